@@ -1,0 +1,53 @@
+#include "display/screen.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr std::uint32_t framePeriodMs = 16;
+
+// The erase-and-redraw scheme needs a surface that keeps what was drawn on it.
+// A page-flipped hardware surface shows two buffers in turn, so such a surface
+// is replaced by a software one.
+SDL_Surface* openWindowSurface() {
+    SDL_Surface* surface =
+        SDL_SetVideoMode(windowWidth, windowHeight, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    if (surface && (surface->flags & SDL_HWSURFACE) && (surface->flags & SDL_DOUBLEBUF))
+        surface = SDL_SetVideoMode(windowWidth, windowHeight, 32, SDL_SWSURFACE);
+    return surface;
+}
+
+void reportMissingDigitImage(const std::string& path) {
+    std::cout << "File \"" << path << "\" not found, terminating.\n";
+    std::cout << SDL_GetError() << "\n" << std::flush;
+    int answer = 0;
+    std::cin >> answer;
+}
+
+}  // namespace
+
+Screen::Screen(bool& running, bool recordMode, const std::string& baseDir) : runFlag(running) {
+    SDL_Init(SDL_INIT_EVERYTHING);
+    surface = openWindowSurface();
+    if (!surface) return;
+    SDL_WM_SetCaption("KERU", nullptr);
+    if (recordMode) {
+        const std::string path = baseDir + "nums.bmp";
+        digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+        if (!digitImage) {
+            runFlag = false;
+            reportMissingDigitImage(path);
+        }
+    }
+    controls.clock = 0;
+}
+
+void Screen::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT) runFlag = false;
+}
+
+void Screen::holdFrameRhythm() {
+    if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
+}

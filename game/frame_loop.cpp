@@ -1,0 +1,28 @@
+#include "game/frame_loop.h"
+
+namespace {
+
+void runRecordFrame(Screen& screen, Game& game) {
+    SimState& sim = game.sim;
+    sim.touchedEdges.clear();
+    if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, liveLevelPath);
+    writeFrame(game.recorder, sim);
+    screen.endFrame([](unsigned char*) {});
+}
+
+void runReplayFrame(Screen& screen, bool& running, Game& game) {
+    if (!readFrame(game.player, game.sim)) running = false;
+    screen.endFrame([&](unsigned char* keys) { fastForward(game.player, keys); });
+}
+
+}  // namespace
+
+void runFrameLoop(Screen& screen, bool& running, Game& game) {
+    while (running) {
+        if (game.recordMode)
+            runRecordFrame(screen, game);
+        else
+            runReplayFrame(screen, running, game);
+        ++game.sim.frameCount;
+    }
+}

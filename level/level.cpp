@@ -1,0 +1,81 @@
+#include "level/level.h"
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+std::int32_t decodeInt32(const unsigned char* bytes) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) |
+                               static_cast<std::uint32_t>(bytes[1]) << 8 |
+                               static_cast<std::uint32_t>(bytes[2]) << 16 |
+                               static_cast<std::uint32_t>(bytes[3]) << 24;
+    std::int32_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+constexpr std::size_t bytesPerTriangle = 24;
+
+}  // namespace
+
+LevelLoadResult loadLevel(Level& level, const std::string& path) {
+    LevelLoadResult result{LevelLoadStatus::Unopened, 0, level.triangleCount};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return result;
+
+    unsigned char countBytes[4];
+    if (!in.read(reinterpret_cast<char*>(countBytes), sizeof countBytes)) {
+        result.status = LevelLoadStatus::NoCount;
+        return result;
+    }
+    result.announced = decodeInt32(countBytes);
+
+    const std::int32_t wanted = result.announced > maxTriangles ? maxTriangles : result.announced;
+    if (wanted <= 0) {
+        // Nothing to read: the level is empty, and a negative count is kept as
+        // the file gives it (every user loops while index < triangleCount).
+        level.triangleCount = result.announced;
+        result.status = LevelLoadStatus::Loaded;
+        result.stored = level.triangleCount;
+        return result;
+    }
+
+    // Read into a scratch buffer first, so a short file never leaves a
+    // half-replaced level behind.
+    std::vector<unsigned char> body(static_cast<std::size_t>(wanted) * bytesPerTriangle);
+    in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    if (static_cast<std::size_t>(in.gcount()) != body.size()) {
+        result.status = LevelLoadStatus::Truncated;
+        return result;
+    }
+
+    for (std::size_t v = 0; v < static_cast<std::size_t>(wanted) * 3; ++v) {
+        const double x = decodeInt32(&body[v * 8]);
+        const double y = decodeInt32(&body[v * 8 + 4]);
+        level.levelVerts[v] = Vec2(levelScale * x, levelScale * y);
+    }
+    level.triangleCount = wanted;
+    result.stored = wanted;
+    result.status = wanted < result.announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
+    return result;
+}
+
+std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path) {
+    switch (result.status) {
+        case LevelLoadStatus::Loaded:
+            return "";
+        case LevelLoadStatus::Clipped:
+            return "Level \"" + path + "\" has " + std::to_string(result.announced) +
+                   " triangles; using the first " + std::to_string(maxTriangles) + ".";
+        case LevelLoadStatus::Unopened:
+            return "Level \"" + path + "\" cannot be opened; the level is empty.";
+        case LevelLoadStatus::NoCount:
+            return "Level \"" + path + "\" is too short to hold a triangle count; the level is empty.";
+        case LevelLoadStatus::Truncated:
+            return "Level \"" + path + "\" is shorter than its " + std::to_string(result.announced) +
+                   " triangles; the level is empty.";
+    }
+    return "";
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The level store and its loader. "0.lev": a little-endian int32 triangle count
+// N, then per triangle three (x, y) vertices of int32 file units; in memory
+// every coordinate is scaled by 1.5 into world units.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "physics/level_view.h"
+#include "physics/vec2.h"
+
+constexpr std::int32_t maxTriangles = 5000;
+constexpr double levelScale = 1.5;
+
+struct Level {
+    std::array<Vec2, 3 * maxTriangles> levelVerts{};
+    // Triangles 0 .. triangleCount - 1 are in use; 0 or below is an empty level.
+    // Never above maxTriangles, never above what was actually stored.
+    std::int32_t triangleCount = 0;
+
+    LevelView view() const { return {levelVerts.data(), triangleCount}; }
+};
+
+// What a load made of the file. Only Loaded and Clipped change the level.
+enum class LevelLoadStatus {
+    Loaded,     // the whole level was read
+    Clipped,    // more than maxTriangles announced: the first maxTriangles were used
+    Unopened,   // no file, or it cannot be read: the level is unchanged
+    NoCount,    // shorter than the 4-byte count: the level is unchanged
+    Truncated,  // shorter than its count announces: the level is unchanged
+};
+
+struct LevelLoadResult {
+    LevelLoadStatus status;
+    std::int32_t announced;  // the count in the file, when it could be read
+    std::int32_t stored;     // triangles now in the store
+};
+
+// Replaces the level with the file's, all or nothing: a file that is missing
+// or shorter than its count (an editor may be writing it) leaves the level in
+// use whole and unchanged. Bytes after the last triangle are ignored.
+LevelLoadResult loadLevel(Level& level, const std::string& path);
+
+// One line for the player, or "" when there is nothing to say.
+std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path);

@@ -1,0 +1,24 @@
+#pragma once
+// Key codes of SDL 1.2's key-state array, named here so that the controls and
+// the replay's fast-forward can be driven by any byte array, SDL's or a test's.
+
+namespace key {
+constexpr int returnKey = 13;
+constexpr int space = 32;
+constexpr int a = 97;
+constexpr int d = 100;
+constexpr int e = 101;
+constexpr int f = 102;
+constexpr int q = 113;
+constexpr int s = 115;
+constexpr int w = 119;
+constexpr int up = 273;
+constexpr int down = 274;
+constexpr int right = 275;
+constexpr int left = 276;
+constexpr int leftShift = 304;
+// Entries 0 .. 255 are cleared after every key step (except a, w, d, s), so
+// those keys act once per press; the array itself is larger (SDLK_LAST).
+constexpr int resetRangeEnd = 256;
+constexpr int stateArraySize = 323;  // SDLK_LAST in SDL 1.2
+}  // namespace key
