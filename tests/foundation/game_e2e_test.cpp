@@ -43,7 +43,7 @@ TEST_F(GameEndToEnd, SigtermEndsARideWithEveryFrameWhole) {
     ASSERT_EQ(recordings.size(), 1u);
     const std::string bytes = e2e::readFileBytes(dir.file(recordings[0]));
     EXPECT_EQ(bytes.size() % 64, 0u);
-    EXPECT_GT(bytes.size() / 64, 30u);  // well over a second of frames
+    EXPECT_GT(bytes.size() / 64, 30u) << game.stdoutText() << game.stderrText();  // well over a second of frames
 }
 
 TEST_F(GameEndToEnd, ReplayEndsByItselfAfterItsRecordsAndTwoFrames) {

@@ -111,7 +111,9 @@ TempDir::TempDir() {
 TempDir::~TempDir() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
 void TempDir::copyAsset(const std::string& name) const {
-    writeFileBytes(file(name), readFileBytes(assetDir() + "/" + name));
+    const std::string source = assetDir() + "/" + name;
+    if (!fileExists(source)) throw std::runtime_error("shipped asset missing: " + source);
+    writeFileBytes(file(name), readFileBytes(source));
 }
 
 std::vector<std::string> TempDir::filesEndingWith(const std::string& suffix) const {
