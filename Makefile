@@ -1,10 +1,16 @@
 # make play: install what is missing, build, and ride on the shipped level.
-# make test: the same set-up plus the test tools, then every test.
+# make test: the same set-up plus the test tools, then every test, once in a
+#            normal build and once built with AddressSanitizer and UBSan.
+# make fuzz: builds the libFuzzer targets with clang and runs each one for
+#            FUZZ_SECONDS (default 60), FUZZ_PARALLEL (default 2) at a time.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps-play deps-test bench clean
+.PHONY: play test build deps-play deps-test bench fuzz clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -26,12 +32,44 @@ play: build
 	@for f in 0.lev nums.bmp; do [ -e play/$$f ] || cp $(BUILD)/assets/$$f play/; done
 	cd play && ../$(BUILD)/bin/skorva
 
-test: deps-test $(BUILD)/CMakeCache.txt
+$(SANITIZE_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_SANITIZE=ON -DSKORVA_BENCH=OFF
+
+# Sanitizer reports go to files as well as failing the program that made
+# them, so a report from a child process whose exit status no test looks at
+# still fails the run. System libraries' own leaks are suppressed by name.
+SANITIZER_REPORTS = $(CURDIR)/$(SANITIZE_BUILD)/sanitizer-reports
+SANITIZER_ENV = \
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_REPORTS)/asan \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan
+
+test: deps-test $(BUILD)/CMakeCache.txt $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L 'unit|e2e'; \
+	status=$$?; \
+	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
+	  echo "Sanitizer reports in $(SANITIZER_REPORTS):"; cat $(SANITIZER_REPORTS)/*; exit 1; \
+	fi; \
+	exit $$status
+
+# The whole project is compiled with coverage feedback and the sanitizers, so
+# the fuzz targets see inside the code they drive; only they are built there.
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSKORVA_FUZZ=ON -DSKORVA_BENCH=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+
+fuzz: deps-test $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
+	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 bench: build
 	@echo "see bench/README.md"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,38 @@
+// Any bytes as a recording to replay, once straight through and once with f
+// held in every frame: each replay must end after at most its records plus
+// two frames (a quarter of them with f) and never read outside its fields.
+
+#include "physics/keys.h"
+#include "recording/recording.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// Runs replay frames as the frame loop does; returns how many ran.
+std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) {
+    Player player;
+    fuzz::require(openPlayer(player, path), "the scratch recording cannot be opened");
+    SimState sim;
+    initSimState(sim);
+    unsigned char keys[key::stateArraySize] = {};
+    keys[key::f] = holdF ? 1 : 0;
+    std::size_t frames = 0;
+    bool running = true;
+    while (running) {
+        fuzz::require(frames < frameLimit, "the replay does not end after its records");
+        if (!readFrame(player, sim)) running = false;
+        fastForward(player, keys);
+        ++frames;
+    }
+    return frames;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = fuzz::writeScratch(data, size, ".rec");
+    const std::size_t records = (size + sizeof(FrameRecord) - 1) / sizeof(FrameRecord);
+    replay(path, false, records + 2 + 1);
+    replay(path, true, records / 4 + 2 + 1);
+    return 0;
+}
