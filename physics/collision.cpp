@@ -40,10 +40,11 @@ EdgeHit nearestEdge(const Vec2* v, Vec2 p) {
     return best;
 }
 
-// The corner's entry names edge j, the edge that leaves corner j. Both edges
-// meeting there are equally near the centre (its feet lie off both), so
-// neither is the better answer; edge j is the one whose index the corner
-// already carries, so the entry needs no arithmetic to read back.
+// A corner contact notes edge j, the edge that leaves corner j. The centre's
+// feet lie off both edges meeting there (an edge with its foot on it would be
+// nearer than r - 2 and have made an edge contact), so neither edge is touched
+// more than the other; edge j shares the corner's index, so whoever reads the
+// entry finds the corner as the edge's first vertex.
 EdgeRef cornerEdge(std::int32_t triangle, int corner) { return EdgeRef{triangle, corner}; }
 
 // Every corner is tested against the same p; the last hit wins and each hit
