@@ -1,10 +1,15 @@
 // Any bytes as "0.lev": the loader must keep the store within its capacity,
 // store a readable level exactly as the file gives it, and leave the level
-// in use untouched when the file is short.
+// in use untouched when the file is short. Then the vehicle rides the level
+// for a while, once over the triangles' boxes and once triangle by triangle,
+// and both rides must agree bit for bit.
 
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "level/level.h"
+#include "physics/step.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -45,6 +50,45 @@ void checkUnchanged() {
                   "a file that could not be read changed the level in use");
 }
 
+constexpr int framesRidden = 40;
+
+void finishFrame(SimState& sim) {
+    for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
+    sim.prevCentre = sim.centre;
+    ++sim.frameCount;
+}
+
+// The two orders visit the same (body, triangle) pairs, so the touched edges
+// agree as a set; only membership of that list is ever asked.
+std::set<std::pair<std::int32_t, std::int32_t>> edgeSet(const SimState& sim) {
+    std::set<std::pair<std::int32_t, std::int32_t>> edges;
+    for (const EdgeRef& ref : sim.touchedEdges.entries) edges.insert({ref.triangle, ref.edge});
+    return edges;
+}
+
+bool sameBits(const SimState& a, const SimState& b) {
+    return std::memcmp(a.pos, b.pos, sizeof a.pos) == 0 && std::memcmp(a.vel, b.vel, sizeof a.vel) == 0 &&
+           std::memcmp(a.contact, b.contact, sizeof a.contact) == 0 && edgeSet(a) == edgeSet(b);
+}
+
+void ride() {
+    SimState fast;
+    fast.gravity = gravityOn;
+    initSimState(fast);
+    SimState plain = fast;
+    LevelView plainView = level.view();
+    plainView.bounds = nullptr;
+    for (int frame = 0; frame < framesRidden; ++frame) {
+        fast.touchedEdges.clear();
+        plain.touchedEdges.clear();
+        stepPhysics(fast, level.view());
+        stepPhysics(plain, plainView);
+        fuzz::require(sameBits(fast, plain), "the boxes' fast path rides differently");
+        finishFrame(fast);
+        finishFrame(plain);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     (void)describeLevelLoad(result, "0.lev");
+    ride();
     return 0;
 }
