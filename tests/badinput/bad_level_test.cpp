@@ -1,0 +1,129 @@
+// The game on levels that are hostile or broken: it must still ride, record
+// whole frames and end within a second of SIGTERM with status 0.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/badinput/rides.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+using badinput::putInt32;
+
+constexpr double endSeconds = 1.0;
+
+std::string levelBytes(std::int32_t count, const std::vector<e2e::FileTriangle>& triangles) {
+    std::string bytes;
+    putInt32(bytes, count);
+    for (const e2e::FileTriangle& t : triangles)
+        for (std::int32_t v : t) putInt32(bytes, v);
+    return bytes;
+}
+
+std::string levelBytes(const std::vector<e2e::FileTriangle>& triangles) {
+    return levelBytes(static_cast<std::int32_t>(triangles.size()), triangles);
+}
+
+// A floor under the start, in file units (world / 1.5).
+const std::vector<e2e::FileTriangle> floorUnderStart = {{-2000, 200, 2000, 200, 2000, 400},
+                                                        {-2000, 200, 2000, 400, -2000, 400}};
+
+// 5000 small triangles in a 100 x 50 grid below the start, every one within
+// the drawn box around the vehicle's centre.
+std::vector<e2e::FileTriangle> gridInView() {
+    std::vector<e2e::FileTriangle> grid;
+    for (int row = 0; row < 50; ++row)
+        for (int column = 0; column < 100; ++column) {
+            const std::int32_t x = -200 + 6 * column;
+            const std::int32_t y = 180 + 4 * row;
+            grid.push_back({x, y, x + 5, y, x, y + 3});
+        }
+    return grid;
+}
+
+std::vector<e2e::FileTriangle> repeated(std::size_t count, const e2e::FileTriangle& t) {
+    return std::vector<e2e::FileTriangle>(count, t);
+}
+
+struct LevelCase {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<LevelCase> levelCases() {
+    constexpr std::int32_t lo = INT_MIN;
+    constexpr std::int32_t hi = INT_MAX;
+    std::vector<e2e::FileTriangle> clipped = repeated(5001, {-2000, 200, 2000, 200, 0, 400});
+    return {
+        // A floor reaching to the ends of the 32-bit range, and triangles
+        // made only of the extremes.
+        {"CoordinatesAtThe32BitLimits",
+         levelBytes({{lo, 200, hi, 200, hi, hi}, {lo, 200, hi, hi, lo, hi}, {hi, hi, hi, hi, hi, hi},
+                     {lo, lo, lo, lo, lo, lo}, {lo, lo, hi, lo, 0, hi}, {hi, lo, lo, hi, hi, hi}})},
+        {"HugeCountWithTwoTriangles", levelBytes(hi, floorUnderStart)},
+        {"CountOneAboveTheStore", levelBytes(clipped)},
+        {"CountOfMinusOne", levelBytes(-1, floorUnderStart)},
+        {"MostNegativeCount", levelBytes(lo, floorUnderStart)},
+        {"ZeroCount", levelBytes(0, floorUnderStart)},
+        {"DegenerateTriangles",
+         levelBytes({{100, 150, 100, 150, 100, 150}, {0, 150, 100, 150, 200, 150}, {-2000, 200, 2000, 200, 2000, 400}})},
+        {"EmptyFile", ""},
+        {"FiveThousandTrianglesInView", levelBytes(gridInView())},
+    };
+}
+
+void expectRodeAndEnded(const badinput::RideOutcome& ride, const std::string& what) {
+    std::printf("bad level %-40s recorded %-3s ended %-3s status %d after %.3f s, %zu records; said: %s\n",
+                what.c_str(), ride.recorded ? "yes" : "no", ride.endedInTime ? "yes" : "no", ride.status,
+                ride.secondsToEnd, ride.recordingBytes / 64, ride.out.c_str());
+    EXPECT_TRUE(ride.recorded) << what << ": no frames reached the recording\n" << ride.out;
+    EXPECT_TRUE(ride.endedInTime) << what << ": still running " << endSeconds << " s after SIGTERM";
+    EXPECT_EQ(ride.status, 0) << what << "\n" << ride.out;
+    EXPECT_EQ(ride.recordingBytes % 64, 0u) << what << ": a partial record";
+    EXPECT_GE(ride.recordingBytes, 64u * 60) << what;
+}
+
+class BadLevel : public ::testing::TestWithParam<LevelCase> {
+protected:
+    void SetUp() override { e2e::ensureDisplay(); }
+};
+
+TEST_P(BadLevel, GameRidesAndEndsOnSigterm) {
+    const std::unique_ptr<e2e::TempDir> dir = badinput::rideDirectory(GetParam().bytes);
+    const std::vector<badinput::RideOutcome> rides = badinput::rideAll({dir.get()}, endSeconds);
+    expectRodeAndEnded(rides[0], GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BadLevel, ::testing::ValuesIn(levelCases()),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
+
+// A level cut short at every length up to 60 bytes: the count alone, the
+// count and part of a triangle, two and a half triangles. Rides run a few at
+// a time.
+TEST(BadLevelFile, TruncatedAtEveryLengthUpTo60Bytes) {
+    e2e::ensureDisplay();
+    std::vector<e2e::FileTriangle> level = floorUnderStart;
+    level.push_back({-100, 100, 100, 100, 0, 150});
+    const std::string whole = levelBytes(level);
+    ASSERT_GT(whole.size(), 60u);
+
+    for (std::size_t first = 0; first <= 60; first += badinput::ridesAtOnce()) {
+        std::vector<std::unique_ptr<e2e::TempDir>> dirs;
+        std::vector<const e2e::TempDir*> batch;
+        for (std::size_t length = first; length <= 60 && length < first + badinput::ridesAtOnce(); ++length) {
+            dirs.push_back(badinput::rideDirectory(whole.substr(0, length)));
+            batch.push_back(dirs.back().get());
+        }
+        const std::vector<badinput::RideOutcome> rides = badinput::rideAll(batch, endSeconds);
+        for (std::size_t k = 0; k < rides.size(); ++k)
+            expectRodeAndEnded(rides[k], "truncated to " + std::to_string(first + k) + " bytes");
+    }
+}
+
+}  // namespace
