@@ -56,6 +56,12 @@ TEST(SvgErrors, NameTheFileTheElementAndTheFault) {
          "malformed transform: translate with 3 argument(s)"},
         {"<rect id='r' transform='spin(3)' width='1' height='1'/>", "f.svg: rect 'r'", "malformed transform"},
         {"<rect id='r' transform='scale(2' width='1' height='1'/>", "f.svg: rect 'r'", "malformed transform"},
+        {"<use id='u' href='#nothing'/>", "f.svg: use 'u'", "refers to no element with id 'nothing'"},
+        {"<use id='u'/>", "f.svg: use 'u'", "needs href='#id'"},
+        {"<g id='g'><use id='u' href='#g'/></g>", "f.svg: use 'u'", "contains this use"},
+        {"<use id='u' href='#u'/>", "f.svg: use 'u'", "contains this use"},
+        {"<symbol id='s' viewBox='0 0 1 1'><rect width='1' height='1'/></symbol><use id='u' href='#s'/>",
+         "f.svg: use 'u'", "symbols with a viewBox"},
         // Full circles of radius 1e9 need over 10^5 points each to stay within one unit.
         {"<path id='q' d='M0 0 a1e9 1e9 0 1 1 1 0 a1e9 1e9 0 1 1 -1 0 a1e9 1e9 0 1 1 1 0'/>", "f.svg: path 'q'",
          "too many points"},
@@ -107,7 +113,14 @@ TEST(SvgRobustness, HostileDrawingsEndWithAnErrorOrShapes) {
     for (int i = 0; i < 6000; ++i) subpaths += "M0 0 l1 0 0 1 z ";
     subpaths += "'/>";
     std::string longNumber = "<path d='M" + std::string(100000, '9') + " 0 L1 1 L2 0'/>";
-    const std::string drawings[] = {deep, many, subpaths, longNumber};
+    std::string clones = "<defs><g id='a0'/>";  // 10^8 visits of an empty group
+    for (int k = 1; k <= 8; ++k) {
+        clones += "<g id='a" + std::to_string(k) + "'>";
+        for (int i = 0; i < 10; ++i) clones += "<use href='#a" + std::to_string(k - 1) + "'/>";
+        clones += "</g>";
+    }
+    clones += "</defs><use href='#a8'/>";
+    const std::string drawings[] = {deep, many, subpaths, longNumber, clones};
     for (const std::string& body : drawings) {
         SvgShapes r = parseBody(body);
         EXPECT_FALSE(r.errors.empty());
@@ -120,7 +133,7 @@ TEST(SvgRobustness, MutatedDrawingsNeverBreakTheReader) {
         "<svg xmlns='http://www.w3.org/2000/svg'><g transform='translate(3 4) rotate(10 1 1)'>"
         "<path id='p' d='M0 0 C10 -20 30 -20 40 0 S70 20 80 0 Q90 -10 100 0 T120 0 A20 10 30 1 0 0 0 Z "
         "m10 -2 h5 v-3 l-2 1 z'/><rect x='1' y='2' width='30' height='9' rx='3'/>"
-        "<polygon points='0,0 5,0 5,5'/><circle cx='5' cy='5' r='4'/></g></svg>";
+        "<polygon id='t' points='0,0 5,0 5,5'/><circle cx='5' cy='5' r='4'/></g><use href='#t' x='9'/></svg>";
     const std::string alphabet = "<>/='\" 0123456789.-+eEMmLlHhVvCcSsQqTtAaZz(),gpr";
     std::mt19937 rng(12345);
     for (int round = 0; round < 3000; ++round) {

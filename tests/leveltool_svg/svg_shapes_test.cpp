@@ -110,6 +110,24 @@ TEST(SvgElements, OnlyVisibleDrawnShapesAreGround) {
     EXPECT_EQ(r.shapes[0].origin, "f.svg: rect 'ground'");
 }
 
+TEST(SvgClones, UseDrawsItsTargetAgainMovedByXAndY) {
+    auto r = parseBody(
+        "<defs><rect id='box' width='10' height='10' transform='translate(1 0)'/>"
+        "<symbol id='sym'><polygon points='0,0 1,0 0,1'/></symbol></defs>"
+        "<g transform='scale(2)'><use id='u' href='#box' x='5' transform='translate(0 3)'/></g>"
+        "<use xlink:href='#grp' x='100' y='1'/><g id='grp'><polygon points='0,0 10,0 0,10'/></g>"
+        "<use href='#sym' x='7'/>");
+    ASSERT_TRUE(r.errors.empty()) << r.errors[0].where << ": " << r.errors[0].what;
+    ASSERT_EQ(r.shapes.size(), 4u);
+    // The use's transform, then its x and y, then the target's own transform.
+    EXPECT_TRUE(ringIs(r.shapes[0].outer, {{12, 6}, {32, 6}, {32, 26}, {12, 26}}));
+    EXPECT_EQ(r.shapes[0].origin, "f.svg: rect 'box' in use 'u'");
+    EXPECT_TRUE(ringIs(r.shapes[1].outer, {{100, 1}, {110, 1}, {100, 11}}));
+    EXPECT_EQ(r.shapes[1].origin, "f.svg: polygon #2 (line 1) in use #2 (line 1)");
+    EXPECT_TRUE(ringIs(r.shapes[2].outer, {{0, 0}, {10, 0}, {0, 10}}));
+    EXPECT_TRUE(ringIs(r.shapes[3].outer, {{7, 0}, {8, 0}, {7, 1}}));
+}
+
 // Rings from squares: centre (cx, cy), half side h; counterclockwise when ccw.
 std::string square(double cx, double cy, double h, bool ccw = false) {
     auto n = [](double v) { return std::to_string(v); };

@@ -22,12 +22,17 @@ using tinyxml2::XMLElement;
 const long kPointBudget = 200000;
 const size_t kMaxSubpaths = 5000;
 const int kMaxNesting = 256;
+// Clones of clones multiply: this many element visits end the walk.
+const long kVisitBudget = 100000;
 
 struct Walk {
     std::string fileName;
     SvgShapes result;
     PointBudget budget{kPointBudget};
-    std::map<std::string, int> seen;  // elements met so far, by kind, for naming those without id
+    long visitsLeft = kVisitBudget;
+    std::map<std::string, const XMLElement*> byId;
+    std::map<const XMLElement*, int> ordinal;   // place among the elements of its kind, from 1
+    std::vector<const XMLElement*> expanding;  // use elements being expanded, to catch cycles
     bool stopped = false;
 };
 
@@ -37,10 +42,25 @@ std::string kindOf(const XMLElement* e) {
     return name.compare(0, 4, "svg:") == 0 ? name.substr(4) : name;
 }
 
+// Looks up ids and numbers the elements of each kind in document order, so
+// an element without id is named the same wherever the walk meets it.
+void indexDocument(Walk& w, const XMLElement* root) {
+    std::map<std::string, int> count;
+    std::vector<const XMLElement*> todo{root};
+    while (!todo.empty()) {
+        const XMLElement* e = todo.back();
+        todo.pop_back();
+        w.ordinal[e] = ++count[kindOf(e)];
+        if (const char* id = e->Attribute("id")) w.byId.emplace(id, e);
+        std::vector<const XMLElement*> children;
+        for (const XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) children.push_back(c);
+        todo.insert(todo.end(), children.rbegin(), children.rend());
+    }
+}
+
 std::string nameOf(Walk& w, const XMLElement* e, const std::string& kind) {
-    int ordinal = ++w.seen[kind];
     if (const char* id = e->Attribute("id")) return kind + " '" + id + "'";
-    return kind + " #" + std::to_string(ordinal) + " (line " + std::to_string(e->GetLineNum()) + ")";
+    return kind + " #" + std::to_string(w.ordinal[e]) + " (line " + std::to_string(e->GetLineNum()) + ")";
 }
 
 void report(Walk& w, const std::string& element, const std::string& what) {
@@ -223,30 +243,81 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
     }
 }
 
-// Only groups and links are descended: definitions, clip paths, masks,
-// markers, patterns, symbols and metadata hold no ground of their own.
-void walkChildren(Walk& w, const XMLElement* parent, const Affine& parentToWorld, int depth) {
-    for (const XMLElement* e = parent->FirstChildElement(); e && !w.stopped; e = e->NextSiblingElement()) {
-        std::string kind = kindOf(e);
-        bool group = kind == "g" || kind == "a";
-        if ((!group && !isShapeKind(kind)) || hidden(e)) continue;
-        std::string name = nameOf(w, e, kind);
-        Affine own;
-        std::string why;
-        if (const char* t = e->Attribute("transform"); t && !parseTransform(t, own, why)) {
-            report(w, name, why);
-            continue;
-        }
-        Affine toWorld = compose(parentToWorld, own);
-        if (!group) {
-            readShape(w, e, kind, name, toWorld);
-        } else if (depth >= kMaxNesting) {
-            report(w, name, "groups nested deeper than " + std::to_string(kMaxNesting) + " levels");
-            w.stopped = true;
-        } else {
-            walkChildren(w, e, toWorld, depth + 1);
-        }
+void visitElement(Walk& w, const XMLElement* e, const Affine& parentToWorld, int depth, const std::string& via);
+
+void visitChildren(Walk& w, const XMLElement* parent, const Affine& toWorld, int depth, const std::string& via) {
+    for (const XMLElement* e = parent->FirstChildElement(); e && !w.stopped; e = e->NextSiblingElement())
+        visitElement(w, e, toWorld, depth + 1, via);
+}
+
+const char* referenceOf(const XMLElement* use) {
+    const char* href = use->Attribute("href");
+    return href ? href : use->Attribute("xlink:href");
+}
+
+// A use (an Inkscape clone) draws its target again, moved by x and y.
+void expandUse(Walk& w, const XMLElement* use, const std::string& name, const Affine& toWorld, int depth) {
+    const char* href = referenceOf(use);
+    if (!href || href[0] != '#') {
+        report(w, name, "a use needs href='#id' naming an element of this drawing");
+        return;
     }
+    auto found = w.byId.find(href + 1);
+    if (found == w.byId.end()) {
+        report(w, name, std::string("refers to no element with id '") + (href + 1) + "'");
+        return;
+    }
+    if (std::find(w.expanding.begin(), w.expanding.end(), use) != w.expanding.end()) {
+        report(w, nameOf(w, use, "use"), "refers to an element that contains this use");
+        w.stopped = true;  // every use on the cycle would report it again
+        return;
+    }
+    std::string why;
+    double x, y;
+    if (!lengthAttr(use, "x", 0, x, why) || !lengthAttr(use, "y", 0, y, why)) {
+        report(w, name, why);
+        return;
+    }
+    Affine placed = compose(toWorld, Affine{1, 0, 0, 1, x, y});
+    const XMLElement* target = found->second;
+    std::string via = " in " + name;
+    w.expanding.push_back(use);
+    if (kindOf(target) == "symbol") {
+        if (target->Attribute("viewBox"))
+            report(w, name, "symbols with a viewBox are not supported; unlink the clone");
+        else
+            visitChildren(w, target, placed, depth, via);
+    } else {
+        visitElement(w, target, placed, depth + 1, via);
+    }
+    w.expanding.pop_back();
+}
+
+// Only groups, links and clones are descended: definitions, clip paths,
+// masks, markers, patterns, symbols and metadata hold no ground of their own.
+void visitElement(Walk& w, const XMLElement* e, const Affine& parentToWorld, int depth, const std::string& via) {
+    std::string kind = kindOf(e);
+    bool group = kind == "g" || kind == "a";
+    if ((!group && kind != "use" && !isShapeKind(kind)) || hidden(e)) return;
+    std::string name = nameOf(w, e, kind) + via;
+    if (--w.visitsLeft < 0 || depth > kMaxNesting) {
+        report(w, name, "the drawing nests or clones elements too deeply to be a level");
+        w.stopped = true;
+        return;
+    }
+    Affine own;
+    std::string why;
+    if (const char* t = e->Attribute("transform"); t && !parseTransform(t, own, why)) {
+        report(w, name, why);
+        return;
+    }
+    Affine toWorld = compose(parentToWorld, own);
+    if (group)
+        visitChildren(w, e, toWorld, depth, via);
+    else if (kind == "use")
+        expandUse(w, e, name, toWorld, depth);
+    else
+        readShape(w, e, kind, name, toWorld);
 }
 
 }  // namespace
@@ -266,7 +337,8 @@ SvgShapes parseSvg(const std::string& svgText, const std::string& fileName) {
         w.result.errors.push_back(SourceError{fileName, "not an SVG drawing: the root element is " + found});
         return w.result;
     }
-    walkChildren(w, root, Affine{}, 0);
+    indexDocument(w, root);
+    visitChildren(w, root, Affine{}, 0, "");
     return w.result;
 }
 
