@@ -9,8 +9,6 @@ namespace leveltool {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 Point operator+(Point p, Point q) { return Point{p.x + q.x, p.y + q.y}; }
 Point operator-(Point p, Point q) { return Point{p.x - q.x, p.y - q.y}; }
 Point operator*(double k, Point p) { return Point{k * p.x, k * p.y}; }
@@ -51,7 +49,7 @@ void fail(PathReader& r, const std::string& what) {
 bool affordable(PathReader& r, double points) {
     if (points <= static_cast<double>(r.budget.remaining)) return true;  // false for NaN too
     r.out.budgetExhausted = true;
-    fail(r, "too many points after flattening curves (the drawing is far beyond what a level can hold)");
+    fail(r, "too many points after flattening curves (far more than a level of 5000 triangles can hold)");
     return false;
 }
 

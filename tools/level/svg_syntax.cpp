@@ -9,8 +9,6 @@ namespace leveltool {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 

@@ -7,6 +7,8 @@
 
 namespace leveltool {
 
+const double kPi = 3.14159265358979323846;
+
 // x' = a·x + c·y + e, y' = b·x + d·y + f, as SVG writes matrix(a b c d e f).
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
