@@ -124,6 +124,21 @@ TEST(Cut, ReadsAnInputLongerThanItsReportedSize) {
     EXPECT_EQ(std::string(recording.data.get(), recording.size), bytes);
 }
 
+TEST(Cut, ReadsInPartsIntoOneWholeRecording) {
+    // Parts of 4 KiB stand in for the large parts of a real recording; a
+    // size that no part count divides evenly, with a partial record at the end.
+    e2e::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    const std::string bytes = numberedRecording(1001, 33);
+    e2e::writeFileBytes(input, bytes);
+
+    cutter::RecordingBytes recording;
+    std::string error;
+    ASSERT_TRUE(cutter::readRecording(input, recording, error, 4096)) << error;
+    EXPECT_EQ(cutter::recordCount(recording), 1001u);
+    EXPECT_EQ(std::string(recording.data.get(), recording.size), bytes);
+}
+
 TEST(Cut, ReadFailuresNameThePathAndTheReason) {
     e2e::TempDir dir;
     struct Case {

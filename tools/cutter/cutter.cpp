@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <new>
 #include <ostream>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace cutter {
 
@@ -37,9 +41,9 @@ bool growStorage(RecordingBytes& recording, std::size_t& capacity) {
     return true;
 }
 
-// Reads until end of file. False with errno set on a read error, or with
+// Reads on until end of file. False with errno set on a read error, or with
 // errno = ENOMEM when the storage cannot grow.
-bool readAll(int fd, RecordingBytes& recording, std::size_t capacity) {
+bool readOn(int fd, RecordingBytes& recording, std::size_t capacity) {
     for (;;) {
         if (recording.size == capacity) {
             // Full: only a read that still returns data says the file goes on.
@@ -62,6 +66,84 @@ bool readAll(int fd, RecordingBytes& recording, std::size_t capacity) {
         if (got == 0) return true;
         recording.size += static_cast<std::size_t>(got);
     }
+}
+
+constexpr unsigned maxReaders = 8;
+
+struct PartRead {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t got = 0;  // bytes read from first on
+    int error = 0;        // errno of a failed read, 0 if none
+};
+
+void readPart(int fd, char* storage, PartRead& part) {
+    while (part.first + part.got < part.end) {
+        const std::size_t offset = part.first + part.got;
+        const ssize_t got = ::pread(fd, storage + offset, std::min(part.end - offset, maxTransfer),
+                                    static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) part.error = errno;
+        if (got <= 0) return;
+        part.got += static_cast<std::size_t>(got);
+    }
+}
+
+std::vector<PartRead> splitIntoParts(std::size_t size, std::size_t minPartSize) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>({size / minPartSize, cores, maxReaders}));
+    const std::size_t step = (size / count + recordSize - 1) / recordSize * recordSize;
+    std::vector<PartRead> parts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i].first = std::min(size, i * step);
+        parts[i].end = i + 1 == count ? size : std::min(size, (i + 1) * step);
+    }
+    return parts;
+}
+
+// Fills the storage's capacity from offset 0. recording.size ends at the
+// first part that came up short (a file that shrank meanwhile). False with
+// errno set on a read error.
+bool readInParts(int fd, RecordingBytes& recording, std::size_t capacity, std::size_t minPartSize) {
+    std::vector<PartRead> parts = splitIntoParts(capacity, minPartSize);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        try {
+            readers.emplace_back(readPart, fd, recording.data.get(), std::ref(parts[i]));
+        } catch (const std::system_error&) {
+            readPart(fd, recording.data.get(), parts[i]);  // no thread to spare: read it here
+        }
+    }
+    readPart(fd, recording.data.get(), parts[0]);
+    for (std::thread& reader : readers) reader.join();
+
+    recording.size = 0;
+    for (const PartRead& part : parts) {
+        if (part.error) {
+            errno = part.error;
+            return false;
+        }
+        recording.size += part.got;
+        if (part.first + part.got < part.end) break;
+    }
+    return true;
+}
+
+bool allocate(RecordingBytes& recording, std::size_t capacity) {
+    if (capacity == 0) return true;
+    recording.data.reset(new (std::nothrow) char[capacity]);
+    if (!recording.data) errno = ENOMEM;
+    return recording.data != nullptr;
+}
+
+// The size stat saw is read in parts; whatever follows it is read on from there.
+bool readWhole(int fd, RecordingBytes& recording, std::size_t capacity, std::size_t minPartSize) {
+    if (capacity > 0) {
+        if (!readInParts(fd, recording, capacity, minPartSize)) return false;
+        if (recording.size < capacity) return true;  // the file shrank since: it ends here
+        if (::lseek(fd, static_cast<off_t>(capacity), SEEK_SET) < 0) return false;
+    }
+    return readOn(fd, recording, capacity);
 }
 
 bool writeAll(int fd, const char* bytes, std::size_t size) {
@@ -122,7 +204,8 @@ bool readEntry(std::istream& in, const char* name, std::int32_t& value, std::str
 
 }  // namespace
 
-bool readRecording(const std::string& path, RecordingBytes& recording, std::string& error) {
+bool readRecording(const std::string& path, RecordingBytes& recording, std::string& error,
+                   std::size_t minPartSize) {
     recording = RecordingBytes{};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -134,15 +217,7 @@ bool readRecording(const std::string& path, RecordingBytes& recording, std::stri
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<std::size_t>(info.st_size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    bool ok = true;
-    if (capacity > 0) {
-        recording.data.reset(new (std::nothrow) char[capacity]);
-        if (!recording.data) {
-            errno = ENOMEM;
-            ok = false;
-        }
-    }
-    ok = ok && readAll(fd, recording, capacity);
+    const bool ok = allocate(recording, capacity) && readWhole(fd, recording, capacity, minPartSize);
     if (!ok) error = withReason("cannot read " + quoted(path));
     ::close(fd);
     return ok;

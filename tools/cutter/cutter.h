@@ -24,9 +24,16 @@ struct RecordingBytes {
 // Whole records only: a trailing part shorter than a record does not count.
 inline std::size_t recordCount(const RecordingBytes& recording) { return recording.size / recordSize; }
 
+// Inputs of at least two parts of this size are read by several threads at
+// once, each into its own part of the storage: most of the cost of reading is
+// the kernel providing and filling fresh pages, and that work spreads over
+// the cores.
+constexpr std::size_t defaultMinReadPart = std::size_t{64} << 20;
+
 // Reads the whole file. On failure returns false and sets error to one line
 // naming the path and the reason.
-bool readRecording(const std::string& path, RecordingBytes& recording, std::string& error);
+bool readRecording(const std::string& path, RecordingBytes& recording, std::string& error,
+                   std::size_t minPartSize = defaultMinReadPart);
 
 // The records from and to (both included) are removed when from < to.
 struct CutRange {
