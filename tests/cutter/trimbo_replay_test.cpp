@@ -43,7 +43,7 @@ TEST(TrimboReplay, CutRecordingReplaysAndEndsAfterItsRecords) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     ASSERT_TRUE(result.exited) << "the replay did not end by itself";
-    EXPECT_EQ(result.status, 0) << game.stdoutText();
+    EXPECT_EQ(result.status, 0) << game.stdoutText() << game.stderrText();
     // Records plus two frames, each held at least 16 ms after the first.
     const double minimumSeconds = (static_cast<double>(kept.size()) + 2 - 1) * 0.016;
     EXPECT_GE(elapsed, minimumSeconds);
