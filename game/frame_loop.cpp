@@ -1,5 +1,7 @@
 #include "game/frame_loop.h"
 
+#include "game/scene.h"
+
 namespace {
 
 void runRecordFrame(Screen& screen, Game& game) {
@@ -7,11 +9,13 @@ void runRecordFrame(Screen& screen, Game& game) {
     sim.touchedEdges.clear();
     if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, liveLevelPath);
     writeFrame(game.recorder, sim);
+    drawScene(screen, sim, game.level, true);
     screen.endFrame([](unsigned char*) {});
 }
 
 void runReplayFrame(Screen& screen, bool& running, Game& game) {
     if (!readFrame(game.player, game.sim)) running = false;
+    drawScene(screen, game.sim, game.level, false);
     screen.endFrame([&](unsigned char* keys) { fastForward(game.player, keys); });
 }
 
