@@ -58,6 +58,14 @@ void walk(double p, double q, double pEnd, double slope, double viewP, double vi
         if (fitsInt32(qv)) plot(static_cast<std::int32_t>(pv), static_cast<std::int32_t>(qv));
     };
     if (pEnd - p <= shortLineSteps) {
+        // Over so few steps the rounding of q stays far below one unit of the
+        // straight path from q to its end, so a line whose box lies outside
+        // the window's reach has no pixel there.
+        const double qEnd = q + (pEnd - p) * slope;
+        const double qLow = q < qEnd ? q : qEnd, qHigh = q < qEnd ? qEnd : q;
+        if (pEnd < viewP - reachBelow || p > viewP + reachAbove || qHigh < viewQ - reachBelow - 2.0 ||
+            qLow > viewQ + reachAbove + 2.0)
+            return;
         for (; p <= pEnd; p += 1.0, q += slope) plotTruncated(p, q);
         return;
     }

@@ -138,6 +138,20 @@ TEST(LineStepper, RandomLinesPlotWhatTheFullWalkPlots) {
         lines.push_back({x1, y1, x2, y2, view});
     }
     EXPECT_GE(expectSamePixels(lines, false), 40);
+
+    // Short lines ending just inside or just outside the window's reach.
+    lines.clear();
+    for (int i = 0; i < 400; ++i) {
+        const double x1 = uniform(-1e5, 1e5), y1 = uniform(-1e5, 1e5);
+        const double length = uniform(0, 3000), angle = uniform(0.0, 6.283185307179586);
+        const double x2 = x1 + length * std::cos(angle), y2 = y1 + length * std::sin(angle);
+        const Vec2 end = bits() & 1 ? Vec2{x1, y1} : Vec2{x2, y2};
+        const double side = bits() & 1 ? 1 : -1;
+        const Vec2 view = bits() & 1 ? Vec2{end.x + side * uniform(505, 520), end.y + uniform(-300, 300)}
+                                     : Vec2{end.x + uniform(-400, 400), end.y + side * uniform(377, 392)};
+        lines.push_back({x1, y1, x2, y2, view});
+    }
+    EXPECT_GE(expectSamePixels(lines, false), 100);
 }
 
 }  // namespace
