@@ -138,13 +138,10 @@ std::uint32_t Screen::mapColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) 
 
 void Screen::putPixel(std::int32_t x, std::int32_t y, std::uint32_t colour, bool world) {
     if (world) {
-        // Test in doubles first: the offset from the view centre may be far
-        // beyond any int. trunc(d) lies in [-512, 511] exactly when -513 < d < 512.
-        const double dx = static_cast<double>(x) - viewCentre.x;
-        const double dy = static_cast<double>(y) - viewCentre.y;
-        if (!(dx > -513.0 && dx < 512.0 && dy > -385.0 && dy < 384.0)) return;
-        x = static_cast<std::int32_t>(dx) + windowWidth / 2;
-        y = static_cast<std::int32_t>(dy) + windowHeight / 2;
+        int wx, wy;
+        if (!linestep::worldToWindow(x, y, viewCentre, wx, wy)) return;
+        x = wx;
+        y = wy;
     } else if (x < 0 || x >= windowWidth || y < 0 || y >= windowHeight) {
         return;
     }
@@ -152,8 +149,15 @@ void Screen::putPixel(std::int32_t x, std::int32_t y, std::uint32_t colour, bool
 }
 
 void Screen::drawLine(double x1, double y1, double x2, double y2, std::uint32_t colour) {
-    linestep::stepLine(x1, y1, x2, y2, viewCentre,
-                       [&](std::int32_t x, std::int32_t y) { putPixel(x, y, colour, true); });
+    // putPixel for world points with the surface and view held in locals: a
+    // byte store may alias them, so the compiler would reload them per pixel.
+    auto* const pixels = static_cast<std::uint8_t*>(surface->pixels);
+    const int pitch = surface->pitch;
+    const Vec2 view = viewCentre;
+    linestep::stepLine(x1, y1, x2, y2, view, [=](std::int32_t x, std::int32_t y) {
+        int wx, wy;
+        if (linestep::worldToWindow(x, y, view, wx, wy)) std::memcpy(pixels + wy * pitch + wx * 4, &colour, 4);
+    });
 }
 
 void Screen::drawCircle(double cx, double cy, double r, std::uint32_t colour) {

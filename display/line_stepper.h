@@ -21,6 +21,19 @@ namespace linestep {
 // so converting it to int32 is defined.
 inline bool fitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
 
+// The window pixel (wx, wy) of the world pixel (x, y) seen from view, or
+// false outside the window. The test runs in doubles since the offset from
+// the view centre may lie far beyond any int; trunc(d) lies in [-512, 511]
+// exactly when -513 < d < 512, and in [-384, 383] when -385 < d < 384.
+inline bool worldToWindow(std::int32_t x, std::int32_t y, Vec2 view, int& wx, int& wy) {
+    const double dx = static_cast<double>(x) - view.x;
+    const double dy = static_cast<double>(y) - view.y;
+    if (!(dx > -513.0 && dx < 512.0 && dy > -385.0 && dy < 384.0)) return false;
+    wx = static_cast<int>(dx) + 512;
+    wy = static_cast<int>(dy) + 384;
+    return true;
+}
+
 // Over the next `steps` repetitions of v = v + step, every addition adds
 // exactly `inc`; steps 0 means the next addition must be done literally.
 struct Run {
@@ -66,7 +79,10 @@ void walk(double p, double q, double pEnd, double slope, double viewP, double vi
         if (pEnd < viewP - reachBelow || p > viewP + reachAbove || qHigh < viewQ - reachBelow - 2.0 ||
             qLow > viewQ + reachAbove + 2.0)
             return;
-        for (; p <= pEnd; p += 1.0, q += slope) plotTruncated(p, q);
+        // Steps before the window's reach only advance; past it none can land.
+        for (; p <= pEnd && p < viewP - reachBelow; p += 1.0) q += slope;
+        const double pStop = pEnd < viewP + reachAbove ? pEnd : viewP + reachAbove;
+        for (; p <= pStop; p += 1.0, q += slope) plotTruncated(p, q);
         return;
     }
     while (p <= pEnd) {

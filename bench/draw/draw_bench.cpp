@@ -91,8 +91,8 @@ double framePixels(const Level& level, const SimState& sim) {
     double pixels = 2 * 60 * 22;
     auto countLine = [&](Vec2 a, Vec2 b, Vec2 view) {
         linestep::stepLine(a.x, a.y, b.x, b.y, view, [&](std::int32_t x, std::int32_t y) {
-            const double dx = x - view.x, dy = y - view.y;
-            pixels += dx > -513 && dx < 512 && dy > -385 && dy < 384;
+            int wx, wy;
+            pixels += linestep::worldToWindow(x, y, view, wx, wy);
         });
     };
     for (const Vec2 view : {sim.prevCentre, sim.centre}) {

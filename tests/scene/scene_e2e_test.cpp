@@ -85,21 +85,24 @@ FrameRecord vehicleRecord(Vec2 centre) {
     return record;
 }
 
-TEST(SceneEndToEnd, ReplayShowsTheSurfaceAsDrawn) {
+// A replay whose frames all hold `record` shows what drawing it in-process shows.
+void expectReplayShowsDrawnState(const std::vector<e2e::FileTriangle>& level, const FrameRecord& record) {
     e2e::TempDir dir;
+    e2e::writeLevel(dir.file("0.lev"), level);
+    const std::vector<Rgb> drawn = drawnInProcess(dir.file("0.lev"), record);
+    expectSamePicture(replayAndCapture(dir, std::vector<FrameRecord>(500, record)), drawn);
+}
+
+TEST(SceneEndToEnd, ReplayShowsTheSurfaceAsDrawn) {
     // A floor, a ramp cut by the window's right edge and one crossing the
     // HUD corner, all in file units.
     std::vector<e2e::FileTriangle> level = e2e::flatFloor(150);
     level.push_back({200, 90, 500, -100, 520, 100});
     level.push_back({-400, -300, -250, -200, -380, -150});
-    e2e::writeLevel(dir.file("0.lev"), level);
-    const FrameRecord record = vehicleRecord({120.3, 40.7});
-    const std::vector<Rgb> drawn = drawnInProcess(dir.file("0.lev"), record);
-    expectSamePicture(replayAndCapture(dir, std::vector<FrameRecord>(500, record)), drawn);
+    expectReplayShowsDrawnState(level, vehicleRecord({120.3, 40.7}));
 }
 
 TEST(SceneEndToEnd, LevelLinesBillionsOfUnitsLongStayFast) {
-    e2e::TempDir dir;
     // Each triangle has a vertex in view and others up to 2.1e9 world units
     // away; the one-unit walk of such a line takes seconds per frame.
     const std::vector<e2e::FileTriangle> level = {
@@ -107,10 +110,7 @@ TEST(SceneEndToEnd, LevelLinesBillionsOfUnitsLongStayFast) {
         {-50, -60, 1400000000, -1400000000, 3, 1400000000},
         {100, -100, 2147483647, 0, -2147483647, -2147483647},  // beyond int32 once scaled
     };
-    e2e::writeLevel(dir.file("0.lev"), level);
-    const FrameRecord record = vehicleRecord({0, 0});
-    const std::vector<Rgb> drawn = drawnInProcess(dir.file("0.lev"), record);
-    expectSamePicture(replayAndCapture(dir, std::vector<FrameRecord>(500, record)), drawn);
+    expectReplayShowsDrawnState(level, vehicleRecord({0, 0}));
 }
 
 TEST(SceneEndToEnd, ReplayOfNonFiniteValuesEndsNormally) {
