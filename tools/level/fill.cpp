@@ -131,7 +131,14 @@ bool insideRing(const Ring& ring, Point p) {
 
 std::string basicFault(const Ring& ring, const std::string& name) {
     if (ring.size() < 3) return name + " has too few points (" + std::to_string(ring.size()) + ", at least 3)";
-    if (twiceSignedArea(ring) == 0) return name + " has no area (all its points lie on one line)";
+    bool allOnOneLine = true;
+    for (Point p : ring) allOnOneLine = allOnOneLine && cross(ring[0], ring[1], p) == 0;
+    if (allOnOneLine) return name + " has no area (all its points lie on one line)";
+    return "";
+}
+
+std::string areaFault(const Ring& ring, const std::string& name) {
+    if (twiceSignedArea(ring) == 0) return name + " has no area";
     return "";
 }
 
@@ -299,8 +306,9 @@ double twiceSignedArea(const Ring& ring) {
 std::string ringFault(const Ring& ring) {
     const Ring clean = withoutRepeats(ring);
     std::string fault = basicFault(clean, "the outline");
-    if (!fault.empty()) return fault;
-    return findTouchingEdges(Rings{{&clean}}, {"the outline"});
+    if (fault.empty()) fault = findTouchingEdges(Rings{{&clean}}, {"the outline"});
+    if (fault.empty()) fault = areaFault(clean, "the outline");
+    return fault;
 }
 
 FillOutcome fillShape(const Shape& shape) {
@@ -318,6 +326,7 @@ FillOutcome fillShape(const Shape& shape) {
     Rings all;
     for (const Ring& r : rings) all.rings.push_back(&r);
     outcome.error = findTouchingEdges(all, names);
+    for (std::size_t r = 0; r < rings.size() && outcome.error.empty(); ++r) outcome.error = areaFault(rings[r], names[r]);
     if (!outcome.error.empty()) return outcome;
 
     std::vector<Point> outline = oriented(rings[0], true);
