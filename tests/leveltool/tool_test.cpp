@@ -305,3 +305,20 @@ TEST(LevelTool, WatchReplacesOutAtomicallyAndKeepsTheLastGoodOne) {
     EXPECT_NE(watch.stderrText().find("0.lev unchanged"), std::string::npos);
     EXPECT_FALSE(temporaryFilesLeft(dir));
 }
+
+TEST(LevelTool, ShippedCourseChecksWithoutWarnings) {
+    e2e::TempDir dir;
+    const e2e::RunResult r = tool({"check", e2e::assetDir() + "/0.lev"}, dir.path());
+    EXPECT_EQ(r.exit.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+    // Several windows (1024 world units) wide.
+    const LevelBytes course = decodeLevel(e2e::readFileBytes(e2e::assetDir() + "/0.lev"));
+    std::int32_t left = 0, right = 0;
+    for (const FileTriangle& t : course.triangles)
+        for (int k = 0; k < 3; ++k) {
+            left = std::min(left, t[2 * k]);
+            right = std::max(right, t[2 * k]);
+        }
+    EXPECT_GT(1.5 * (right - left), 5 * 1024.0);
+}
