@@ -85,7 +85,7 @@ void BM_ShapeWithHoles5000(benchmark::State& state) {
     }
     std::size_t triangles = 0;
     for (auto _ : state) {
-        const CompiledLevel level = compileShapes({shape});
+        const CompiledLevel level = compileShapes({shape}, "bench.svg");
         if (!level.errors.empty()) state.SkipWithError(formatError(level.errors[0]).c_str());
         triangles = level.triangles.size();
     }

@@ -115,7 +115,7 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
     return level;
 }
 
-CompiledLevel compileShapes(const std::vector<Shape>& shapes) {
+CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string& fileName) {
     CompiledLevel level;
     for (const Shape& shape : shapes) {
         const FillOutcome filled = fillShape(shape);
@@ -141,7 +141,7 @@ CompiledLevel compileShapes(const std::vector<Shape>& shapes) {
         if (!inRange) level.errors.push_back({shape.origin, "a coordinate is outside the 32-bit range of the level file"});
     }
     if (level.triangles.size() > static_cast<std::size_t>(triangleCapacity))
-        level.errors.push_back({shapes.empty() ? "" : shapes.back().origin, capacityMessage(level.triangles.size())});
+        level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
     return level;
 }
 
@@ -171,7 +171,7 @@ CompiledLevel compileSourceFile(const std::string& path) {
             level.errors = drawing.errors;
             return level;
         }
-        return compileShapes(drawing.shapes);
+        return compileShapes(drawing.shapes, path);
     }
     const LevelBytes stored = decodeLevel(bytes);
     if (!stored.hasCount || stored.triangles.size() < static_cast<std::size_t>(std::max(stored.announced, 0)))

@@ -21,7 +21,7 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
 
 // Shapes in world units (as read from a drawing), filled and rounded to file
 // units. Triangles that rounding flattens to nothing are left out.
-CompiledLevel compileShapes(const std::vector<Shape>& shapes);
+CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string& fileName);
 
 enum class SourceKind { Text, Svg, Level, Unknown };
 SourceKind sourceKindOf(const std::string& path);
