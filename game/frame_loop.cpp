@@ -1,11 +1,14 @@
 #include "game/frame_loop.h"
 
+#include "physics/step.h"
+
 namespace {
 
 void runRecordFrame(Screen& screen, Game& game) {
     SimState& sim = game.sim;
     sim.touchedEdges.clear();
     if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, liveLevelPath);
+    stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
     screen.endFrame([](unsigned char*) {});
 }
