@@ -5,6 +5,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -321,4 +322,49 @@ TEST(LevelTool, ShippedCourseChecksWithoutWarnings) {
             right = std::max(right, t[2 * k]);
         }
     EXPECT_GT(1.5 * (right - left), 5 * 1024.0);
+}
+
+namespace {
+
+// Inside or on a triangle of file units, at a point in world units?
+bool groundAt(const std::vector<FileTriangle>& triangles, double worldX, double worldY) {
+    for (const FileTriangle& t : triangles) {
+        double s[3];
+        for (int k = 0; k < 3; ++k) {
+            const int n = (k + 1) % 3;
+            s[k] = (1.5 * t[2 * n] - 1.5 * t[2 * k]) * (worldY - 1.5 * t[2 * k + 1]) -
+                   (1.5 * t[2 * n + 1] - 1.5 * t[2 * k + 1]) * (worldX - 1.5 * t[2 * k]);
+        }
+        if ((s[0] >= 0 && s[1] >= 0 && s[2] >= 0) || (s[0] <= 0 && s[1] <= 0 && s[2] <= 0)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(LevelTool, BuildsDrawingsInWorldUnitsWithTunnels) {
+    e2e::TempDir dir;
+    writeText(dir.file("hill.svg"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"800\">\n"
+              "  <rect id=\"floor\" x=\"-300\" y=\"300\" width=\"1500\" height=\"90\"/>\n"
+              "  <path id=\"hill\" d=\"M 1200 390 L 1200 150 L 1800 150 L 1800 390 Z\n"
+              "                      M 1300 290 L 1700 290 L 1700 200 L 1300 200 Z\"/>\n"
+              "</svg>\n");
+    const e2e::RunResult r = tool({"build", "hill.svg", "-o", "hill.lev"}, dir.path());
+    if (r.err.find("not supported by this build") != std::string::npos) GTEST_SKIP() << "built without the SVG reader";
+    ASSERT_EQ(r.exit.status, 0) << r.err;
+    const LevelBytes level = decodeLevel(e2e::readFileBytes(dir.file("hill.lev")));
+    // A rectangle takes two triangles, the hill with its tunnel eight.
+    EXPECT_EQ(level.triangles.size(), 10u);
+    // World 300 is file 200: drawings are in world units.
+    EXPECT_TRUE(std::any_of(level.triangles.begin(), level.triangles.end(), [](const FileTriangle& t) {
+        return t[1] == 200 || t[3] == 200 || t[5] == 200;
+    }));
+    EXPECT_TRUE(groundAt(level.triangles, 0, 350));
+    EXPECT_TRUE(groundAt(level.triangles, 1500, 340)) << "under the tunnel";
+    EXPECT_TRUE(groundAt(level.triangles, 1500, 170)) << "above the tunnel";
+    EXPECT_FALSE(groundAt(level.triangles, 1500, 245)) << "inside the tunnel";
+    EXPECT_FALSE(groundAt(level.triangles, 1500, 100)) << "above the hill";
+    const e2e::RunResult checked = tool({"check", "hill.lev"}, dir.path());
+    EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
 }
