@@ -166,6 +166,8 @@ int runDump(const Arguments& a) {
         std::cout << '\n';
     }
     if (level.extraBytes > 0) std::cerr << path << ": " << level.extraBytes << " bytes after the last triangle left out\n";
+    if (level.triangles.size() > static_cast<std::size_t>(triangleCapacity))
+        std::cerr << path << ": more than " << triangleCapacity << " triangles; build refuses such a level\n";
     return exitOk;
 }
 
