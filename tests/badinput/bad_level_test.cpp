@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +51,6 @@ std::vector<e2e::FileTriangle> gridInView() {
     return grid;
 }
 
-std::vector<e2e::FileTriangle> repeated(std::size_t count, const e2e::FileTriangle& t) {
-    return std::vector<e2e::FileTriangle>(count, t);
-}
-
 struct LevelCase {
     const char* name;
     std::string bytes;
@@ -59,7 +59,8 @@ struct LevelCase {
 std::vector<LevelCase> levelCases() {
     constexpr std::int32_t lo = INT_MIN;
     constexpr std::int32_t hi = INT_MAX;
-    std::vector<e2e::FileTriangle> clipped = repeated(5001, {-2000, 200, 2000, 200, 0, 400});
+    std::vector<e2e::FileTriangle> clipped = gridInView();
+    clipped.push_back({-2000, 200, 2000, 200, 0, 400});
     return {
         // A floor reaching to the ends of the 32-bit range, and triangles
         // made only of the extremes.
@@ -74,7 +75,6 @@ std::vector<LevelCase> levelCases() {
         {"DegenerateTriangles",
          levelBytes({{100, 150, 100, 150, 100, 150}, {0, 150, 100, 150, 200, 150}, {-2000, 200, 2000, 200, 2000, 400}})},
         {"EmptyFile", ""},
-        {"FiveThousandTrianglesInView", levelBytes(gridInView())},
     };
 }
 
@@ -102,6 +102,41 @@ TEST_P(BadLevel, GameRidesAndEndsOnSigterm) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BadLevel, ::testing::ValuesIn(levelCases()),
                          [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
+
+int redPixels(const e2e::Image& image) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.r(x, y) > 200 && image.g(x, y) < 50 && image.b(x, y) < 50) ++count;
+    return count;
+}
+
+// A full store of triangles, every one in view, so every frame erases and
+// draws all 15000 edges.
+TEST(BadLevelFile, FiveThousandTrianglesInViewAreRiddenAndDrawn) {
+    e2e::ensureDisplay();
+    const std::unique_ptr<e2e::TempDir> dir = badinput::rideDirectory(levelBytes(gridInView()));
+    e2e::Child game({e2e::program("skorva")}, dir->path());
+    const std::optional<std::string> window = e2e::waitForWindow(game.pid());
+    ASSERT_TRUE(window) << game.stdoutText();
+    for (int tries = 0; tries < 1000 && badinput::recordingIn(*dir).empty(); ++tries) e2e::sleepSeconds(0.02);
+    for (int tries = 0; tries < 1000 && e2e::readFileBytes(badinput::recordingIn(*dir)).empty(); ++tries)
+        e2e::sleepSeconds(0.02);
+    const std::optional<e2e::Image> picture = e2e::screenshot(*window);
+    ASSERT_TRUE(picture);
+    // Each small triangle shows some twenty pixels of red edge.
+    EXPECT_GT(redPixels(*picture), 5000 * 10);
+
+    const auto signalled = std::chrono::steady_clock::now();
+    game.signal(SIGTERM);
+    const e2e::ExitResult exit = game.wait(endSeconds);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    std::printf("bad level %-40s red pixels %d, ended %-3s status %d after %.3f s\n", "5000 triangles in view",
+                redPixels(*picture), exit.exited ? "yes" : "no", exit.status, seconds);
+    ASSERT_TRUE(exit.exited) << "still running " << endSeconds << " s after SIGTERM";
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(e2e::readFileBytes(badinput::recordingIn(*dir)).size() % 64, 0u);
+}
 
 // A level cut short at every length up to 60 bytes: the count alone, the
 // count and part of a triangle, two and a half triangles. Rides run a few at

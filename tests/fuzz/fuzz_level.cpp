@@ -2,14 +2,16 @@
 // store a readable level exactly as the file gives it, and leave the level
 // in use untouched when the file is short. Then the vehicle rides the level
 // for a while, once over the triangles' boxes and once triangle by triangle,
-// and both rides must agree bit for bit.
+// and both rides must agree bit for bit; every frame of it is drawn.
 
 #include <cstring>
 #include <set>
 #include <utility>
 
+#include "game/scene.h"
 #include "level/level.h"
 #include "physics/step.h"
+#include "tests/fuzz/fuzz_screen.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -84,12 +86,18 @@ void ride() {
         stepPhysics(fast, level.view());
         stepPhysics(plain, plainView);
         fuzz::require(sameBits(fast, plain), "the boxes' fast path rides differently");
-        finishFrame(fast);
+        drawScene(fuzz::dummyScreen(), fast, level, true);
+        ++fast.frameCount;
         finishFrame(plain);
     }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::dummyScreen();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     loadKnownLevel();

@@ -1,12 +1,24 @@
 // Any bytes as a recording to replay, once straight through and once with f
 // held in every frame: each replay must end after at most its records plus
-// two frames (a quarter of them with f) and never read outside its fields.
+// two frames (a quarter of them with f), never read outside its fields, and
+// every frame is drawn on a level of a few triangles.
 
+#include "game/scene.h"
 #include "physics/keys.h"
 #include "recording/recording.h"
+#include "tests/fuzz/fuzz_screen.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
+
+Level level;
+
+void loadSmallLevel() {
+    const Vec2 corners[] = {{-300, 300}, {700, 300}, {700, 450}, {-300, 300}, {700, 450}, {-300, 450},
+                            {100, 250}, {160, 250}, {130, 200}};
+    for (int v = 0; v < 9; ++v) level.levelVerts[v] = corners[v];
+    level.triangleCount = 3;
+}
 
 // Runs replay frames as the frame loop does; returns how many ran.
 std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) {
@@ -21,6 +33,7 @@ std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) 
     while (running) {
         fuzz::require(frames < frameLimit, "the replay does not end after its records");
         if (!readFrame(player, sim)) running = false;
+        drawScene(fuzz::dummyScreen(), sim, level, false);
         fastForward(player, keys);
         ++frames;
     }
@@ -28,6 +41,12 @@ std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) 
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    loadSmallLevel();
+    fuzz::dummyScreen();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzz::writeScratch(data, size, ".rec");
