@@ -38,7 +38,7 @@ $(SANITIZE_BUILD)/CMakeCache.txt:
 # Sanitizer reports go to files as well as failing the program that made
 # them, so a report from a child process whose exit status no test looks at
 # still fails the run. System libraries' own leaks are suppressed by name.
-SANITIZER_REPORTS = $(CURDIR)/$(SANITIZE_BUILD)/sanitizer-reports
+SANITIZER_REPORTS = $(abspath $(SANITIZE_BUILD))/sanitizer-reports
 SANITIZER_ENV = \
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_REPORTS)/asan \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \

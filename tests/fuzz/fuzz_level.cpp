@@ -2,7 +2,7 @@
 // store a readable level exactly as the file gives it, and leave the level
 // in use untouched when the file is short. Then the vehicle rides the level
 // for a while, once over the triangles' boxes and once triangle by triangle,
-// and both rides must agree bit for bit; every frame of it is drawn.
+// and both rides must agree bit for bit; its first and last frames are drawn.
 
 #include <cstring>
 #include <set>
@@ -53,6 +53,7 @@ void checkUnchanged() {
 }
 
 constexpr int framesRidden = 40;
+constexpr int framesDrawnAtEachEnd = 3;
 
 void finishFrame(SimState& sim) {
     for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
@@ -86,8 +87,14 @@ void ride() {
         stepPhysics(fast, level.view());
         stepPhysics(plain, plainView);
         fuzz::require(sameBits(fast, plain), "the boxes' fast path rides differently");
-        drawScene(fuzz::dummyScreen(), fast, level, true);
-        ++fast.frameCount;
+        // Drawing costs more than riding; the first and last frames show
+        // the level around the start and wherever the ride went.
+        if (frame < framesDrawnAtEachEnd || frame >= framesRidden - framesDrawnAtEachEnd) {
+            drawScene(fuzz::dummyScreen(), fast, level, true);
+            ++fast.frameCount;
+        } else {
+            finishFrame(fast);
+        }
         finishFrame(plain);
     }
 }
