@@ -1,5 +1,7 @@
 #include "game/frame_loop.h"
 
+#include "physics/controls.h"
+
 namespace {
 
 void runRecordFrame(Screen& screen, Game& game) {
@@ -7,7 +9,7 @@ void runRecordFrame(Screen& screen, Game& game) {
     sim.touchedEdges.clear();
     if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, liveLevelPath);
     writeFrame(game.recorder, sim);
-    screen.endFrame([](unsigned char*) {});
+    screen.endFrame([&](unsigned char* keys) { applyControls(keys, sim, screen.controls); });
 }
 
 void runReplayFrame(Screen& screen, bool& running, Game& game) {
