@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +65,16 @@ void stopXvfb() {
 
 }  // namespace
 
-std::string binDir() { return envOr("SKORVA_BIN_DIR", "build/bin"); }
-std::string assetDir() { return envOr("SKORVA_ASSET_DIR", "build/assets"); }
+namespace {
+// Children run in other directories, so the paths are made absolute.
+std::string absolute(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+}  // namespace
+
+std::string binDir() { return absolute(envOr("SKORVA_BIN_DIR", "build/bin")); }
+std::string assetDir() { return absolute(envOr("SKORVA_ASSET_DIR", "build/assets")); }
 std::string program(const std::string& name) { return binDir() + "/" + name; }
 
 void ensureDisplay() {
@@ -102,7 +111,9 @@ TempDir::TempDir() {
 TempDir::~TempDir() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
 void TempDir::copyAsset(const std::string& name) const {
-    writeFileBytes(file(name), readFileBytes(assetDir() + "/" + name));
+    const std::string source = assetDir() + "/" + name;
+    if (!fileExists(source)) throw std::runtime_error("shipped asset missing: " + source);
+    writeFileBytes(file(name), readFileBytes(source));
 }
 
 std::vector<std::string> TempDir::filesEndingWith(const std::string& suffix) const {

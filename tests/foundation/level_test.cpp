@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "level/level.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+std::string int32Bytes(std::int32_t value) {
+    std::string bytes;
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
+    return bytes;
+}
+
+// A level file announcing `count` triangles followed by `stored` triangles
+// whose integers are their vertex numbers (so every vertex is distinguishable).
+std::string levelBytes(std::int32_t count, int stored) {
+    std::string bytes = int32Bytes(count);
+    for (int v = 0; v < stored * 3; ++v) bytes += int32Bytes(2 * v) + int32Bytes(-(2 * v + 1));
+    return bytes;
+}
+
+// A level already in use, so every case can tell "unchanged" from "replaced".
+Level previousLevel() {
+    Level level;
+    level.triangleCount = 1;
+    level.levelVerts[0] = Vec2(-7, -7);
+    level.levelVerts[1] = Vec2(-8, -8);
+    level.levelVerts[2] = Vec2(-9, -9);
+    return level;
+}
+
+TEST(LevelLoader, ScalesFileUnitsByOneAndAHalf) {
+    e2e::TempDir dir;
+    std::string bytes = int32Bytes(1);
+    for (std::int32_t v : {100, -20, 200, -20, 150, 40}) bytes += int32Bytes(v);
+    e2e::writeFileBytes(dir.file("0.lev"), bytes);
+
+    Level level;
+    const LevelLoadResult result = loadLevel(level, dir.file("0.lev"));
+    EXPECT_EQ(result.status, LevelLoadStatus::Loaded);
+    ASSERT_EQ(level.triangleCount, 1);
+    const Vec2 expected[3] = {{150, -30}, {300, -30}, {225, 60}};
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(level.levelVerts[j].x, expected[j].x);
+        EXPECT_EQ(level.levelVerts[j].y, expected[j].y);
+    }
+}
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;  // file content; "missing" when no file is written
+    bool writeFile;
+    LevelLoadStatus status;
+    std::int32_t countAfter;   // triangleCount after loading over previousLevel()
+    bool keepsPrevious;        // the old vertices are still in place
+    bool firstLoadSaysSomething;
+};
+
+class LevelLoadTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LevelLoadTest, ReplacesAllOrNothing) {
+    const LoadCase& c = GetParam();
+    e2e::TempDir dir;
+    if (c.writeFile) e2e::writeFileBytes(dir.file("0.lev"), c.bytes);
+
+    Level level = previousLevel();
+    const LevelLoadResult result = loadLevel(level, dir.file("0.lev"));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(level.triangleCount, c.countAfter);
+    EXPECT_LE(level.triangleCount, maxTriangles);
+    EXPECT_EQ(result.stored, level.triangleCount);
+    if (c.keepsPrevious) {
+        EXPECT_EQ(level.levelVerts[0].x, -7);
+        EXPECT_EQ(level.levelVerts[2].y, -9);
+    }
+    EXPECT_EQ(!describeLevelLoad(result, "0.lev").empty(), c.firstLoadSaysSomething);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LevelLoadTest,
+    ::testing::Values(
+        LoadCase{"Empty", levelBytes(0, 0), true, LevelLoadStatus::Loaded, 0, false, false},
+        LoadCase{"Negative", levelBytes(-3, 2), true, LevelLoadStatus::Loaded, -3, false, false},
+        LoadCase{"TrailingBytes", levelBytes(2, 2) + "junk", true, LevelLoadStatus::Loaded, 2, false, false},
+        LoadCase{"AboveCapacity", levelBytes(5003, 5003), true, LevelLoadStatus::Clipped, 5000, false, true},
+        LoadCase{"AboveCapacityShort", levelBytes(6000, 4000), true, LevelLoadStatus::Truncated, 1, true, true},
+        LoadCase{"Truncated", levelBytes(3, 2) + "ab", true, LevelLoadStatus::Truncated, 1, true, true},
+        LoadCase{"NoCount", "ab", true, LevelLoadStatus::NoCount, 1, true, true},
+        LoadCase{"Missing", "", false, LevelLoadStatus::Unopened, 1, true, true}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(LevelLoader, StoresFirstFiveThousandOfALargerFile) {
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(5001, 5001));
+    Level level;
+    loadLevel(level, dir.file("0.lev"));
+    // Vertex 14999 is the last one stored: integers 2 * 14999 and -(2 * 14999 + 1).
+    EXPECT_EQ(level.levelVerts[14999].x, 1.5 * 29998);
+    EXPECT_EQ(level.levelVerts[14999].y, 1.5 * -29999);
+}
+
+TEST(LevelLoader, ReloadOfASmallerLevelReplacesTheCount) {
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(4, 4));
+    Level level;
+    loadLevel(level, dir.file("0.lev"));
+    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(1, 1));
+    loadLevel(level, dir.file("0.lev"));
+    EXPECT_EQ(level.triangleCount, 1);
+    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(1, 0));  // editor mid-write
+    loadLevel(level, dir.file("0.lev"));
+    EXPECT_EQ(level.triangleCount, 1);
+    EXPECT_EQ(level.levelVerts[1].x, 1.5 * 2);
+}
+
+}  // namespace

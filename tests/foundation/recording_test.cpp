@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "physics/keys.h"
+#include "recording/recording.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+struct PathCase {
+    std::string baseDir;
+    std::string expected;
+};
+
+class RecordingPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(RecordingPathTest, ReplacesSlashesAndColonsPastTheDriveLetter) {
+    EXPECT_EQ(makeRecordingPath(GetParam().baseDir, "12/20/26", "04:23:48"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RecordingPathTest,
+    ::testing::Values(PathCase{"", "m12-20-26-04-23-48.rec"},
+                      PathCase{"C:\\games\\", "C:\\games\\m12-20-26-04-23-48.rec"},   // drive colon kept
+                      PathCase{":x\\", ":x\\m12-20-26-04-23-48.rec"},                 // index 0 kept
+                      PathCase{"ab:\\", "ab-\\m12-20-26-04-23-48.rec"},               // index 2 replaced
+                      PathCase{"a/b:c\\", "a-b-c\\m12-20-26-04-23-48.rec"}));          // in baseDir too
+
+TEST(RecordingPath, FromTheLocalClockHasTheDatedForm) {
+    const std::string name = makeRecordingPath("");
+    ASSERT_EQ(name.size(), std::string("mMM-DD-YY-hh-mm-ss.rec").size());
+    for (std::size_t i : {3u, 6u, 9u, 12u, 15u}) EXPECT_EQ(name[i], '-') << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".rec");
+}
+
+TEST(BaseDir, OnlyBackslashesSeparate) {
+    EXPECT_EQ(baseDirOf("E:\\games\\x\\prog.exe"), "E:\\games\\x\\");
+    EXPECT_EQ(baseDirOf("prog.exe"), "");
+    EXPECT_EQ(baseDirOf("./prog"), "");
+    EXPECT_EQ(baseDirOf("E:/games/prog.exe"), "");
+    EXPECT_EQ(baseDirOf(""), "");
+}
+
+FrameRecord recordNumbered(int k) {
+    FrameRecord r;
+    for (int b = 0; b < 3; ++b) r.pos[b] = Vec2(k * 10.0 + b, -(k * 10.0 + b));
+    r.centre = Vec2(k + 0.5, k - 0.5);
+    return r;
+}
+
+std::vector<FrameRecord> numberedRecords(int n) {
+    std::vector<FrameRecord> records;
+    for (int k = 0; k < n; ++k) records.push_back(recordNumbered(k));
+    return records;
+}
+
+TEST(Recorder, NeverReplacesAnExistingRecording) {
+    e2e::TempDir dir;
+    const std::string path = dir.file("m12-20-26-04-23-48.rec");
+    e2e::writeFileBytes(path, "earlier ride");
+
+    Recorder second, third;
+    ASSERT_TRUE(openRecorder(second, path));
+    ASSERT_TRUE(openRecorder(third, path));
+    EXPECT_EQ(second.path, dir.file("m12-20-26-04-23-48-2.rec"));
+    EXPECT_EQ(third.path, dir.file("m12-20-26-04-23-48-3.rec"));
+    EXPECT_TRUE(closeRecorder(second));
+    EXPECT_TRUE(closeRecorder(third));
+    EXPECT_EQ(e2e::readFileBytes(path), "earlier ride");
+}
+
+TEST(Recorder, WritesWholeRecordsAtLeastEverySixtyFrames) {
+    e2e::TempDir dir;
+    Recorder recorder;
+    ASSERT_TRUE(openRecorder(recorder, dir.file("ride.rec")));
+    SimState sim;
+    for (int k = 0; k < 59; ++k) writeFrame(recorder, sim);
+    EXPECT_EQ(e2e::readFileBytes(recorder.path).size(), 0u);
+    writeFrame(recorder, sim);
+    EXPECT_EQ(e2e::readFileBytes(recorder.path).size(), 60u * 64u);
+
+    sim.pos[2] = Vec2(1, 2);
+    sim.centre = Vec2(3, 4);
+    writeFrame(recorder, sim);
+    EXPECT_TRUE(closeRecorder(recorder));
+    const std::vector<FrameRecord> records = e2e::readRecording(dir.file("ride.rec"));
+    ASSERT_EQ(records.size(), 61u);
+    EXPECT_EQ(records[60].pos[2].y, 2);
+    EXPECT_EQ(records[60].centre.x, 3);
+}
+
+TEST(Recorder, AnUncreatableRecordingStillTakesFrames) {
+    Recorder recorder;
+    EXPECT_FALSE(openRecorder(recorder, "/nonexistent-dir/ride.rec"));
+    SimState sim;
+    for (int k = 0; k < 200; ++k) writeFrame(recorder, sim);
+    EXPECT_EQ(recorder.path, "/nonexistent-dir/ride.rec");
+}
+
+// Plays a file like the frame loop does, f held or not; returns, per frame,
+// the record number shown (pos[0].x / 10), until readFrame reports the end.
+std::vector<double> playFrames(const std::string& bytes, bool holdF, SimState& sim) {
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("ride.rec"), bytes);
+    Player player;
+    EXPECT_TRUE(openPlayer(player, dir.file("ride.rec")));
+    unsigned char keys[key::stateArraySize] = {};
+    keys[key::f] = holdF;
+    std::vector<double> shown;
+    for (int frame = 0; frame < 1000; ++frame) {
+        const bool more = readFrame(player, sim);
+        shown.push_back(sim.pos[0].x / 10);
+        if (!more) break;
+        fastForward(player, keys);
+    }
+    return shown;
+}
+
+std::string asBytes(const std::vector<FrameRecord>& records) {
+    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(FrameRecord));
+}
+
+TEST(Player, RunsTwoFramesPastTheLastRecord) {
+    SimState sim;
+    EXPECT_EQ(playFrames(asBytes(numberedRecords(3)), false, sim), (std::vector<double>{0, 1, 2, 2, 2}));
+    SimState empty;
+    empty.pos[0] = Vec2(-10, 0);
+    EXPECT_EQ(playFrames("", false, empty), (std::vector<double>{-1, -1}));
+}
+
+TEST(Player, PartialLastRecordIsAppliedAsFarAsItsBytesGo) {
+    std::string bytes = asBytes(numberedRecords(2));
+    const FrameRecord next = recordNumbered(7);
+    bytes.append(reinterpret_cast<const char*>(&next), 20);  // pos[0] whole, 4 bytes of pos[1].x
+
+    SimState sim;
+    EXPECT_EQ(playFrames(bytes, false, sim), (std::vector<double>{0, 1, 7, 7}));
+    EXPECT_EQ(sim.pos[0].y, next.pos[0].y);
+    double expectedX;
+    const FrameRecord previous = recordNumbered(1);
+    std::memcpy(&expectedX, &previous.pos[1].x, 8);
+    std::memcpy(&expectedX, &next.pos[1].x, 4);  // low-order bytes from the partial record
+    EXPECT_EQ(std::memcmp(&sim.pos[1].x, &expectedX, 8), 0);
+    EXPECT_EQ(sim.pos[1].y, previous.pos[1].y);
+    EXPECT_EQ(sim.centre.x, previous.centre.x);
+}
+
+TEST(Player, FastForwardShowsEveryFourthRecordAndStopsAtTheEnd) {
+    SimState sim;
+    // Exactly three records follow the one shown: the skips stop at the last
+    // byte, the next read finds no data, the frame after ends the replay.
+    EXPECT_EQ(playFrames(asBytes(numberedRecords(8)), true, sim), (std::vector<double>{0, 4, 4, 4}));
+    // Fewer than three follow: the skips run into the end; the next frame ends it.
+    EXPECT_EQ(playFrames(asBytes(numberedRecords(7)), true, sim), (std::vector<double>{0, 4, 4}));
+    EXPECT_EQ(playFrames(asBytes(numberedRecords(9)), true, sim), (std::vector<double>{0, 4, 8, 8}));
+}
+
+}  // namespace
