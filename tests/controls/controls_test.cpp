@@ -373,7 +373,8 @@ TEST(KeyReset, OneShotKeyReleasedBeforeTheStepDoesNothing) {
     }
 }
 
-TEST(KeyReset, CodesAbove255OtherThanArrowsAndShiftHaveNoEffect) {
+// Codes above 255 other than the arrows and shift, and f (the replay's key).
+TEST(KeyReset, KeysWithoutARoleInARideHaveNoEffect) {
     Rig idle;
     idle.keyStep();
     Rig rig;
@@ -381,7 +382,6 @@ TEST(KeyReset, CodesAbove255OtherThanArrowsAndShiftHaveNoEffect) {
         if (code != key::up && code != key::down && code != key::left && code != key::right &&
             code != key::leftShift)
             rig.press(code);
-    // f belongs to the replay; in a recording ride it does nothing either.
     rig.press(key::f);
     rig.keyStep();
     expectSameState(rig.sim, idle.sim);
