@@ -1,6 +1,7 @@
 #include "game/frame_loop.h"
 
 #include "physics/controls.h"
+#include "physics/step.h"
 
 namespace {
 
@@ -8,6 +9,7 @@ void runRecordFrame(Screen& screen, Game& game) {
     SimState& sim = game.sim;
     sim.touchedEdges.clear();
     if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, liveLevelPath);
+    stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
     screen.endFrame([&](unsigned char* keys) { applyControls(keys, sim, screen.controls); });
 }

@@ -56,6 +56,7 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         const double y = decodeInt32(&body[v * 8 + 4]);
         level.levelVerts[v] = Vec2(levelScale * x, levelScale * y);
     }
+    computeTriangleBounds(level.levelVerts.data(), wanted, level.bounds.data());
     level.triangleCount = wanted;
     result.stored = wanted;
     result.status = wanted < result.announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;

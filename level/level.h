@@ -8,6 +8,7 @@
 #include <string>
 
 #include "physics/level_view.h"
+#include "physics/triangle_bounds.h"
 #include "physics/vec2.h"
 
 constexpr std::int32_t maxTriangles = 5000;
@@ -18,8 +19,10 @@ struct Level {
     // Triangles 0 .. triangleCount - 1 are in use; 0 or below is an empty level.
     // Never above maxTriangles, never above what was actually stored.
     std::int32_t triangleCount = 0;
+    // The box of each stored triangle, kept in step with levelVerts by loadLevel.
+    std::array<TriangleBounds, maxTriangles> bounds{};
 
-    LevelView view() const { return {levelVerts.data(), triangleCount}; }
+    LevelView view() const { return {levelVerts.data(), triangleCount, bounds.data()}; }
 };
 
 // What a load made of the file. Only Loaded and Clipped change the level.

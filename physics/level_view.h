@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+#include "physics/triangle_bounds.h"
 #include "physics/vec2.h"
 
 struct LevelView {
     const Vec2* verts = nullptr;
     std::int32_t triangleCount = 0;
+    // One box per triangle, computed from verts, or null. With boxes the time
+    // step skips far triangles without reading their vertices.
+    const TriangleBounds* bounds = nullptr;
 };

@@ -100,6 +100,18 @@ TEST(Recorder, AnUncreatableRecordingStillTakesFrames) {
     EXPECT_EQ(recorder.path, "/nonexistent-dir/ride.rec");
 }
 
+TEST(Recorder, AFailedWriteIsReportedAtClose) {
+    Recorder recorder;
+    recorder.path = "/dev/full";
+    recorder.file = std::fopen("/dev/full", "wb");
+    ASSERT_NE(recorder.file, nullptr);
+    std::setvbuf(recorder.file, nullptr, _IONBF, 0);
+    SimState sim;
+    for (int k = 0; k < 61; ++k) writeFrame(recorder, sim);
+    EXPECT_TRUE(recorder.writeFailed);
+    EXPECT_FALSE(closeRecorder(recorder));
+}
+
 // Plays a file like the frame loop does, f held or not; returns, per frame,
 // the record number shown (pos[0].x / 10), until readFrame reports the end.
 std::vector<double> playFrames(const std::string& bytes, bool holdF, SimState& sim) {

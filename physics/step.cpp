@@ -1,0 +1,92 @@
+#include "physics/step.h"
+
+#include "physics/collision.h"
+
+namespace {
+
+constexpr int substeps = 3;
+constexpr double centreWeight = 0.67;
+constexpr double springShareDivisor = 1.5;
+
+void applyGravityAndMotion(SimState& sim) {
+    for (int k = 0; k < 3; ++k) sim.vel[k] += sim.gravity / substeps;
+    for (int k = 0; k < 3; ++k) sim.pos[k] += sim.vel[k] / substeps;
+}
+
+void collideBody(SimState& sim, const Vec2* vertices, std::int32_t body, std::int32_t triangle) {
+    Vec2 newPos;
+    Vec2 normal;
+    if (collideCircleTriangle(vertices, sim.pos[body], sim.radius[body], newPos, normal, body,
+                              triangle, sim)) {
+        sim.contact[body] = true;
+        sim.contactVec[body] = normal;
+        sim.pos[body] = newPos;
+    }
+}
+
+void collideTriangleByTriangle(SimState& sim, LevelView level) {
+    for (std::int32_t t = 0; t < level.triangleCount; ++t)
+        for (std::int32_t b = 0; b < 3; ++b) collideBody(sim, level.verts + 3 * t, b, t);
+}
+
+// The collision test's quick rejection asks whether all three vertices lie
+// beyond the circle on one side; the box's extreme coordinate answers the same,
+// since subtracting p rounds monotonically.
+bool outOfReach(const TriangleBounds& box, Vec2 p, double r) {
+    return box.minX - p.x > r || box.maxX - p.x < -r || box.minY - p.y > r || box.maxY - p.y < -r;
+}
+
+void collideBodyByBody(SimState& sim, LevelView level) {
+    for (std::int32_t b = 0; b < 3; ++b)
+        for (std::int32_t t = 0; t < level.triangleCount; ++t)
+            if (!outOfReach(level.bounds[t], sim.pos[b], sim.radius[b]))
+                collideBody(sim, level.verts + 3 * t, b, t);
+}
+
+}  // namespace
+
+Vec2 centrePoint(const Vec2 pos[3]) {
+    const Vec2 a = pos[2] - pos[1];
+    const Vec2 b = 0.5 * a;
+    const Vec2 c = pos[1] - pos[0];
+    const Vec2 d = c + b;
+    const Vec2 e = centreWeight * d;
+    return pos[0] + e;
+}
+
+void correctInversion(SimState& sim) {
+    const double side = dot(sim.pos[0] - sim.pos[1], perp(sim.pos[2] - sim.pos[1], 1));
+    if (side > 0) sim.vel[0] += sim.centre - sim.pos[0];
+}
+
+void relaxSprings(SimState& sim) {
+    Vec2 corr[3] = {Vec2(0.0), Vec2(0.0), Vec2(0.0)};
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        Vec2 dir = sim.pos[j] - sim.pos[i];
+        const double len = dir.normalize();  // coinciding bodies: dir stays (0, 0)
+        const double msum = sim.mass[i] + sim.mass[j];
+        const double stretch = len - sim.restLen[i];
+        corr[i] += ((dir * stretch) * (sim.mass[j] / msum)) / springShareDivisor;
+        corr[j] -= ((dir * stretch) * (sim.mass[i] / msum)) / springShareDivisor;
+    }
+    for (int k = 0; k < 3; ++k) sim.pos[k] += (corr[k] / springShareDivisor) / substeps;
+}
+
+void stepPhysics(SimState& sim, LevelView level) {
+    // Once per frame, from the positions before any substep.
+    sim.centre = centrePoint(sim.pos);
+    for (bool& touching : sim.contact) touching = false;
+    for (int s = 0; s < substeps; ++s) {
+        correctInversion(sim);
+        applyGravityAndMotion(sim);
+        relaxSprings(sim);
+        if (level.bounds)
+            collideBodyByBody(sim, level);
+        else
+            collideTriangleByTriangle(sim, level);
+    }
+    // Whatever moved a body this frame, springs and collisions included,
+    // becomes its velocity.
+    for (int k = 0; k < 3; ++k) sim.vel[k] = sim.pos[k] - sim.prevPos[k];
+}
