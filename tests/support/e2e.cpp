@@ -254,7 +254,7 @@ void sleepSeconds(double seconds) {
 }
 
 std::optional<Image> screenshot(const std::string& window) {
-    const std::string ppm = capture("import -silent -window " + window + " ppm:- 2>/dev/null");
+    const std::string ppm = capture("import -silent -window " + window + " -depth 8 ppm:- 2>/dev/null");
     std::istringstream in(ppm);
     std::string magic;
     int width = 0, height = 0, maxValue = 0;
