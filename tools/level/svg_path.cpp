@@ -1,0 +1,321 @@
+#include "tools/level/svg_path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+namespace leveltool {
+
+namespace {
+
+Point operator+(Point p, Point q) { return Point{p.x + q.x, p.y + q.y}; }
+Point operator-(Point p, Point q) { return Point{p.x - q.x, p.y - q.y}; }
+Point operator*(double k, Point p) { return Point{k * p.x, k * p.y}; }
+double length(Point p) { return std::hypot(p.x, p.y); }
+bool samePoint(Point p, Point q) { return p.x == q.x && p.y == q.y; }
+
+std::string describe(Point p) {
+    std::ostringstream out;
+    out << "(" << p.x << ", " << p.y << ")";
+    return out.str();
+}
+
+// State of one pass over a "d" attribute. Positions (cur, start, the
+// remembered control points) are in the path's own coordinates, because
+// relative commands and reflected control points are defined there; the
+// emitted outline is in world units.
+struct PathReader {
+    Scanner s;
+    Affine toWorld;
+    PointBudget& budget;
+    PathOutlines out;
+    Ring ring;
+    Point cur{0, 0};
+    Point start{0, 0};
+    Point lastCubicCtrl{0, 0};  // second control point of the last C or S
+    Point lastQuadCtrl{0, 0};   // control point of the last Q or T
+    char lastCmd = 0;           // upper-case letter of the last command run
+};
+
+bool failed(const PathReader& r) { return !r.out.error.empty(); }
+
+void fail(PathReader& r, const std::string& what) {
+    if (!failed(r)) r.out.error = what;
+}
+
+// Checked before a curve is sampled, so a huge step count is refused
+// rather than attempted.
+bool affordable(PathReader& r, double points) {
+    if (points <= static_cast<double>(r.budget.remaining)) return true;  // false for NaN too
+    r.out.budgetExhausted = true;
+    fail(r, "too many points after flattening curves (far more than a level of 5000 triangles can hold)");
+    return false;
+}
+
+// Maps a point to world units, failing when it cannot become a file coordinate.
+bool worldPoint(PathReader& r, Point local, Point& world) {
+    world = apply(r.toWorld, local);
+    if (fitsFileRange(world.x) && fitsFileRange(world.y)) return true;
+    fail(r, "coordinate out of range: " + describe(world) + " does not fit a 32-bit level file");
+    return false;
+}
+
+void emitWorld(PathReader& r, Point world) {
+    if (!affordable(r, 1)) return;
+    r.budget.remaining -= 1;
+    r.ring.push_back(world);
+}
+
+void finishSubpath(PathReader& r) {
+    if (r.ring.size() > 1) r.out.subpaths.push_back(r.ring);  // a bare moveto draws nothing
+    r.ring.clear();
+}
+
+// A drawing command after Z starts a new subpath at the old start point.
+bool beginSegment(PathReader& r) {
+    if (!r.ring.empty()) return true;
+    Point w;
+    if (!worldPoint(r, r.cur, w)) return false;
+    emitWorld(r, w);
+    return !failed(r);
+}
+
+void lineTo(PathReader& r, Point p) {
+    Point w;
+    if (!beginSegment(r) || !worldPoint(r, p, w)) return;
+    emitWorld(r, w);
+    r.cur = p;
+}
+
+// The chord of a curve stays within h²/8 · max|B''| of it for a parameter
+// step h, which gives the step count for the tolerance without recursion.
+double stepsFor(double maxSecondDerivative, double parameterSpan) {
+    double steps = std::ceil(parameterSpan * std::sqrt(maxSecondDerivative / (8.0 * kFlatTolerance)));
+    return std::max(1.0, steps);
+}
+
+void cubicTo(PathReader& r, Point c1, Point c2, Point p) {
+    Point w[4];
+    if (!beginSegment(r) || !worldPoint(r, r.cur, w[0]) || !worldPoint(r, c1, w[1]) ||
+        !worldPoint(r, c2, w[2]) || !worldPoint(r, p, w[3]))
+        return;
+    double bend = std::max(length(w[0] - 2.0 * w[1] + w[2]), length(w[1] - 2.0 * w[2] + w[3]));
+    double n = stepsFor(6.0 * bend, 1.0);
+    if (!affordable(r, n)) return;
+    for (long i = 1; i < static_cast<long>(n); ++i) {
+        double t = i / n, u = 1.0 - t;
+        emitWorld(r, (u * u * u) * w[0] + (3.0 * u * u * t) * w[1] + (3.0 * u * t * t) * w[2] + (t * t * t) * w[3]);
+    }
+    emitWorld(r, w[3]);
+    r.cur = p;
+}
+
+void quadTo(PathReader& r, Point c, Point p) {
+    Point w[3];
+    if (!beginSegment(r) || !worldPoint(r, r.cur, w[0]) || !worldPoint(r, c, w[1]) || !worldPoint(r, p, w[2])) return;
+    double n = stepsFor(2.0 * length(w[0] - 2.0 * w[1] + w[2]), 1.0);
+    if (!affordable(r, n)) return;
+    for (long i = 1; i < static_cast<long>(n); ++i) {
+        double t = i / n, u = 1.0 - t;
+        emitWorld(r, (u * u) * w[0] + (2.0 * u * t) * w[1] + (t * t) * w[2]);
+    }
+    emitWorld(r, w[2]);
+    r.cur = p;
+}
+
+// Elliptical arc from the current point, converted from SVG's endpoint form
+// to centre, radii and angles, then sampled evenly in angle.
+void arcTo(PathReader& r, double rx, double ry, double rotationDeg, bool largeArc, bool sweep, Point p) {
+    Point p1 = r.cur;
+    if (samePoint(p1, p)) return;
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    if (rx == 0 || ry == 0) {
+        lineTo(r, p);
+        return;
+    }
+    double phi = rotationDeg * kPi / 180.0;
+    double cs = std::cos(phi), sn = std::sin(phi);
+    double dx = (p1.x - p.x) / 2, dy = (p1.y - p.y) / 2;
+    double x1 = cs * dx + sn * dy, y1 = -sn * dx + cs * dy;
+    double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+    if (lambda > 1) {  // radii too small to reach: scale them up just enough
+        rx *= std::sqrt(lambda);
+        ry *= std::sqrt(lambda);
+    }
+    double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+    double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+    double coef = std::sqrt(std::max(0.0, num / den)) * (largeArc != sweep ? 1.0 : -1.0);
+    double cxp = coef * rx * y1 / ry, cyp = -coef * ry * x1 / rx;
+    Point centre{cs * cxp - sn * cyp + (p1.x + p.x) / 2, sn * cxp + cs * cyp + (p1.y + p.y) / 2};
+    double theta1 = std::atan2((y1 - cyp) / ry, (x1 - cxp) / rx);
+    double theta2 = std::atan2((-y1 - cyp) / ry, (-x1 - cxp) / rx);
+    double delta = theta2 - theta1;
+    if (sweep && delta < 0) delta += 2 * kPi;
+    if (!sweep && delta > 0) delta -= 2 * kPi;
+
+    Point wc, wp;
+    if (!beginSegment(r) || !worldPoint(r, centre, wc) || !worldPoint(r, p, wp)) return;
+    double n = stepsFor(std::max(rx, ry) * stretch(r.toWorld), std::fabs(delta));
+    if (!affordable(r, n)) return;
+    for (long i = 1; i < static_cast<long>(n); ++i) {
+        double t = theta1 + delta * (i / n);
+        Point local{centre.x + rx * cs * std::cos(t) - ry * sn * std::sin(t),
+                    centre.y + rx * sn * std::cos(t) + ry * cs * std::sin(t)};
+        Point w;
+        if (!worldPoint(r, local, w)) return;
+        emitWorld(r, w);
+    }
+    emitWorld(r, wp);
+    r.cur = p;
+}
+
+bool nextIsNumber(PathReader& r) {
+    Scanner peek = r.s;
+    skipSeparators(peek);
+    if (peek.pos == peek.end) return false;
+    char c = *peek.pos;
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+}
+
+bool readNumbers(PathReader& r, double* v, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!readNumber(r.s, v[i])) return false;
+    return true;
+}
+
+// Runs one argument group of a command; returns false on malformed data.
+bool runGroup(PathReader& r, char cmd) {
+    bool rel = cmd >= 'a' && cmd <= 'z';
+    char up = static_cast<char>(rel ? cmd - 'a' + 'A' : cmd);
+    Point base = rel ? r.cur : Point{0, 0};
+    double v[7];
+    Point ctrl1 = r.cur, ctrl2 = r.cur;
+    switch (up) {
+        case 'M':
+            if (!readNumbers(r, v, 2)) return false;
+            finishSubpath(r);
+            r.cur = r.start = base + Point{v[0], v[1]};
+            {
+                Point w;
+                if (worldPoint(r, r.cur, w)) emitWorld(r, w);
+            }
+            break;
+        case 'L':
+            if (!readNumbers(r, v, 2)) return false;
+            lineTo(r, base + Point{v[0], v[1]});
+            break;
+        case 'H':
+            if (!readNumbers(r, v, 1)) return false;
+            lineTo(r, Point{(rel ? r.cur.x : 0) + v[0], r.cur.y});
+            break;
+        case 'V':
+            if (!readNumbers(r, v, 1)) return false;
+            lineTo(r, Point{r.cur.x, (rel ? r.cur.y : 0) + v[0]});
+            break;
+        case 'C':
+            if (!readNumbers(r, v, 6)) return false;
+            ctrl2 = base + Point{v[2], v[3]};
+            cubicTo(r, base + Point{v[0], v[1]}, ctrl2, base + Point{v[4], v[5]});
+            break;
+        case 'S':
+            if (!readNumbers(r, v, 4)) return false;
+            if (r.lastCmd == 'C' || r.lastCmd == 'S') ctrl1 = 2.0 * r.cur - r.lastCubicCtrl;
+            ctrl2 = base + Point{v[0], v[1]};
+            cubicTo(r, ctrl1, ctrl2, base + Point{v[2], v[3]});
+            break;
+        case 'Q':
+            if (!readNumbers(r, v, 4)) return false;
+            ctrl1 = base + Point{v[0], v[1]};
+            quadTo(r, ctrl1, base + Point{v[2], v[3]});
+            break;
+        case 'T':
+            if (!readNumbers(r, v, 2)) return false;
+            if (r.lastCmd == 'Q' || r.lastCmd == 'T') ctrl1 = 2.0 * r.cur - r.lastQuadCtrl;
+            quadTo(r, ctrl1, base + Point{v[0], v[1]});
+            break;
+        case 'A': {
+            bool largeArc = false, sweep = false;
+            if (!readNumbers(r, v, 3) || !readFlag(r.s, largeArc) || !readFlag(r.s, sweep) || !readNumbers(r, v + 3, 2))
+                return false;
+            arcTo(r, v[0], v[1], v[2], largeArc, sweep, base + Point{v[3], v[4]});
+            break;
+        }
+        case 'Z':
+            finishSubpath(r);
+            r.cur = r.start;
+            break;
+        default:
+            return false;
+    }
+    r.lastCubicCtrl = ctrl2;
+    r.lastQuadCtrl = ctrl1;
+    r.lastCmd = up;
+    return true;
+}
+
+// After the first group of a moveto, further pairs are line segments.
+char repeatedCommand(char cmd) {
+    if (cmd == 'M') return 'L';
+    if (cmd == 'm') return 'l';
+    return cmd;
+}
+
+void malformed(PathReader& r, const char* begin, const char* at, const std::string& what) {
+    fail(r, "malformed path data at character " + std::to_string(at - begin + 1) + ": " + what);
+}
+
+}  // namespace
+
+PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget) {
+    PathReader r{scannerOf(d), toWorld, budget, PathOutlines{}, Ring{}};
+    const char* begin = r.s.pos;
+    bool first = true;
+    while (!failed(r) && !atEnd(r.s)) {
+        const char* at = r.s.pos;
+        char cmd = *at;
+        if (!std::strchr("MmLlHhVvCcSsQqTtAaZz", cmd)) {
+            malformed(r, begin, at, std::string("unexpected '") + cmd + "'");
+            break;
+        }
+        if (first && cmd != 'M' && cmd != 'm') {
+            malformed(r, begin, at, "path data must begin with a moveto (M or m)");
+            break;
+        }
+        first = false;
+        ++r.s.pos;
+        if (!runGroup(r, cmd)) {
+            malformed(r, begin, at, std::string("missing or bad numbers after '") + cmd + "'");
+            break;
+        }
+        bool takesNumbers = cmd != 'Z' && cmd != 'z';
+        while (takesNumbers && !failed(r) && nextIsNumber(r)) {
+            if (!runGroup(r, repeatedCommand(cmd))) {
+                malformed(r, begin, at, std::string("incomplete numbers in the '") + cmd + "' starting here");
+                break;
+            }
+        }
+    }
+    if (!failed(r)) finishSubpath(r);
+    if (failed(r)) r.out.subpaths.clear();
+    return r.out;
+}
+
+Ring withoutRepeats(const Ring& ring) {
+    Ring out;
+    for (const Point& p : ring)
+        if (out.empty() || !samePoint(out.back(), p)) out.push_back(p);
+    while (out.size() > 1 && samePoint(out.front(), out.back())) out.pop_back();
+    return out;
+}
+
+size_t distinctPoints(const Ring& ring) {
+    std::vector<std::pair<double, double>> keys;
+    keys.reserve(ring.size());
+    for (const Point& p : ring) keys.emplace_back(p.x, p.y);
+    std::sort(keys.begin(), keys.end());
+    return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
+}  // namespace leveltool

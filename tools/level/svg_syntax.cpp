@@ -1,0 +1,205 @@
+#include "tools/level/svg_syntax.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace leveltool {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void skipSpaces(Scanner& s) {
+    while (s.pos < s.end && isSpace(*s.pos)) ++s.pos;
+}
+
+const char* skipDigits(const char* p, const char* end) {
+    while (p < end && isDigit(*p)) ++p;
+    return p;
+}
+
+Affine fromRotation(double degrees) {
+    double r = degrees * kPi / 180.0;
+    Affine m;
+    m.a = std::cos(r);
+    m.b = std::sin(r);
+    m.c = -m.b;
+    m.d = m.a;
+    return m;
+}
+
+Affine translation(double x, double y) {
+    Affine m;
+    m.e = x;
+    m.f = y;
+    return m;
+}
+
+// Turns one named transform with its arguments into a matrix.
+bool transformOf(const std::string& name, const std::vector<double>& v, Affine& m, std::string& why) {
+    size_t n = v.size();
+    if (name == "matrix" && n == 6) {
+        m = Affine{v[0], v[1], v[2], v[3], v[4], v[5]};
+    } else if (name == "translate" && (n == 1 || n == 2)) {
+        m = translation(v[0], n == 2 ? v[1] : 0.0);
+    } else if (name == "scale" && (n == 1 || n == 2)) {
+        m = Affine{v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0};
+    } else if (name == "rotate" && n == 1) {
+        m = fromRotation(v[0]);
+    } else if (name == "rotate" && n == 3) {
+        m = compose(translation(v[1], v[2]), compose(fromRotation(v[0]), translation(-v[1], -v[2])));
+    } else if (name == "skewX" && n == 1) {
+        m = Affine{1, 0, std::tan(v[0] * kPi / 180.0), 1, 0, 0};
+    } else if (name == "skewY" && n == 1) {
+        m = Affine{1, std::tan(v[0] * kPi / 180.0), 0, 1, 0, 0};
+    } else {
+        why = "malformed transform: " + name + " with " + std::to_string(n) + " argument(s)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Affine compose(const Affine& o, const Affine& i) {
+    return Affine{o.a * i.a + o.c * i.b,       o.b * i.a + o.d * i.b,
+                  o.a * i.c + o.c * i.d,       o.b * i.c + o.d * i.d,
+                  o.a * i.e + o.c * i.f + o.e, o.b * i.e + o.d * i.f + o.f};
+}
+
+Point apply(const Affine& m, Point p) {
+    return Point{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
+}
+
+double stretch(const Affine& m) {
+    // Largest singular value of the linear part.
+    double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    double det = m.a * m.d - m.b * m.c;
+    double disc = std::sqrt(std::fmax(0.0, sum * sum - 4.0 * det * det));
+    return std::sqrt((sum + disc) / 2.0);
+}
+
+Scanner scannerOf(const std::string& text) { return Scanner{text.data(), text.data() + text.size()}; }
+
+void skipSeparators(Scanner& s) {
+    skipSpaces(s);
+    if (s.pos < s.end && *s.pos == ',') {
+        ++s.pos;
+        skipSpaces(s);
+    }
+}
+
+bool atEnd(Scanner& s) {
+    skipSeparators(s);
+    return s.pos == s.end;
+}
+
+bool readNumber(Scanner& s, double& out) {
+    Scanner start = s;
+    skipSeparators(s);
+    const char* p = s.pos;
+    const char* e = s.end;
+    if (p < e && *p == '+') {
+        ++p;  // from_chars takes '-' but not '+'
+    } else if (p < e && *p == '-') {
+        ++p;
+    }
+    const char* numberStart = (s.pos < e && *s.pos == '+') ? s.pos + 1 : s.pos;
+    const char* intEnd = skipDigits(p, e);
+    const char* q = intEnd;
+    bool digits = intEnd > p;
+    if (q < e && *q == '.') {
+        const char* fracEnd = skipDigits(q + 1, e);
+        digits = digits || fracEnd > q + 1;
+        q = fracEnd;
+    }
+    if (!digits) {
+        s = start;
+        return false;
+    }
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        const char* x = q + 1;
+        if (x < e && (*x == '+' || *x == '-')) ++x;
+        const char* expEnd = skipDigits(x, e);
+        if (expEnd > x) q = expEnd;  // an 'e' without digits is not part of the number
+    }
+    std::string token(numberStart, q);
+    double value = 0;
+    auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (result.ec != std::errc() || result.ptr != token.data() + token.size() || !std::isfinite(value)) {
+        s = start;
+        return false;
+    }
+    out = value;
+    s.pos = q;
+    return true;
+}
+
+bool readFlag(Scanner& s, bool& out) {
+    Scanner start = s;
+    skipSeparators(s);
+    if (s.pos < s.end && (*s.pos == '0' || *s.pos == '1')) {
+        out = *s.pos == '1';
+        ++s.pos;
+        return true;
+    }
+    s = start;
+    return false;
+}
+
+bool parseLength(const char* text, double& out, std::string& why) {
+    std::string t = text;
+    Scanner s = scannerOf(t);
+    if (!readNumber(s, out)) {
+        why = "not a number: '" + t + "'";
+        return false;
+    }
+    if (s.end - s.pos >= 2 && std::strncmp(s.pos, "px", 2) == 0) s.pos += 2;
+    skipSpaces(s);
+    if (s.pos != s.end) {
+        why = "unsupported unit or trailing text in '" + t + "' (lengths are plain numbers or px)";
+        return false;
+    }
+    return true;
+}
+
+bool parseTransform(const char* text, Affine& out, std::string& why) {
+    std::string t = text;
+    Scanner s = scannerOf(t);
+    Affine total;
+    while (!atEnd(s)) {
+        const char* nameStart = s.pos;
+        while (s.pos < s.end && ((*s.pos >= 'a' && *s.pos <= 'z') || (*s.pos >= 'A' && *s.pos <= 'Z'))) ++s.pos;
+        std::string name(nameStart, s.pos);
+        skipSpaces(s);
+        if (name.empty() || s.pos == s.end || *s.pos != '(') {
+            why = "malformed transform '" + t + "'";
+            return false;
+        }
+        ++s.pos;
+        std::vector<double> args;
+        double v = 0;
+        while (args.size() < 7 && readNumber(s, v)) args.push_back(v);
+        skipSpaces(s);
+        if (s.pos == s.end || *s.pos != ')') {
+            why = "malformed transform '" + t + "'";
+            return false;
+        }
+        ++s.pos;
+        Affine step;
+        if (!transformOf(name, args, step, why)) return false;
+        total = compose(total, step);
+    }
+    out = total;
+    return true;
+}
+
+bool fitsFileRange(double world) {
+    double file = std::round(world / 1.5);
+    return file >= -2147483648.0 && file <= 2147483647.0;  // false for NaN too
+}
+
+}  // namespace leveltool
