@@ -1,0 +1,260 @@
+// The cutter's steps called directly: reading a recording whole, reading the
+// two numbers, and writing the shortened copy in place of an earlier one.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <sstream>
+#include <thread>
+
+#include "tests/cutter/cut_fixtures.h"
+#include "tests/support/e2e.h"
+#include "tools/cutter/cutter.h"
+
+using cutter_test::filesIn;
+using cutter_test::numberedRecording;
+using cutter_test::recordsIn;
+
+namespace {
+
+const std::string firstPrompt = "From where to where shall I cut (approx. 36 per sec)?\n";
+
+// Reads path, cuts, writes path + ".cut"; fails the test on any error.
+void cutFile(const std::string& path, cutter::CutRange range) {
+    cutter::RecordingBytes recording;
+    std::string error;
+    ASSERT_TRUE(cutter::readRecording(path, recording, error)) << error;
+    const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), range);
+    ASSERT_TRUE(cutter::writeCut(cutter::cutPathFor(path), recording, plan, error)) << error;
+}
+
+struct CutCase {
+    const char* name;
+    std::size_t records;
+    std::size_t extraBytes;
+    std::int32_t from;
+    std::int32_t to;
+    std::vector<std::pair<std::size_t, std::size_t>> kept;  // half-open index ranges
+};
+
+}  // namespace
+
+TEST(Cut, KeepsEveryRecordOutsideTheRangeByteForByteAndInOrder) {
+    const std::vector<CutCase> cases = {
+        {"10 to 20 removes eleven records", 30, 0, 10, 20, {{0, 10}, {21, 30}}},
+        {"from equal to to removes nothing", 30, 0, 7, 7, {{0, 30}}},
+        {"from above to removes nothing", 30, 0, 20, 10, {{0, 30}}},
+        {"negative from removes from the start", 30, 0, -3, 5, {{6, 30}}},
+        {"both negative removes nothing", 30, 0, -10, -1, {{0, 30}}},
+        {"to at the last record removes the rest", 30, 0, 25, 29, {{0, 25}}},
+        {"to beyond the end removes the rest", 30, 0, 25, 1000, {{0, 25}}},
+        {"from beyond the last record removes nothing", 30, 0, 30, 40, {{0, 30}}},
+        {"the whole 32-bit range removes everything", 30, 0, INT32_MIN, INT32_MAX, {}},
+        {"a trailing partial record is dropped from a cut", 30, 20, 10, 20, {{0, 10}, {21, 30}}},
+        {"a trailing partial record is dropped when nothing is cut", 30, 63, 0, 0, {{0, 30}}},
+        {"an empty input gives an empty copy", 0, 0, 0, 5, {}},
+        {"a partial record alone gives an empty copy", 0, 10, -1, 1, {}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempDir dir;
+        const std::string input = dir.file("ride.rec");
+        const std::string original = numberedRecording(c.records, c.extraBytes);
+        e2e::writeFileBytes(input, original);
+
+        cutFile(input, {c.from, c.to});
+
+        EXPECT_EQ(e2e::readFileBytes(input + ".cut"), recordsIn(c.kept));
+        EXPECT_EQ(e2e::readFileBytes(input), original);
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+    }
+}
+
+TEST(Cut, CuttingNothingReproducesTheRecordingExactly) {
+    e2e::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    e2e::writeFileBytes(input, numberedRecording(25));
+    cutFile(input, {-1, -1});
+    EXPECT_EQ(e2e::readFileBytes(input + ".cut"), e2e::readFileBytes(input));
+}
+
+TEST(Cut, ASecondRunReplacesTheEarlierCopyWhole) {
+    e2e::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    e2e::writeFileBytes(input, numberedRecording(30));
+
+    cutFile(input, {0, 0});
+    cutFile(input, {10, 20});
+
+    // Shorter than the first copy: nothing of it may remain at the end.
+    EXPECT_EQ(e2e::readFileBytes(input + ".cut"), recordsIn({{0, 10}, {21, 30}}));
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+}
+
+TEST(Cut, CopyGetsTheModeOfAPlainNewFile) {
+    e2e::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    e2e::writeFileBytes(input, numberedRecording(3));
+    const mode_t previous = umask(022);
+    cutFile(input, {0, 1});
+    umask(previous);
+    struct stat info;
+    ASSERT_EQ(stat((input + ".cut").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(Cut, ReadsAnInputLongerThanItsReportedSize) {
+    // A pipe reports no size, so the storage has to grow while reading.
+    e2e::TempDir dir;
+    const std::string fifo = dir.file("ride.rec");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = numberedRecording(3000, 17);
+    std::thread writer([&] { e2e::writeFileBytes(fifo, bytes); });
+
+    cutter::RecordingBytes recording;
+    std::string error;
+    const bool ok = cutter::readRecording(fifo, recording, error);
+    writer.join();
+
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(cutter::recordCount(recording), 3000u);
+    EXPECT_EQ(std::string(recording.data.get(), recording.size), bytes);
+}
+
+TEST(Cut, ReadsInPartsIntoOneWholeRecording) {
+    // Parts of 4 KiB stand in for the large parts of a real recording; a
+    // size that no part count divides evenly, with a partial record at the end.
+    e2e::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    const std::string bytes = numberedRecording(1001, 33);
+    e2e::writeFileBytes(input, bytes);
+
+    cutter::RecordingBytes recording;
+    std::string error;
+    ASSERT_TRUE(cutter::readRecording(input, recording, error, 4096)) << error;
+    EXPECT_EQ(cutter::recordCount(recording), 1001u);
+    EXPECT_EQ(std::string(recording.data.get(), recording.size), bytes);
+}
+
+TEST(Cut, ReadFailuresNameThePathAndTheReason) {
+    e2e::TempDir dir;
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {dir.file("missing.rec"), "No such file or directory"},
+        {dir.path(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        cutter::RecordingBytes recording;
+        std::string error;
+        EXPECT_FALSE(cutter::readRecording(c.path, recording, error));
+        EXPECT_NE(error.find("\"" + c.path + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(Cut, FailedWriteLeavesNothingBehind) {
+    e2e::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    e2e::writeFileBytes(input, numberedRecording(5));
+    cutter::RecordingBytes recording;
+    std::string error;
+    ASSERT_TRUE(cutter::readRecording(input, recording, error)) << error;
+    const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), {1, 2});
+
+    // No directory to create the copy in.
+    EXPECT_FALSE(cutter::writeCut(dir.file("gone/ride.rec.cut"), recording, plan, error));
+    EXPECT_NE(error.find("gone/ride.rec.cut"), std::string::npos) << error;
+
+    // A directory in the copy's place: the rename fails after a complete write.
+    ASSERT_EQ(mkdir((input + ".cut").c_str(), 0755), 0);
+    e2e::writeFileBytes(input + ".cut/keep", "x");
+    error.clear();
+    EXPECT_FALSE(cutter::writeCut(input + ".cut", recording, plan, error));
+    EXPECT_NE(error.find("ride.rec.cut"), std::string::npos) << error;
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+    EXPECT_EQ(e2e::readFileBytes(input + ".cut/keep"), "x");
+}
+
+TEST(RecordNumber, AcceptsSignedDecimalIntegersOf32BitsOnly) {
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
+        {"0", 0},
+        {"42", 42},
+        {"+7", 7},
+        {"-5", -5},
+        {"007", 7},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-5", std::nullopt},
+        {"--5", std::nullopt},
+        {"abc", std::nullopt},
+        {"1O", std::nullopt},
+        {"12.5", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& [token, expected] : cases) EXPECT_EQ(cutter::parseRecordNumber(token), expected) << token;
+}
+
+TEST(Prompts, AskForFromThenToAndReadEachAsOneEntry) {
+    struct Case {
+        std::string input;
+        std::int32_t from, to;
+    };
+    const std::vector<Case> cases = {
+        {"10\n20\n", 10, 20},
+        {"  -3\n\t+5", -3, 5},
+        {"10 20 30\n", 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        cutter::CutRange range;
+        std::string error;
+        ASSERT_TRUE(cutter::askCutRange(in, out, range, error)) << error;
+        EXPECT_EQ(out.str(), firstPrompt + "From: TO: ");
+        EXPECT_EQ(range.from, c.from);
+        EXPECT_EQ(range.to, c.to);
+    }
+}
+
+TEST(Prompts, StopAtTheFirstBadOrMissingEntry) {
+    struct Case {
+        std::string input;
+        std::string prompted;   // what stdout holds when the tool gives up
+        std::string mentioned;  // what the message has to say
+    };
+    const std::vector<Case> cases = {
+        {"", firstPrompt + "From: ", "ended"},
+        {"   \n", firstPrompt + "From: ", "ended"},
+        {"10\n", firstPrompt + "From: TO: ", "ended"},
+        {"abc 5\n", firstPrompt + "From: ", "\"abc\""},
+        {"10 1O\n", firstPrompt + "From: TO: ", "\"1O\""},
+        {"12.5 20\n", firstPrompt + "From: ", "\"12.5\""},
+        {"2147483648 5\n", firstPrompt + "From: ", "\"2147483648\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        cutter::CutRange range;
+        std::string error;
+        EXPECT_FALSE(cutter::askCutRange(in, out, range, error));
+        EXPECT_EQ(out.str(), c.prompted);
+        EXPECT_NE(error.find(c.mentioned), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}

@@ -1,0 +1,104 @@
+// Numbers blitted from a digit strip. The strip here is drawn by the test: a
+// different colour in every column and row, with scattered black pixels, so
+// every glyph, column and transparent pixel can be told apart.
+
+#include "tests/display/test_screen.h"
+
+namespace {
+
+constexpr int stripWidth = 191;
+constexpr int stripHeight = 20;
+
+bool stripBlack(int x, int y) { return (x + y) % 7 == 0; }
+testscreen::Rgb stripColour(int x, int y) {
+    return stripBlack(x, y) ? testscreen::Rgb{0, 0, 0} : testscreen::Rgb{x + 1, y * 10 + 5, 200};
+}
+
+SDL_Surface* makeStrip() {
+    SDL_Surface* strip =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, stripWidth, stripHeight, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    for (int y = 0; y < stripHeight; ++y)
+        for (int x = 0; x < stripWidth; ++x) {
+            const testscreen::Rgb c = stripColour(x, y);
+            const Uint32 value = SDL_MapRGB(strip->format, c.r, c.g, c.b);
+            std::memcpy(static_cast<std::uint8_t*>(strip->pixels) + y * strip->pitch + x * 4, &value, 4);
+        }
+    return strip;
+}
+
+// What the window holds after the glyphs were copied onto `background` one
+// after another: a cell starting left of the strip loses its part there and
+// moves right by as much; black strip pixels leave the window alone; the
+// window's edges clip.
+std::vector<testscreen::Rgb> expectedWindow(std::vector<int> digits, int x, int y, testscreen::Rgb background) {
+    std::vector<testscreen::Rgb> window(windowWidth * windowHeight, background);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        int srcX = 19 * digits[i], width = 20, dstX = x + 19 * static_cast<int>(i);
+        if (srcX < 0) {
+            width += srcX;
+            dstX -= srcX;
+            srcX = 0;
+        }
+        for (int c = 0; c < width; ++c)
+            for (int r = 0; r < 20; ++r) {
+                const int wx = dstX + c, wy = y + r;
+                if (wx < windowWidth && wy < windowHeight && !stripBlack(srcX + c, r))
+                    window[wy * windowWidth + wx] = stripColour(srcX + c, r);
+            }
+    }
+    return window;
+}
+
+std::vector<testscreen::Rgb> windowColours(const Screen& s) {
+    std::vector<testscreen::Rgb> colours;
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) colours.push_back(testscreen::rgbAt(s, x, y));
+    return colours;
+}
+
+class Digits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shipped_ = screen_.digitImage;
+        screen_.digitImage = makeStrip();
+    }
+    void TearDown() override {
+        SDL_FreeSurface(screen_.digitImage);
+        screen_.digitImage = shipped_;
+    }
+    Screen& screen_ = testscreen::screen();
+    SDL_Surface* shipped_ = nullptr;
+};
+
+TEST_F(Digits, ShowTheLastDigitsWithLeadingZerosNineteenPixelsApart) {
+    struct Case {
+        std::int32_t value;
+        int x, y;
+        std::vector<int> glyphs;
+    };
+    const testscreen::Rgb grey{90, 90, 90};
+    for (const Case& c : std::vector<Case>{
+             {7, 0, 0, {0, 0, 7}},
+             {0, 500, 300, {0, 0, 0}},
+             {1234, 40, 100, {2, 3, 4}},
+             {-5, 200, 50, {0, 0, -5}},   // -5: its cell lies wholly left of the strip
+             {-1, 300, 50, {0, 0, -1}},   // -1: only the strip's first column shows
+             {9, 1000, 760, {0, 0, 9}},   // clipped by the window's corner
+         }) {
+        SCOPED_TRACE(c.value);
+        testscreen::fill(screen_, screen_.mapColour(grey.r, grey.g, grey.b));
+        screen_.drawNumber(c.value, 3, c.x, c.y);
+        EXPECT_TRUE(windowColours(screen_) == expectedWindow(c.glyphs, c.x, c.y, grey));
+    }
+}
+
+TEST_F(Digits, NegativeDigitShowsTheFirstColumnNineteenPixelsRight) {
+    const std::uint32_t grey = screen_.mapColour(90, 90, 90);
+    testscreen::fill(screen_, grey);
+    screen_.drawNumber(-1, 3, 300, 50);
+    EXPECT_EQ(testscreen::rgbAt(screen_, 300 + 38 + 19, 51), stripColour(0, 1));
+    EXPECT_EQ(testscreen::pixel(screen_, 300 + 38 + 19, 50), grey);  // black in the strip: unchanged
+    for (int x = 300 + 38 + 20; x < 300 + 38 + 40; ++x) EXPECT_EQ(testscreen::pixel(screen_, x, 51), grey);
+}
+
+}  // namespace

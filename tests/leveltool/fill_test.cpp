@@ -1,0 +1,194 @@
+// Filling outlines with triangles: the triangles must cover exactly the ground,
+// never overlap, and use only the outline's own points.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "tools/level/fill.h"
+
+using namespace leveltool;
+
+namespace {
+
+double cross(Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+bool insideRing(const Ring& ring, Point p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const Point a = ring[i], b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+bool insideGround(const Shape& shape, Point p) {
+    if (!insideRing(shape.outer, p)) return false;
+    for (const Ring& hole : shape.holes)
+        if (insideRing(hole, p)) return false;
+    return true;
+}
+
+// Interiors of two triangles share no point: some edge of either separates them.
+bool interiorsOverlap(const Triangle& s, const Triangle& t) {
+    const Point sp[3] = {s.a, s.b, s.c}, tp[3] = {t.a, t.b, t.c};
+    for (int pass = 0; pass < 2; ++pass) {
+        const Point* p = pass == 0 ? sp : tp;
+        const Point* q = pass == 0 ? tp : sp;
+        const double own = cross(p[0], p[1], p[2]);
+        for (int k = 0; k < 3; ++k) {
+            bool separated = true;
+            for (int m = 0; m < 3; ++m)
+                if (cross(p[k], p[(k + 1) % 3], q[m]) * own > 0) separated = false;
+            if (separated) return false;
+        }
+    }
+    return true;
+}
+
+Ring reversed(Ring ring) {
+    std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
+// Every property a good filling has, for one shape.
+void expectGoodFilling(const Shape& shape, std::size_t pointCount) {
+    const FillOutcome filled = fillShape(shape);
+    ASSERT_EQ(filled.error, "");
+    EXPECT_EQ(filled.triangles.size(), pointCount - 2 + 2 * shape.holes.size());
+
+    double groundArea = std::fabs(twiceSignedArea(shape.outer));
+    for (const Ring& hole : shape.holes) groundArea -= std::fabs(twiceSignedArea(hole));
+    double sum = 0;
+    std::set<std::pair<double, double>> corners;
+    for (const Ring& r : shape.holes)
+        for (Point p : r) corners.insert({p.x, p.y});
+    for (Point p : shape.outer) corners.insert({p.x, p.y});
+    for (const Triangle& t : filled.triangles) {
+        const double area = std::fabs(cross(t.a, t.b, t.c));
+        EXPECT_GT(area, 0) << "zero-area triangle";
+        sum += area;
+        for (Point p : {t.a, t.b, t.c}) EXPECT_TRUE(corners.count({p.x, p.y})) << "a corner not on the outline";
+        const Point centroid{(t.a.x + t.b.x + t.c.x) / 3, (t.a.y + t.b.y + t.c.y) / 3};
+        EXPECT_TRUE(insideGround(shape, centroid)) << "triangle outside the ground at " << centroid.x << ", " << centroid.y;
+    }
+    EXPECT_NEAR(sum, groundArea, 1e-9 * groundArea);
+    for (std::size_t i = 0; i < filled.triangles.size(); ++i)
+        for (std::size_t j = i + 1; j < filled.triangles.size(); ++j)
+            ASSERT_FALSE(interiorsOverlap(filled.triangles[i], filled.triangles[j])) << "triangles " << i << " and " << j;
+}
+
+Ring box(double left, double top, double right, double bottom) {
+    return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+}
+
+// A star of n points with radii varied by a fixed pattern: many reflex corners.
+Ring star(int n, double cx, double cy) {
+    Ring ring;
+    for (int k = 0; k < n; ++k) {
+        const double radius = 100 + 60 * ((k * 37) % 11) / 10.0 + (k % 2 ? 0 : 80);
+        const double angle = 2 * M_PI * k / n;
+        ring.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+    }
+    return ring;
+}
+
+struct FillCase {
+    const char* name;
+    Shape shape;
+};
+
+std::size_t pointsOf(const Shape& s) {
+    std::size_t n = s.outer.size();
+    for (const Ring& h : s.holes) n += h.size();
+    return n;
+}
+
+}  // namespace
+
+TEST(Fill, CoversTheGroundExactlyInBothWindings) {
+    const std::vector<FillCase> cases = {
+        {"convex hexagon", {{{0, 0}, {40, -10}, {80, 0}, {90, 40}, {40, 70}, {-10, 40}}, {}, ""}},
+        {"concave L", {{{0, 0}, {100, 0}, {100, 30}, {30, 30}, {30, 100}, {0, 100}}, {}, ""}},
+        {"comb", {{{0, 0}, {10, 0}, {10, 50}, {20, 50}, {20, 0}, {30, 0}, {30, 50}, {40, 50}, {40, 0}, {50, 0}, {50, 80}, {0, 80}}, {}, ""}},
+        {"collinear points on every side",
+         {{{0, 0}, {50, 0}, {100, 0}, {100, 50}, {100, 100}, {50, 100}, {0, 100}, {0, 50}}, {}, ""}},
+        {"collinear run into a reflex corner", {{{0, 0}, {30, 0}, {60, 0}, {90, 0}, {90, 90}, {45, 20}, {0, 90}}, {}, ""}},
+        {"star of 60 points", {star(60, 0, 0), {}, ""}},
+        {"square with one hole", {box(0, 0, 100, 100), {box(30, 30, 60, 60)}, ""}},
+        {"square with two holes side by side", {box(0, 0, 200, 100), {box(20, 20, 80, 80), box(120, 20, 180, 80)}, ""}},
+        {"two holes, one hiding the other from the right",
+         {box(0, 0, 300, 100), {box(20, 40, 60, 60), box(100, 10, 140, 90)}, ""}},
+        {"star with a hole", {star(40, 0, 0), {{{-30, -30}, {30, -30}, {40, 0}, {30, 30}, {-30, 30}}}, ""}},
+        {"tunnel through a hill",
+         {{{0, 200}, {0, 100}, {100, 20}, {200, 0}, {300, 30}, {400, 100}, {400, 200}},
+          {{{80, 150}, {150, 110}, {250, 110}, {320, 150}, {250, 170}, {150, 170}}},
+          ""}},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = pointsOf(c.shape);
+        expectGoodFilling(c.shape, n);
+        Shape flipped = c.shape;
+        flipped.outer = reversed(flipped.outer);
+        for (Ring& h : flipped.holes) h = reversed(h);
+        SCOPED_TRACE("reversed winding");
+        expectGoodFilling(flipped, n);
+    }
+}
+
+TEST(Fill, RefusesUnusableOutlines) {
+    struct Bad {
+        const char* name;
+        Shape shape;
+        const char* message;
+    };
+    const std::vector<Bad> cases = {
+        {"two points", {{{0, 0}, {10, 0}}, {}, ""}, "too few points"},
+        {"three points after repeats go", {{{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 0}}, {}, ""}, ""},
+        {"all on one line", {{{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {}, ""}, "no area"},
+        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}, {}, ""}, "crosses itself"},
+        {"spike folding back", {{{0, 0}, {10, 0}, {10, 10}, {10, 5}, {0, 10}}, {}, ""}, "crosses itself"},
+        {"touching itself at a point", {{{0, 0}, {20, 0}, {10, 10}, {20, 20}, {0, 20}, {10, 10}}, {}, ""}, "crosses itself"},
+        {"hole outside", {box(0, 0, 10, 10), {box(20, 20, 30, 30)}, ""}, "outside"},
+        {"hole touching the outline", {box(0, 0, 100, 100), {box(0, 30, 50, 60)}, ""}, "touches"},
+        {"holes crossing", {box(0, 0, 100, 100), {box(10, 10, 50, 50), box(40, 40, 80, 80)}, ""}, "touches"},
+        {"hole inside a hole", {box(0, 0, 100, 100), {box(10, 10, 90, 90), box(40, 40, 60, 60)}, ""}, "inside hole"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FillOutcome filled = fillShape(c.shape);
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(filled.error, "");
+            EXPECT_EQ(filled.triangles.size(), 1u);
+        } else {
+            EXPECT_NE(filled.error.find(c.message), std::string::npos) << filled.error;
+            EXPECT_TRUE(filled.triangles.empty());
+        }
+    }
+}
+
+TEST(Fill, ManyHolesShareBridgeCorners) {
+    // Holes in rows at the same heights bridge to the same corners, so later
+    // bridges must pick the right one of a corner's two occurrences.
+    Shape shape{{{0, 0}, {400, 0}, {400, 300}, {0, 300}}, {}, ""};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const double x = 30 + column * 90 + (row % 2) * 20, y = 30 + row * 90;
+            shape.holes.push_back({{x, y}, {x + 40, y + 20}, {x + 10, y + 50}});
+        }
+    expectGoodFilling(shape, pointsOf(shape));
+}
+
+TEST(Fill, LargeBumpyGroundStaysExact) {
+    // Terrain as level makers draw it: a long bumpy top over a flat bottom,
+    // with integer coordinates as in the text format.
+    Ring ground;
+    const int bumps = 400;
+    for (int k = 0; k <= bumps; ++k) ground.push_back({k * 10.0, 100.0 + ((k * 7919) % 13) * 6.0 - (k % 3) * 20.0});
+    ground.push_back({bumps * 10.0, 400});
+    ground.push_back({0, 400});
+    expectGoodFilling({ground, {}, ""}, ground.size());
+}

@@ -1,0 +1,143 @@
+// The game replaying recordings in a real window: what the window shows is
+// exactly the surface as drawn, and frames stay bounded whatever the level
+// and the recording hold.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <random>
+
+#include "game/scene.h"
+#include "tests/display/test_screen.h"
+#include "tests/support/e2e.h"
+
+namespace {
+
+using testscreen::Rgb;
+
+// The frame a replay of `record` shows, drawn in this process on the dummy
+// video driver: two frames of the same state, as the replay's first two.
+std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Screen& screen = testscreen::screen();
+    unsetenv("SDL_VIDEODRIVER");  // the game started later must open a real window
+    auto level = std::make_unique<Level>();
+    loadLevel(*level, levelPath);
+    SimState sim;
+    initSimState(sim);
+    for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
+    sim.centre = record.centre;
+    testscreen::fill(screen, 0);
+    drawScene(screen, sim, *level, false);
+    drawScene(screen, sim, *level, false);
+    std::vector<Rgb> colours;
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) colours.push_back(testscreen::rgbAt(screen, x, y));
+    return colours;
+}
+
+// Replays `records` over the level and returns a screenshot taken while it runs,
+// after checking that the replay then ends by itself.
+e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameRecord>& records) {
+    e2e::writeRecording(dir.file("ride.rec"), records);
+    e2e::ensureDisplay();
+    e2e::Child game({e2e::program("skorva"), dir.file("ride.rec")}, dir.path());
+    const auto window = e2e::waitForWindow(game.pid());
+    EXPECT_TRUE(window.has_value());
+    e2e::Image shot;
+    if (window) {
+        e2e::sleepSeconds(1.0);
+        if (auto image = e2e::screenshot(*window)) shot = *image;
+    }
+    // n records take n + 2 frames of 16 ms; the limit only catches a hang.
+    const e2e::ExitResult exit = game.wait(90);
+    EXPECT_TRUE(exit.exited) << "the replay did not end by itself";
+    EXPECT_EQ(exit.status, 0);
+    return shot;
+}
+
+void expectSamePicture(const e2e::Image& shot, const std::vector<Rgb>& drawn) {
+    ASSERT_EQ(shot.width, windowWidth);
+    ASSERT_EQ(shot.height, windowHeight);
+    int lit = 0, mismatches = 0;
+    for (const Rgb& c : drawn) lit += !(c == Rgb{0, 0, 0});
+    EXPECT_GT(lit, 1000) << "the state should put the level and the vehicle in view";
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) {
+            const Rgb want = drawn[y * windowWidth + x];
+            const Rgb got{shot.r(x, y), shot.g(x, y), shot.b(x, y)};
+            if (!(got == want) && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): window " << got.r << "," << got.g << ","
+                              << got.b << " drawn " << want.r << "," << want.g << "," << want.b;
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+FrameRecord vehicleRecord(Vec2 centre) {
+    FrameRecord record;
+    record.pos[0] = centre + Vec2{-10, -45};
+    record.pos[1] = centre + Vec2{-60, 30};
+    record.pos[2] = centre + Vec2{55, 35};
+    record.centre = centre;
+    return record;
+}
+
+// A replay whose frames all hold `record` shows what drawing it in-process shows.
+void expectReplayShowsDrawnState(const std::vector<e2e::FileTriangle>& level, const FrameRecord& record) {
+    e2e::TempDir dir;
+    e2e::writeLevel(dir.file("0.lev"), level);
+    const std::vector<Rgb> drawn = drawnInProcess(dir.file("0.lev"), record);
+    expectSamePicture(replayAndCapture(dir, std::vector<FrameRecord>(500, record)), drawn);
+}
+
+TEST(SceneEndToEnd, ReplayShowsTheSurfaceAsDrawn) {
+    // A floor, a ramp cut by the window's right edge and one crossing the
+    // HUD corner, all in file units.
+    std::vector<e2e::FileTriangle> level = e2e::flatFloor(150);
+    level.push_back({200, 90, 500, -100, 520, 100});
+    level.push_back({-400, -300, -250, -200, -380, -150});
+    expectReplayShowsDrawnState(level, vehicleRecord({120.3, 40.7}));
+}
+
+TEST(SceneEndToEnd, LevelLinesBillionsOfUnitsLongStayFast) {
+    // Each triangle has a vertex in view and others up to 2.1e9 world units
+    // away; the one-unit walk of such a line takes seconds per frame.
+    const std::vector<e2e::FileTriangle> level = {
+        {10, 20, 1000000000, 300000000, -1000000000, 1000000000},
+        {-50, -60, 1400000000, -1400000000, 3, 1400000000},
+        {100, -100, 2147483647, 0, -2147483647, -2147483647},  // beyond int32 once scaled
+    };
+    expectReplayShowsDrawnState(level, vehicleRecord({0, 0}));
+}
+
+TEST(SceneEndToEnd, ReplayOfNonFiniteValuesEndsNormally) {
+    e2e::TempDir dir;
+    e2e::writeLevel(dir.file("0.lev"), e2e::flatFloor(150));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<FrameRecord> records;
+    for (double v : {nan, inf, -inf, 1e300, -1e300, 5e9, -3e9, 1e-300}) {
+        records.push_back(vehicleRecord({v, 0}));
+        records.push_back(vehicleRecord({0, v}));
+        FrameRecord mixed = vehicleRecord({0, 0});
+        mixed.pos[1] = {v, v};  // one far corner, the rest in view
+        records.push_back(mixed);
+    }
+    // Bytes of a file that is no recording at all.
+    std::mt19937_64 bits(7);
+    for (int i = 0; i < 60; ++i) {
+        FrameRecord noise;
+        std::uint64_t words[8];
+        for (std::uint64_t& w : words) w = bits();
+        std::memcpy(&noise, words, sizeof noise);
+        records.push_back(noise);
+    }
+    std::vector<FrameRecord> ride;
+    for (int round = 0; round < 3; ++round) ride.insert(ride.end(), records.begin(), records.end());
+    replayAndCapture(dir, ride);
+}
+
+}  // namespace

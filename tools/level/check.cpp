@@ -1,0 +1,157 @@
+#include "tools/level/check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace leveltool {
+
+namespace {
+
+struct WorldTriangle {
+    double x[3], y[3];
+};
+
+WorldTriangle toWorld(const FileTriangle& t) {
+    WorldTriangle w;
+    for (int k = 0; k < 3; ++k) {
+        w.x[k] = worldPerFileUnit * t[2 * k];
+        w.y[k] = worldPerFileUnit * t[2 * k + 1];
+    }
+    return w;
+}
+
+// Exact for every pair of 32-bit coordinates.
+bool hasZeroArea(const FileTriangle& t) {
+    const __int128 ax = t[2] - static_cast<__int128>(t[0]), ay = t[3] - static_cast<__int128>(t[1]);
+    const __int128 bx = t[4] - static_cast<__int128>(t[0]), by = t[5] - static_cast<__int128>(t[1]);
+    return ax * by - ay * bx == 0;
+}
+
+// The same three corners in any order.
+std::array<std::pair<std::int32_t, std::int32_t>, 3> cornerSet(const FileTriangle& t) {
+    std::array<std::pair<std::int32_t, std::int32_t>, 3> corners{{{t[0], t[1]}, {t[2], t[3]}, {t[4], t[5]}}};
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+double distanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+bool containsPoint(const WorldTriangle& w, double px, double py) {
+    double s[3];
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        s[k] = (w.x[n] - w.x[k]) * (py - w.y[k]) - (w.y[n] - w.y[k]) * (px - w.x[k]);
+    }
+    return (s[0] >= 0 && s[1] >= 0 && s[2] >= 0) || (s[0] <= 0 && s[1] <= 0 && s[2] <= 0);
+}
+
+bool overlapsCircle(const WorldTriangle& w, const StartBody& body) {
+    if (containsPoint(w, body.x, body.y)) return true;
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        if (distanceToSegment(body.x, body.y, w.x[k], w.y[k], w.x[n], w.y[n]) < body.radius) return true;
+    }
+    return false;
+}
+
+// Separating axes of a triangle and an axis-aligned box.
+bool overlapsBox(const WorldTriangle& w, double left, double top, double right, double bottom) {
+    const double minX = std::min({w.x[0], w.x[1], w.x[2]}), maxX = std::max({w.x[0], w.x[1], w.x[2]});
+    const double minY = std::min({w.y[0], w.y[1], w.y[2]}), maxY = std::max({w.y[0], w.y[1], w.y[2]});
+    if (maxX < left || minX > right || maxY < top || minY > bottom) return false;
+    const double boxX[4] = {left, right, right, left}, boxY[4] = {top, top, bottom, bottom};
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3, o = (k + 2) % 3;
+        const double nx = w.y[n] - w.y[k], ny = w.x[k] - w.x[n];
+        const double own = nx * (w.x[o] - w.x[k]) + ny * (w.y[o] - w.y[k]);
+        bool allOutside = true;
+        for (int c = 0; c < 4; ++c) {
+            const double side = nx * (boxX[c] - w.x[k]) + ny * (boxY[c] - w.y[k]);
+            if (own == 0 ? false : (own > 0 ? side >= 0 : side <= 0)) allOutside = false;
+        }
+        if (own != 0 && allOutside) return false;
+    }
+    return true;
+}
+
+std::string number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+std::string triangleName(std::size_t i) { return "triangle " + std::to_string(i); }
+
+}  // namespace
+
+CheckReport checkLevel(const LevelBytes& level) {
+    CheckReport report;
+    if (!level.opened) {
+        report.errors.push_back("the file cannot be read");
+        return report;
+    }
+    if (!level.hasCount) {
+        report.errors.push_back("the file is shorter than its 4-byte triangle count");
+        return report;
+    }
+    const std::size_t announced = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
+    if (level.triangles.size() < announced)
+        report.errors.push_back("the file is shorter than its count: " + std::to_string(level.announced) +
+                                " triangles announced, " + std::to_string(level.triangles.size()) +
+                                " present; the game keeps the level it had");
+    if (level.announced > triangleCapacity)
+        report.errors.push_back(std::to_string(level.announced) + " triangles: more than the " +
+                                std::to_string(triangleCapacity) + " the game uses");
+    if (level.announced < 0)
+        report.warnings.push_back("the count is negative (" + std::to_string(level.announced) +
+                                  "): the game takes it as an empty level");
+    if (level.extraBytes > 0)
+        report.warnings.push_back(std::to_string(level.extraBytes) + " bytes after the last triangle are ignored");
+
+    std::set<std::array<std::pair<std::int32_t, std::int32_t>, 3>> seen;
+    bool overlapReported[3] = {false, false, false};
+    bool somethingBelow = false;
+    const double stripLeft = 100 - 15, stripRight = 300 + 15, stripTop = 100 - 10;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (std::size_t i = 0; i < level.triangles.size(); ++i) {
+        const FileTriangle& t = level.triangles[i];
+        if (hasZeroArea(t)) report.warnings.push_back(triangleName(i) + " has zero area");
+        if (!seen.insert(cornerSet(t)).second) report.warnings.push_back(triangleName(i) + " repeats an earlier triangle");
+        const WorldTriangle w = toWorld(t);
+        for (int b = 0; b < 3; ++b) {
+            if (!overlapReported[b] && overlapsCircle(w, startPose[b])) {
+                overlapReported[b] = true;
+                report.warnings.push_back(triangleName(i) + " overlaps the vehicle's start pose (" +
+                                          (b == 0 ? std::string("body point") : "wheel " + std::to_string(b)) +
+                                          " at " + number(startPose[b].x) + ", " + number(startPose[b].y) + ")");
+            }
+        }
+        if (overlapsBox(w, stripLeft, stripTop, stripRight, 1e300)) somethingBelow = true;
+        for (int k = 0; k < 3; ++k) {
+            minX = std::min(minX, w.x[k]);
+            maxX = std::max(maxX, w.x[k]);
+            minY = std::min(minY, w.y[k]);
+            maxY = std::max(maxY, w.y[k]);
+        }
+    }
+    if (!somethingBelow)
+        report.warnings.push_back("nothing lies below the start position: the vehicle falls forever");
+
+    const std::size_t used = std::min(level.triangles.size(), static_cast<std::size_t>(triangleCapacity));
+    report.summary = std::to_string(level.triangles.size()) + " triangles";
+    if (used < level.triangles.size()) report.summary += " (the game uses " + std::to_string(used) + ")";
+    if (!level.triangles.empty())
+        report.summary += ", x " + number(minX) + " to " + number(maxX) + ", y " + number(minY) + " to " +
+                          number(maxY) + " (world units)";
+    return report;
+}
+
+}  // namespace leveltool

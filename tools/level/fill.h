@@ -1,0 +1,35 @@
+#pragma once
+// Filling solid ground with triangles: ear clipping, with every hole first
+// joined to the outline by a bridge so that one outline remains.
+
+#include <string>
+#include <vector>
+
+#include "tools/level/shapes.h"
+
+namespace leveltool {
+
+struct Triangle {
+    Point a, b, c;
+};
+
+struct FillOutcome {
+    std::vector<Triangle> triangles;
+    std::string error;  // "" when the shape was filled
+};
+
+// Twice the signed area; positive when the points turn counter-clockwise in a
+// y-up frame (clockwise on screen).
+double twiceSignedArea(const Ring& ring);
+
+// What makes a closed outline unusable as ground ("" when it is usable):
+// too few points, no area, or edges that cross or touch. Consecutive
+// repeated points are allowed (they are dropped before filling).
+std::string ringFault(const Ring& ring);
+
+// Fills the outline minus its holes. The holes must lie inside the outline
+// and apart from it and from each other. A simple outline of n points gives
+// n - 2 triangles, each hole two more; no triangle has zero area.
+FillOutcome fillShape(const Shape& shape);
+
+}  // namespace leveltool

@@ -1,0 +1,172 @@
+#include "tools/level/render.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/level/check.h"
+
+namespace leveltool {
+
+namespace {
+
+struct Colour {
+    std::uint8_t r, g, b;
+};
+constexpr Colour edgeRed{255, 0, 0};
+constexpr Colour vehicleGrey{100, 100, 100};
+constexpr Colour wheelBlue{0, 0, 255};
+constexpr Colour bodyGreen{0, 255, 0};
+constexpr Colour rideYellow{255, 255, 0};
+constexpr Colour markWhite{255, 255, 255};
+
+constexpr int marginPixels = 20;
+constexpr int maxPictureHeight = 16384;
+
+void plot(Picture& p, long x, long y, Colour c) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+    std::uint8_t* px = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+    px[0] = c.r;
+    px[1] = c.g;
+    px[2] = c.b;
+}
+
+// Bresenham between two pixel positions; parts outside the picture are skipped.
+void line(Picture& p, double x0, double y0, double x1, double y1, Colour c) {
+    long ax = std::lround(x0), ay = std::lround(y0), bx = std::lround(x1), by = std::lround(y1);
+    const long dx = std::labs(bx - ax), dy = -std::labs(by - ay);
+    const long sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    long err = dx + dy;
+    for (;;) {
+        plot(p, ax, ay, c);
+        if (ax == bx && ay == by) break;
+        const long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            ax += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            ay += sy;
+        }
+    }
+}
+
+void circle(Picture& p, double cx, double cy, double r, Colour c) {
+    const int steps = std::max(12, static_cast<int>(r * 6));
+    for (int k = 0; k < steps; ++k) {
+        const double a0 = 2 * M_PI * k / steps, a1 = 2 * M_PI * (k + 1) / steps;
+        line(p, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), c);
+    }
+}
+
+struct Bounds {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    void add(double x, double y) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+};
+
+}  // namespace
+
+Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vector<Point>& ridePath, int width,
+                    PictureFrame* frameUsed) {
+    Bounds bounds;
+    for (const StartBody& b : startPose) {
+        bounds.add(b.x - b.radius, b.y - b.radius);
+        bounds.add(b.x + b.radius, b.y + b.radius);
+    }
+    for (const FileTriangle& t : triangles)
+        for (int k = 0; k < 3; ++k) bounds.add(worldPerFileUnit * t[2 * k], worldPerFileUnit * t[2 * k + 1]);
+    for (Point q : ridePath)
+        if (std::isfinite(q.x) && std::isfinite(q.y)) bounds.add(q.x, q.y);
+
+    const int inner = std::max(1, width - 2 * marginPixels);
+    PictureFrame frame;
+    frame.scale = inner / std::max(bounds.maxX - bounds.minX, 1.0);
+    // A tall, narrow level would make a picture too high to open: shrink it.
+    const double tallest = maxPictureHeight - 2.0 * marginPixels;
+    if ((bounds.maxY - bounds.minY) * frame.scale > tallest) frame.scale = tallest / (bounds.maxY - bounds.minY);
+    frame.originX = bounds.minX - marginPixels / frame.scale;
+    frame.originY = bounds.minY - marginPixels / frame.scale;
+
+    Picture picture;
+    picture.width = width;
+    picture.height = static_cast<int>(std::ceil((bounds.maxY - bounds.minY) * frame.scale)) + 2 * marginPixels + 1;
+    picture.rgb.assign(static_cast<std::size_t>(picture.width) * picture.height * 3, 0);
+    auto px = [&](double wx) { return (wx - frame.originX) * frame.scale; };
+    auto py = [&](double wy) { return (wy - frame.originY) * frame.scale; };
+
+    const StartBody* s = startPose;
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        line(picture, px(s[k].x), py(s[k].y), px(s[n].x), py(s[n].y), vehicleGrey);
+    }
+    for (int k = 0; k < 3; ++k)
+        circle(picture, px(s[k].x), py(s[k].y), std::max(2.0, s[k].radius * frame.scale), k == 0 ? bodyGreen : wheelBlue);
+
+    // Edges last among the level's parts, so that they are never hidden by the
+    // vehicle, and red shows only edges.
+    for (const FileTriangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const int n = (k + 1) % 3;
+            line(picture, px(worldPerFileUnit * t[2 * k]), py(worldPerFileUnit * t[2 * k + 1]),
+                 px(worldPerFileUnit * t[2 * n]), py(worldPerFileUnit * t[2 * n + 1]), edgeRed);
+        }
+
+    auto finite = [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); };
+    for (std::size_t f = 0; f + 1 < ridePath.size(); ++f)
+        if (finite(ridePath[f]) && finite(ridePath[f + 1]))
+            line(picture, px(ridePath[f].x), py(ridePath[f].y), px(ridePath[f + 1].x), py(ridePath[f + 1].y), rideYellow);
+    for (std::size_t f = 0; f < ridePath.size(); f += ridePathMarkEvery) {
+        if (!finite(ridePath[f])) continue;
+        const double x = px(ridePath[f].x), y = py(ridePath[f].y);
+        line(picture, x - 3, y - 3, x + 3, y + 3, markWhite);
+        line(picture, x - 3, y + 3, x + 3, y - 3, markWhite);
+    }
+    if (frameUsed) *frameUsed = frame;
+    return picture;
+}
+
+std::string writePng(const std::string& path, const Picture& picture) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return "cannot create " + path + ": " + std::strerror(errno);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return "cannot write the picture " + path;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) return "cannot write the picture " + path;
+    return "";
+}
+
+bool readRidePath(const std::string& path, std::vector<Point>& bodyPath) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return false;
+    constexpr std::size_t recordSize = 64;
+    bodyPath.clear();
+    for (std::size_t offset = 0; offset + recordSize <= bytes.size(); offset += recordSize) {
+        double xy[2];
+        std::memcpy(xy, bytes.data() + offset, sizeof xy);
+        bodyPath.push_back({xy[0], xy[1]});
+    }
+    return true;
+}
+
+}  // namespace leveltool
