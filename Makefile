@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps-play deps-test bench clean
+.PHONY: play test build deps-play deps-test bench bench-trimbo clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -30,8 +30,13 @@ test: deps-test $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Speed and memory figures: every Google Benchmark binary, then (separately,
+# since it writes a 1 GiB file) trimbo against cp.
 bench: build
-	@echo "see bench/README.md"
+	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/physics_bench; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b; done
+
+bench-trimbo: build
+	cmake --build $(BUILD) --target bench_trimbo
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -67,12 +67,10 @@ TEST(LevelReload, WatchedLevelIsUsedFromTheNextReload) {
     watch.signal(SIGTERM);
     watch.wait(10);
     ASSERT_GE(records.size(), 1500u);
-    if (wheelsNeverMoved(records))
-        GTEST_SKIP() << "the vehicle never moves in this build (no physics yet): the reload cannot be seen";
+    ASSERT_FALSE(wheelsNeverMoved(records)) << "the vehicle never moved";
     // The frame loop must carry each frame's positions over to the next step
     // (the scene drawing does that); without it the ride runs away to NaN.
-    if (anyNotFinite(records, 1000))
-        GTEST_SKIP() << "the recorded ride is not finite before frame 1000 in this build: the reload cannot be seen";
+    ASSERT_FALSE(anyNotFinite(records, 1000)) << "the recorded ride is not finite before frame 1000";
 
     // Before frame 1000 the wheels rest on the first floor (radius 15 above y 300).
     for (std::size_t f = 800; f < 1000; ++f) ASSERT_NEAR(lowestWheel(records[f]), 285, 5) << "frame " << f;

@@ -351,7 +351,6 @@ TEST(LevelTool, BuildsDrawingsInWorldUnitsWithTunnels) {
               "                      M 1300 290 L 1700 290 L 1700 200 L 1300 200 Z\"/>\n"
               "</svg>\n");
     const e2e::RunResult r = tool({"build", "hill.svg", "-o", "hill.lev"}, dir.path());
-    if (r.err.find("not supported by this build") != std::string::npos) GTEST_SKIP() << "built without the SVG reader";
     ASSERT_EQ(r.exit.status, 0) << r.err;
     const LevelBytes level = decodeLevel(e2e::readFileBytes(dir.file("hill.lev")));
     // A rectangle takes two triangles, the hill with its tunnel eight.
