@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps-play deps-test bench fuzz clean
+.PHONY: play test build deps-play deps-test bench bench-trimbo fuzz clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -68,8 +68,13 @@ fuzz: deps-test $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
+# Speed and memory figures: every Google Benchmark binary, then (separately,
+# since it writes a 1 GiB file) trimbo against cp.
 bench: build
-	@echo "see bench/README.md"
+	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/physics_bench; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b; done
+
+bench-trimbo: build
+	cmake --build $(BUILD) --target bench_trimbo
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

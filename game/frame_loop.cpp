@@ -1,6 +1,7 @@
 #include "game/frame_loop.h"
 
 #include "game/scene.h"
+#include "physics/controls.h"
 #include "physics/step.h"
 
 namespace {
@@ -12,7 +13,7 @@ void runRecordFrame(Screen& screen, Game& game) {
     stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
     drawScene(screen, sim, game.level, true);
-    screen.endFrame([](unsigned char*) {});
+    screen.endFrame([&](unsigned char* keys) { applyControls(keys, sim, screen.controls); });
 }
 
 void runReplayFrame(Screen& screen, bool& running, Game& game) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "display/line_stepper.h"
 #include "game/scene.h"
@@ -124,10 +125,20 @@ void runScene(benchmark::State& state, const Level& level) {
 void BM_DrawScene_5000TilingTheViewBox(benchmark::State& state) { runScene(state, *tiledViewBox()); }
 void BM_DrawScene_5000LargeOverlapping(benchmark::State& state) { runScene(state, *largeOverlapping()); }
 void BM_DrawScene_RideLikeLevel(benchmark::State& state) { runScene(state, *rideLike()); }
+void BM_DrawScene_ShippedLevel(benchmark::State& state) {
+    static Level* shipped = [] {
+        auto* level = new Level;
+        loadLevel(*level, std::string(SKORVA_ASSET_DIR) + "/0.lev");
+        return level;
+    }();
+    if (shipped->triangleCount <= 0) state.SkipWithError("the shipped 0.lev is missing; build the assets");
+    runScene(state, *shipped);
+}
 
 BENCHMARK(BM_DrawScene_5000TilingTheViewBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_5000LargeOverlapping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_RideLikeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawScene_ShippedLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -73,14 +73,15 @@ void BM_PolygonComb5000(benchmark::State& state) {
     buildText(state, pointsText(ring));
 }
 
-// A drawing's shape with 100 holes of 48 points: the bridges join them first.
+// A drawing's shape with 100 holes of 47 points (4902 triangles, just within
+// the capacity): the bridges join them first.
 void BM_ShapeWithHoles5000(benchmark::State& state) {
     Shape shape;
     shape.outer = {{0, 0}, {20000, 0}, {20000, 2000}, {0, 2000}};
     for (int h = 0; h < 100; ++h) {
         Ring hole;
         const double cx = 100 + 200 * (h % 100), cy = 1000 + 300 * std::sin(h);
-        for (int k = 0; k < 48; ++k) hole.push_back({cx + 60 * std::cos(2 * M_PI * k / 48), cy + 60 * std::sin(2 * M_PI * k / 48)});
+        for (int k = 0; k < 47; ++k) hole.push_back({cx + 60 * std::cos(2 * M_PI * k / 47), cy + 60 * std::sin(2 * M_PI * k / 47)});
         shape.holes.push_back(hole);
     }
     std::size_t triangles = 0;

@@ -192,3 +192,28 @@ TEST(Fill, LargeBumpyGroundStaysExact) {
     ground.push_back({0, 400});
     expectGoodFilling({ground, {}, ""}, ground.size());
 }
+
+namespace {
+
+double smallestAngleDegrees(const Triangle& t) {
+    auto corner = [](Point o, Point u, Point v) {
+        const double ux = u.x - o.x, uy = u.y - o.y, vx = v.x - o.x, vy = v.y - o.y;
+        return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180 / M_PI;
+    };
+    return std::min({corner(t.a, t.b, t.c), corner(t.b, t.c, t.a), corner(t.c, t.a, t.b)});
+}
+
+}  // namespace
+
+TEST(Fill, BandsOfGroundBecomeStripsNotFans) {
+    // A band with many points along its top and bottom: plain ear clipping
+    // fans it out from a few corners into slivers the game draws as a mesh
+    // of long red lines; the filled band must be a strip of sturdy triangles.
+    Ring band;
+    for (int k = 0; k <= 40; ++k) band.push_back({k * 50.0, 100.0 + (k % 2) * 5});
+    for (int k = 40; k >= 0; --k) band.push_back({k * 50.0, 160.0});
+    const Shape shape{band, {}, ""};
+    expectGoodFilling(shape, band.size());
+    const FillOutcome filled = fillShape(shape);
+    for (const Triangle& t : filled.triangles) EXPECT_GT(smallestAngleDegrees(t), 20) << t.a.x << "," << t.a.y;
+}

@@ -294,6 +294,80 @@ std::string clipEars(const std::vector<Point>& pts, std::vector<Triangle>& out) 
     return "";
 }
 
+// Ear clipping leaves fans of long, thin triangles, and the game draws every
+// triangle's edges. Two triangles sharing an edge form a quad; when the quad
+// is convex and its other diagonal gives the pair a larger smallest angle
+// (the Delaunay criterion), the shared edge is flipped. The region covered,
+// the corners used and the number of triangles stay the same.
+double smallestAngle(Point a, Point b, Point c) {
+    auto corner = [](Point o, Point u, Point v) {
+        const double ux = u.x - o.x, uy = u.y - o.y, vx = v.x - o.x, vy = v.y - o.y;
+        return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
+    };
+    return std::min({corner(a, b, c), corner(b, c, a), corner(c, a, b)});
+}
+
+Triangle counterClockwise(Point a, Point b, Point c) {
+    return cross(a, b, c) > 0 ? Triangle{a, b, c} : Triangle{a, c, b};
+}
+
+using EdgeKey = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+EdgeKey edgeKey(Point p, Point q) {
+    std::pair<double, double> u{p.x, p.y}, v{q.x, q.y};
+    if (v < u) std::swap(u, v);
+    return {u, v};
+}
+
+Point corner(const Triangle& t, int k) { return k == 0 ? t.a : k == 1 ? t.b : t.c; }
+
+void flipThinTriangles(std::vector<Triangle>& tris) {
+    std::map<EdgeKey, std::vector<std::size_t>> sharing;
+    auto link = [&](std::size_t t) {
+        for (int k = 0; k < 3; ++k) sharing[edgeKey(corner(tris[t], k), corner(tris[t], (k + 1) % 3))].push_back(t);
+    };
+    auto unlink = [&](std::size_t t) {
+        for (int k = 0; k < 3; ++k) {
+            auto& list = sharing[edgeKey(corner(tris[t], k), corner(tris[t], (k + 1) % 3))];
+            list.erase(std::find(list.begin(), list.end(), t));
+        }
+    };
+    for (std::size_t t = 0; t < tris.size(); ++t) link(t);
+
+    std::vector<EdgeKey> pending;
+    for (const auto& entry : sharing) pending.push_back(entry.first);
+    // Every flip raises the pair's smallest angle, so this ends; the cap only
+    // guards against rounding making two flips undo each other forever.
+    std::size_t budget = 50 * tris.size() + 100;
+    while (!pending.empty() && budget > 0) {
+        const EdgeKey key = pending.back();
+        pending.pop_back();
+        const auto found = sharing.find(key);
+        if (found == sharing.end() || found->second.size() != 2) continue;
+        const std::size_t t1 = found->second[0], t2 = found->second[1];
+        const Point p{key.first.first, key.first.second}, q{key.second.first, key.second.second};
+        auto opposite = [&](const Triangle& t) {
+            for (int k = 0; k < 3; ++k)
+                if (!samePoint(corner(t, k), p) && !samePoint(corner(t, k), q)) return corner(t, k);
+            return corner(t, 0);
+        };
+        const Point r1 = opposite(tris[t1]), r2 = opposite(tris[t2]);
+        if (cross(r1, r2, p) * cross(r1, r2, q) >= 0) continue;  // the quad is not strictly convex
+        const double before = std::min(smallestAngle(p, q, r1), smallestAngle(q, p, r2));
+        const double after = std::min(smallestAngle(r1, r2, p), smallestAngle(r2, r1, q));
+        if (!(after > before * (1 + 1e-9))) continue;
+        unlink(t1);
+        unlink(t2);
+        tris[t1] = counterClockwise(r1, r2, p);
+        tris[t2] = counterClockwise(r2, r1, q);
+        link(t1);
+        link(t2);
+        for (Point a : {p, q})
+            for (Point b : {r1, r2}) pending.push_back(edgeKey(a, b));
+        --budget;
+    }
+}
+
 }  // namespace
 
 double twiceSignedArea(const Ring& ring) {
@@ -346,7 +420,10 @@ FillOutcome fillShape(const Shape& shape) {
     }
     outcome.error = joinHoles(outline, holes);
     if (outcome.error.empty()) outcome.error = clipEars(outline, outcome.triangles);
-    if (!outcome.error.empty()) outcome.triangles.clear();
+    if (outcome.error.empty())
+        flipThinTriangles(outcome.triangles);
+    else
+        outcome.triangles.clear();
     return outcome;
 }
 
