@@ -92,7 +92,9 @@ bool openPlayer(Player& player, const std::string& path) {
 
 bool readFrame(Player& player, SimState& sim) {
     std::ifstream& in = player.stream;
-    if (in.eof()) return false;
+    // A read error (a directory, a failing disk) leaves the stream bad but
+    // never at end of file; the replay ends there as it would at the end.
+    if (in.eof() || in.bad()) return false;
     // Four reads of 16 bytes straight into the fields; after a short read the
     // stream is failed and the remaining reads leave their fields alone.
     in.read(reinterpret_cast<char*>(&sim.pos[0]), sizeof(Vec2));

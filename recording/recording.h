@@ -54,9 +54,10 @@ struct Player {
 };
 
 bool openPlayer(Player& player, const std::string& path);
-// False, reading nothing, at end of file. Otherwise reads the next record into
-// pos[0..2] and centre; a short read keeps the bytes it got at the start of its
-// field and leaves the rest unchanged, and the next call returns false.
+// False, reading nothing, at end of file or after a read error. Otherwise
+// reads the next record into pos[0..2] and centre; a short read keeps the
+// bytes it got at the start of its field and leaves the rest unchanged, and
+// the next call returns false.
 bool readFrame(Player& player, SimState& sim);
 // While f is held, passes over three records per frame.
 void fastForward(Player& player, const unsigned char* keys);
