@@ -1,5 +1,6 @@
 #include "display/screen.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -27,6 +28,10 @@ void reportMissingDigitImage(const std::string& path) {
 }  // namespace
 
 Screen::Screen(bool& running, bool recordMode, const std::string& baseDir) : runFlag(running) {
+    // The game makes no sound: a real audio device would only cost start-up
+    // time and, on machines without one, fill the console with driver noise.
+    // A driver the player chose explicitly is left alone.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_EVERYTHING);
     surface = openWindowSurface();
     if (!surface) return;
