@@ -49,7 +49,7 @@ test: deps-test $(BUILD)/CMakeCache.txt $(SANITIZE_BUILD)/CMakeCache.txt
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
-	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L 'unit|e2e'; \
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS); \
 	status=$$?; \
 	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
 	  echo "Sanitizer reports in $(SANITIZER_REPORTS):"; cat $(SANITIZER_REPORTS)/*; exit 1; \
