@@ -1,7 +1,10 @@
 // Any bytes as a recording to replay, once straight through and once with f
 // held in every frame: each replay must end after at most its records plus
 // two frames (a quarter of them with f), never read outside its fields, and
-// every frame is drawn on a level of a few triangles.
+// every frame is drawn on a level of a few triangles. Straight through, it
+// ends showing its last record, a partial one applied as far as it goes.
+
+#include <cstring>
 
 #include "game/scene.h"
 #include "physics/keys.h"
@@ -20,11 +23,29 @@ void loadSmallLevel() {
     level.triangleCount = 3;
 }
 
+// What a whole replay leaves in the fields: the start pose overwritten by
+// every record in turn, the last one as far as its bytes go.
+FrameRecord expectedLastShown(const std::uint8_t* data, std::size_t size, const SimState& start) {
+    FrameRecord shown;
+    for (int k = 0; k < 3; ++k) shown.pos[k] = start.pos[k];
+    shown.centre = start.centre;
+    for (std::size_t offset = 0; offset < size; offset += sizeof(FrameRecord)) {
+        const std::size_t length = size - offset < sizeof(FrameRecord) ? size - offset : sizeof(FrameRecord);
+        std::memcpy(&shown, data + offset, length);
+    }
+    return shown;
+}
+
+bool shows(const SimState& sim, const FrameRecord& record) {
+    for (int k = 0; k < 3; ++k)
+        if (std::memcmp(&sim.pos[k], &record.pos[k], sizeof(Vec2)) != 0) return false;
+    return std::memcmp(&sim.centre, &record.centre, sizeof(Vec2)) == 0;
+}
+
 // Runs replay frames as the frame loop does; returns how many ran.
-std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) {
+std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit, SimState& sim) {
     Player player;
     fuzz::require(openPlayer(player, path), "the scratch recording cannot be opened");
-    SimState sim;
     initSimState(sim);
     unsigned char keys[key::stateArraySize] = {};
     keys[key::f] = holdF ? 1 : 0;
@@ -51,7 +72,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzz::writeScratch(data, size, ".rec");
     const std::size_t records = (size + sizeof(FrameRecord) - 1) / sizeof(FrameRecord);
-    replay(path, false, records + 2 + 1);
-    replay(path, true, records / 4 + 2 + 1);
+    SimState sim;
+    replay(path, false, records + 2 + 1, sim);
+    SimState start;
+    initSimState(start);
+    fuzz::require(shows(sim, expectedLastShown(data, size, start)), "the replay does not end on its last record");
+    replay(path, true, records / 4 + 2 + 1, sim);
     return 0;
 }
