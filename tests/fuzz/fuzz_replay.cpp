@@ -1,8 +1,8 @@
 // Any bytes as a recording to replay, once straight through and once with f
 // held in every frame: each replay must end after at most its records plus
 // two frames (a quarter of them with f), never read outside its fields, and
-// every frame is drawn on a level of a few triangles. Straight through, it
-// ends showing its last record, a partial one applied as far as it goes.
+// every frame is drawn on a level of a few triangles. Each ends showing the
+// last record it reached, a partial one applied as far as it goes.
 
 #include <cstring>
 
@@ -24,12 +24,13 @@ void loadSmallLevel() {
 }
 
 // What a whole replay leaves in the fields: the start pose overwritten by
-// every record in turn, the last one as far as its bytes go.
-FrameRecord expectedLastShown(const std::uint8_t* data, std::size_t size, const SimState& start) {
+// every record it shows in turn (each one, or every fourth with f held), the
+// last one as far as its bytes go.
+FrameRecord expectedLastShown(const std::uint8_t* data, std::size_t size, const SimState& start, std::size_t stride) {
     FrameRecord shown;
     for (int k = 0; k < 3; ++k) shown.pos[k] = start.pos[k];
     shown.centre = start.centre;
-    for (std::size_t offset = 0; offset < size; offset += sizeof(FrameRecord)) {
+    for (std::size_t offset = 0; offset < size; offset += stride) {
         const std::size_t length = size - offset < sizeof(FrameRecord) ? size - offset : sizeof(FrameRecord);
         std::memcpy(&shown, data + offset, length);
     }
@@ -76,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replay(path, false, records + 2 + 1, sim);
     SimState start;
     initSimState(start);
-    fuzz::require(shows(sim, expectedLastShown(data, size, start)), "the replay does not end on its last record");
+    fuzz::require(shows(sim, expectedLastShown(data, size, start, sizeof(FrameRecord))),
+                  "the replay does not end on its last record");
     replay(path, true, records / 4 + 2 + 1, sim);
+    fuzz::require(shows(sim, expectedLastShown(data, size, start, 4 * sizeof(FrameRecord))),
+                  "fast-forward does not end on the last record it reaches");
     return 0;
 }
