@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ void expectRodeAndEnded(const badinput::RideOutcome& ride, const std::string& wh
     EXPECT_EQ(ride.recordingBytes % 64, 0u) << what << ": a partial record";
     EXPECT_GE(ride.recordingBytes, 64u * 60) << what;
 }
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class BadLevel : public ::testing::TestWithParam<LevelCase> {
 protected:

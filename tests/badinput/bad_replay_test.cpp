@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ struct ValueCase {
     const char* name;
     double value;
 };
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class StrangeValues : public ::testing::TestWithParam<ValueCase> {
 protected:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ std::vector<TrimboCase> trimboCases() {
         {"EntriesEndTooSoon", shortRide, "", "12", 1, std::nullopt},
     };
 }
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const TrimboCase& c, std::ostream* os) { *os << c.name; }
 
 class BadTrimboInput : public ::testing::TestWithParam<TrimboCase> {};
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -147,6 +148,9 @@ struct Ending {
     const char* name;
     int signal;  // 0: the window is closed
 };
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
 
 class RideEnded : public RideEnd, public ::testing::WithParamInterface<Ending> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct LoadCase {
     bool keepsPrevious;        // the old vertices are still in place
     bool firstLoadSaysSomething;
 };
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelLoadTest : public ::testing::TestWithParam<LoadCase> {};
 

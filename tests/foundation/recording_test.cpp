@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,13 @@
 namespace {
 
 struct PathCase {
+    const char* name;
     std::string baseDir;
     std::string expected;
 };
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordingPathTest : public ::testing::TestWithParam<PathCase> {};
 
@@ -23,11 +28,12 @@ TEST_P(RecordingPathTest, ReplacesSlashesAndColonsPastTheDriveLetter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RecordingPathTest,
-    ::testing::Values(PathCase{"", "m12-20-26-04-23-48.rec"},
-                      PathCase{"C:\\games\\", "C:\\games\\m12-20-26-04-23-48.rec"},   // drive colon kept
-                      PathCase{":x\\", ":x\\m12-20-26-04-23-48.rec"},                 // index 0 kept
-                      PathCase{"ab:\\", "ab-\\m12-20-26-04-23-48.rec"},               // index 2 replaced
-                      PathCase{"a/b:c\\", "a-b-c\\m12-20-26-04-23-48.rec"}));          // in baseDir too
+    ::testing::Values(PathCase{"NoDirectory", "", "m12-20-26-04-23-48.rec"},
+                      PathCase{"DriveColonKept", "C:\\games\\", "C:\\games\\m12-20-26-04-23-48.rec"},
+                      PathCase{"ColonAtZeroKept", ":x\\", ":x\\m12-20-26-04-23-48.rec"},
+                      PathCase{"ColonAtTwoReplaced", "ab:\\", "ab-\\m12-20-26-04-23-48.rec"},
+                      PathCase{"DirectoryCharactersReplaced", "a/b:c\\", "a-b-c\\m12-20-26-04-23-48.rec"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST(RecordingPath, FromTheLocalClockHasTheDatedForm) {
     const std::string name = makeRecordingPath("");

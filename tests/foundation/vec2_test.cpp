@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "physics/vec2.h"
 
 namespace {
 
 struct NormalizeCase {
+    const char* name;
     Vec2 input;
     Vec2 unit;
     double length;
 };
+
+// Test listings show a case by its name rather than its bytes.
+void PrintTo(const NormalizeCase& c, std::ostream* os) { *os << c.name; }
 
 class NormalizeTest : public ::testing::TestWithParam<NormalizeCase> {};
 
@@ -22,9 +27,10 @@ TEST_P(NormalizeTest, ScalesToUnitLengthAndReturnsOldLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vec2, NormalizeTest,
-                         ::testing::Values(NormalizeCase{{0, 0}, {0, 0}, 0},    // zero vector untouched
-                                           NormalizeCase{{3, -4}, {0.6, -0.8}, 5},
-                                           NormalizeCase{{0, -3}, {0, -1}, 3}));  // one zero component is normal
+                         ::testing::Values(NormalizeCase{"ZeroVectorUntouched", {0, 0}, {0, 0}, 0},
+                                           NormalizeCase{"ThreeFourFive", {3, -4}, {0.6, -0.8}, 5},
+                                           NormalizeCase{"OneZeroComponentIsOrdinary", {0, -3}, {0, -1}, 3}),
+                         [](const ::testing::TestParamInfo<NormalizeCase>& info) { return std::string(info.param.name); });
 
 TEST(Vec2, ArithmeticKeepsOperandOrder) {
     const Vec2 diff = Vec2(1, 2) - Vec2(4, 8);
