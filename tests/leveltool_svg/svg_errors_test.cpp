@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-using leveltool::SvgShapes;
+using leveltool::SvgDrawing;
 using svgtest::parseBody;
 
 struct ErrorCase {
@@ -18,22 +19,20 @@ struct ErrorCase {
     const char* what;  // a part of the message
 };
 
-SvgShapes parseCase(const char* body) {
-    return body[0] == '!' ? leveltool::parseSvg(body + 1, "f.svg") : parseBody(body);
+SvgDrawing parseCase(const char* body) {
+    return body[0] == '!' ? leveltool::readSvg(body + 1, "f.svg") : parseBody(body);
 }
 
 TEST(SvgErrors, NameTheFileTheElementAndTheFault) {
     const ErrorCase cases[] = {
-        {"!<svg><polygon points='0 0'></svg>", "f.svg:1", "XML"},
-        {"!<svg>\n<g>\n</svg>", "f.svg:2", "XML"},
-        {"!", "f.svg:0", "XML"},
+        {"!<svg><polygon points='0 0'></svg>", "f.svg:1", "XML error: an end tag does not match"},
+        {"!<svg>\n<g>\n</svg>", "f.svg:2", "XML error: an end tag does not match the element it closes"},
+        {"!<svg>\n<rect x='1' x='2'/></svg>", "f.svg:2", "XML error: an attribute is not written properly"},
+        {"!<svg>\n<!-- never closed </svg>", "f.svg:2", "XML error: a comment is not closed"},
+        {"!", "f.svg:0", "XML error: the file holds no XML element"},
         {"!<html/>", "f.svg", "not an SVG drawing: the root element is html"},
-        {"<polygon id='p' points='0,0 10,10'/>", "f.svg: polygon 'p'", "too few points (2 distinct, at least 3 needed)"},
-        {"<polygon id='p' points='0,0 10,10 0,0 10,10'/>", "f.svg: polygon 'p'", "too few points (2 distinct"},
         {"<polygon points='0,0 10,0 5'/>", "f.svg: polygon #1 (line 1)", "odd number of coordinates"},
         {"<polygon points='0,0 10,x 5,5'/>", "f.svg: polygon #1 (line 1)", "malformed number in 'points'"},
-        {"<polyline points=''/>", "f.svg: polyline #1 (line 1)", "too few points: no outline"},
-        {"<path id='q' d=''/>", "f.svg: path 'q'", "too few points: no outline"},
         {"<path id='q' d='M0 0 L10'/>", "f.svg: path 'q'", "malformed path data at character 6: missing or bad numbers after 'L'"},
         {"<path id='q' d='L0 0 10 10 0 10'/>", "f.svg: path 'q'", "must begin with a moveto"},
         {"<path id='q' d='M0 0 X 1 2'/>", "f.svg: path 'q'", "unexpected 'X'"},
@@ -46,12 +45,9 @@ TEST(SvgErrors, NameTheFileTheElementAndTheFault) {
         {"<path id='q' d='M0 0 C0 0 1e10 0 10 10 Z'/>", "f.svg: path 'q'", "coordinate out of range"},
         {"<g transform='scale(1e300)'><path id='q' d='M0 0 L1e10 0 L0 10'/></g>", "f.svg: path 'q'",
          "coordinate out of range"},
-        {"<path id='q' d='M0 0 L10 0 L10 10 Z M20 20 L30 30 Z'/>", "f.svg: path 'q'",
-         "subpath 2: too few points (2 distinct"},
-        {"<rect id='r' width='10'/>", "f.svg: rect 'r'", "positive width and height"},
-        {"<rect id='r' width='10mm' height='5'/>", "f.svg: rect 'r'", "attribute 'width': unsupported unit"},
-        {"<circle id='c' r='0'/>", "f.svg: circle 'c'", "positive r"},
-        {"<ellipse id='e' rx='1'/>", "f.svg: ellipse 'e'", "positive rx and ry"},
+        {"<rect id='r' width='10qq' height='5'/>", "f.svg: rect 'r'", "attribute 'width': unsupported unit"},
+        {"<rect id='r' transform='scale(1e300) scale(1e300)' width='1' height='1'/>", "f.svg: rect 'r'",
+         "transform out of range"},
         {"<g transform='translate(1 2 3)'><rect width='1' height='1'/></g>", "f.svg: g #1 (line 1)",
          "malformed transform: translate with 3 argument(s)"},
         {"<rect id='r' transform='spin(3)' width='1' height='1'/>", "f.svg: rect 'r'", "malformed transform"},
@@ -60,46 +56,50 @@ TEST(SvgErrors, NameTheFileTheElementAndTheFault) {
         {"<use id='u'/>", "f.svg: use 'u'", "needs href='#id'"},
         {"<g id='g'><use id='u' href='#g'/></g>", "f.svg: use 'u'", "contains this use"},
         {"<use id='u' href='#u'/>", "f.svg: use 'u'", "contains this use"},
-        {"<symbol id='s' viewBox='0 0 1 1'><rect width='1' height='1'/></symbol><use id='u' href='#s'/>",
-         "f.svg: use 'u'", "symbols with a viewBox"},
         // Full circles of radius 1e9 need over 10^5 points each to stay within one unit.
-        {"<path id='q' d='M0 0 a1e9 1e9 0 1 1 1 0 a1e9 1e9 0 1 1 -1 0 a1e9 1e9 0 1 1 1 0'/>", "f.svg: path 'q'",
+        {"<path id='q' d='M0 0 a1e9 1e9 0 1 1 1 0 a1e9 1e9 0 1 1 -1 0 a1e9 1e9 0 1 1 1 0 "
+         "a1e9 1e9 0 1 1 -1 0 a1e9 1e9 0 1 1 1 0'/>", "f.svg: path 'q'",
          "too many points"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.body);
-        SvgShapes r = parseCase(c.body);
+        SvgDrawing r = parseCase(c.body);
         ASSERT_EQ(r.errors.size(), 1u);
         EXPECT_EQ(r.errors[0].where, c.where);
         EXPECT_NE(r.errors[0].what.find(c.what), std::string::npos) << r.errors[0].what;
-        EXPECT_TRUE(r.shapes.empty());
+        EXPECT_TRUE(r.paints.empty());
     }
 }
 
 TEST(SvgErrors, EveryBadElementIsReportedAndGoodOnesStillRead) {
-    SvgShapes r = parseBody(
-        "<polygon id='a' points='0,0 1,1'/><rect width='5' height='5'/>"
+    SvgDrawing r = parseBody(
+        "<polygon id='a' points='0,0 1'/><rect width='5' height='5'/>"
         "<g transform='bad'><rect width='5' height='5'/></g><path id='b' d='M0 0 Q'/>");
     ASSERT_EQ(r.errors.size(), 3u);
     EXPECT_EQ(r.errors[0].where, "f.svg: polygon 'a'");
     EXPECT_EQ(r.errors[1].where, "f.svg: g #1 (line 1)");
     EXPECT_EQ(r.errors[2].where, "f.svg: path 'b'");
-    EXPECT_EQ(r.shapes.size(), 1u);
+    EXPECT_EQ(r.paints.size(), 1u);
 }
 
 TEST(SvgErrors, LargestFileCoordinatesStillFit) {
     // 2147483647 · 1.5 and −2147483648 · 1.5 are the extreme world coordinates.
-    SvgShapes r = parseBody("<path d='M0 0 L3221225470.5 0 L-3221225472 10'/>");
+    SvgDrawing r = parseBody("<path d='M0 0 L3221225470.5 0 L-3221225472 10'/>");
     EXPECT_TRUE(r.errors.empty());
-    EXPECT_EQ(r.shapes.size(), 1u);
+    EXPECT_EQ(r.paints.size(), 1u);
 }
 
-// Every shape handed on is fillable: three points or more, finite, in range.
-void expectUsableShapes(const SvgShapes& r) {
-    for (const auto& shape : r.shapes) {
-        ASSERT_GE(shape.outer.size(), 3u);
-        for (const auto& p : shape.outer) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
-        for (const auto& hole : shape.holes) ASSERT_GE(hole.size(), 3u);
+// Every paint handed on is usable: filled rings of three points or more,
+// stroked lines of two, all finite; clips that exist.
+void expectUsableShapes(const SvgDrawing& r) {
+    for (const auto& paint : r.paints) {
+        for (const auto& ring : paint.fill) {
+            ASSERT_GE(ring.size(), 3u);
+            for (const auto& p : ring) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
+        ASSERT_EQ(paint.lines.size(), paint.closed.size());
+        for (const auto& line : paint.lines) ASSERT_GE(line.size(), 2u);
+        for (int clip : paint.clips) ASSERT_LT(static_cast<size_t>(clip), r.clips.size());
     }
 }
 
@@ -107,7 +107,7 @@ TEST(SvgRobustness, HostileDrawingsEndWithAnErrorOrShapes) {
     std::string deep;
     for (int i = 0; i < 5000; ++i) deep += "<g>";
     std::string many = "<path d='M0 0";
-    for (int i = 0; i < 300000; ++i) many += " l1 0";
+    for (int i = 0; i < 500000; ++i) many += " l1 0";
     many += "'/>";
     std::string subpaths = "<path d='";
     for (int i = 0; i < 6000; ++i) subpaths += "M0 0 l1 0 0 1 z ";
@@ -122,10 +122,42 @@ TEST(SvgRobustness, HostileDrawingsEndWithAnErrorOrShapes) {
     clones += "</defs><use href='#a8'/>";
     const std::string drawings[] = {deep, many, subpaths, longNumber, clones};
     for (const std::string& body : drawings) {
-        SvgShapes r = parseBody(body);
+        SvgDrawing r = parseBody(body);
         EXPECT_FALSE(r.errors.empty());
         expectUsableShapes(r);
     }
+}
+
+TEST(SvgRobustness, ManySiblingsAreNotNestingAndOneCauseGivesOneLine) {
+    std::string siblings;
+    for (int i = 0; i < 100001; ++i) siblings += "<g/>";
+    EXPECT_TRUE(parseBody(siblings + "<rect width='5' height='5'/>").errors.empty());
+
+    std::string clones = "<defs><g id='a'><use href='#missing'/></g></defs>";
+    for (int i = 0; i < 10000; ++i) clones += "<use href='#a'/>";
+    SvgDrawing cloned = parseBody(clones);
+    ASSERT_EQ(cloned.errors.size(), 1u);
+    EXPECT_NE(cloned.errors[0].what.find("refers to no element with id 'missing'"), std::string::npos);
+
+    const std::string token(10 << 20, '7');
+    SvgDrawing echoed = parseBody("<rect id='r' width='" + token + "x' height='5' transform='spin(" + token + ")'/>");
+    ASSERT_EQ(echoed.errors.size(), 1u);
+    EXPECT_LT(echoed.errors[0].what.size(), 200u) << echoed.errors[0].what.substr(0, 200);
+}
+
+TEST(SvgRobustness, AnElementWithAFloodOfAttributesIsRefusedBeforeParsing) {
+    std::string attributes;
+    for (int i = 0; i < 40000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+    const auto start = std::chrono::steady_clock::now();
+    SvgDrawing r = leveltool::readSvg("<svg>\n<rect" + attributes + "/></svg>", "f.svg");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].where, "f.svg:2");
+    EXPECT_NE(r.errors[0].what.find("40000 attributes"), std::string::npos) << r.errors[0].what;
+    // tinyxml2 alone takes seconds on this; the scan takes microseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Quoted '=' and comments do not count.
+    EXPECT_TRUE(leveltool::readSvg("<svg><!-- a=b=c --><rect title='x=1=2' width='1' height='1'/></svg>", "f.svg")
+                    .errors.empty());
 }
 
 TEST(SvgRobustness, MutatedDrawingsNeverBreakTheReader) {
@@ -148,7 +180,7 @@ TEST(SvgRobustness, MutatedDrawingsNeverBreakTheReader) {
                 default: text.insert(at, text.substr(rng() % text.size(), rng() % 40)); break;
             }
         }
-        SvgShapes r = leveltool::parseSvg(text, "m.svg");
+        SvgDrawing r = leveltool::readSvg(text, "m.svg");
         expectUsableShapes(r);
     }
 }

@@ -1,4 +1,5 @@
-// Straight-edged elements, transforms, what is not ground, and holes.
+// Straight-edged elements, transforms, clones and what is not painted, as
+// the reader hands them to the ground builder.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct ElementCase {
 TEST(SvgElements, EachKindGivesTheDrawnOutline) {
     const ElementCase cases[] = {
         {"polygon", "<polygon points='0,0 10,0 10,10'/>", {{0, 0}, {10, 0}, {10, 10}}},
-        {"polyline is closed, its repeated end dropped", "<polyline points='0 0 10 0 10 10 0 0'/>",
+        {"polyline is filled as closed, its repeated end dropped", "<polyline points='0 0 10 0 10 10 0 0'/>",
          {{0, 0}, {10, 0}, {10, 10}}},
         {"rect", "<rect x='1' y='2' width='3' height='4'/>", {{1, 2}, {4, 2}, {4, 6}, {1, 6}}},
         {"rect in px, defaults of x and y", "<rect width='3px' height='4'/>", {{0, 0}, {3, 0}, {3, 4}, {0, 4}}},
@@ -46,15 +47,16 @@ TEST(SvgElements, EachKindGivesTheDrawnOutline) {
 TEST(SvgElements, DrawingAfterCloseStartsAtTheSubpathStart) {
     auto r = parseBody("<path d='M0 0 L10 0 L10 10 Z l0 -10 l-10 0'/>");
     ASSERT_TRUE(r.errors.empty());
-    ASSERT_EQ(r.shapes.size(), 2u);
-    EXPECT_TRUE(ringIs(r.shapes[1].outer, {{0, 0}, {0, -10}, {-10, -10}}));
+    ASSERT_EQ(r.paints.size(), 1u);
+    ASSERT_EQ(r.paints[0].fill.size(), 2u);
+    EXPECT_TRUE(ringIs(r.paints[0].fill[1], {{0, 0}, {0, -10}, {-10, -10}}));
 }
 
 TEST(SvgElements, ShapesAreNamedByIdOrByKindAndPosition) {
     auto r = parseBody("<path id='ridge' d='M0 0 L10 0 L10 10'/>\n<path d='M0 0 L10 0 L10 10'/>");
-    ASSERT_EQ(r.shapes.size(), 2u);
-    EXPECT_EQ(r.shapes[0].origin, "f.svg: path 'ridge'");
-    EXPECT_EQ(r.shapes[1].origin, "f.svg: path #2 (line 2)");
+    ASSERT_EQ(r.paints.size(), 2u);
+    EXPECT_EQ(r.paints[0].origin, "f.svg: path 'ridge'");
+    EXPECT_EQ(r.paints[1].origin, "f.svg: path #2 (line 2)");
 }
 
 struct TransformCase {
@@ -92,7 +94,7 @@ TEST(SvgTransforms, ComposeThroughNestedGroupsAndTheElement) {
     EXPECT_TRUE(ringIs(outer, {{12, 2}, {32, 2}, {12, 22}}));
 }
 
-TEST(SvgElements, OnlyVisibleDrawnShapesAreGround) {
+TEST(SvgElements, OnlyWhatARendererPaintsIsRead) {
     auto r = parseBody(
         "<defs><polygon points='0,0 10,0 0,10'/></defs>"
         "<clipPath><rect width='5' height='5'/></clipPath>"
@@ -103,11 +105,20 @@ TEST(SvgElements, OnlyVisibleDrawnShapesAreGround) {
         "<g style='display:none'><rect width='5' height='5'/></g>"
         "<g style='fill:red; display : none'><rect width='5' height='5'/></g>"
         "<rect display='none' width='5' height='5'/>"
-        "<line x1='0' y1='0' x2='10' y2='10'/><text x='0' y='0'>hi</text>"
+        "<line x1='0' y1='0' x2='10' y2='10'/><text x='0' y='0'>hi</text><image width='9' height='9'/>"
+        "<rect width='5' height='5' fill='none'/><rect width='5' height='5' opacity='0'/>"
+        "<rect width='5' height='5' style='fill-opacity:0'/><rect width='0' height='5'/>"
+        "<path d='M0 0 L10 10'/><path d='M5 5'/><rect width='5' height='5' visibility='hidden'/>"
+        "<switch><g requiredExtensions='http://example.org/x'><rect width='5' height='5'/></g>"
+        "<g systemLanguage='de'><rect width='5' height='5'/></g>"
+        "<g systemLanguage='fr, en-GB'><rect id='chosen' width='5' height='5'/></g>"
+        "<rect width='5' height='5'/></switch>"
+        "<g visibility='hidden'><rect id='shown' visibility='visible' width='5' height='5'/></g>"
         "<g style='display:inline'><rect id='ground' width='5' height='5'/></g>");
     EXPECT_TRUE(r.errors.empty());
-    ASSERT_EQ(r.shapes.size(), 1u);
-    EXPECT_EQ(r.shapes[0].origin, "f.svg: rect 'ground'");
+    std::vector<std::string> origins;
+    for (const auto& p : r.paints) origins.push_back(p.origin);
+    EXPECT_EQ(origins, (std::vector<std::string>{"f.svg: rect 'chosen'", "f.svg: rect 'shown'", "f.svg: rect 'ground'"}));
 }
 
 TEST(SvgClones, UseDrawsItsTargetAgainMovedByXAndY) {
@@ -118,63 +129,14 @@ TEST(SvgClones, UseDrawsItsTargetAgainMovedByXAndY) {
         "<use xlink:href='#grp' x='100' y='1'/><g id='grp'><polygon points='0,0 10,0 0,10'/></g>"
         "<use href='#sym' x='7'/>");
     ASSERT_TRUE(r.errors.empty()) << r.errors[0].where << ": " << r.errors[0].what;
-    ASSERT_EQ(r.shapes.size(), 4u);
+    ASSERT_EQ(r.paints.size(), 4u);
     // The use's transform, then its x and y, then the target's own transform.
-    EXPECT_TRUE(ringIs(r.shapes[0].outer, {{12, 6}, {32, 6}, {32, 26}, {12, 26}}));
-    EXPECT_EQ(r.shapes[0].origin, "f.svg: rect 'box' in use 'u'");
-    EXPECT_TRUE(ringIs(r.shapes[1].outer, {{100, 1}, {110, 1}, {100, 11}}));
-    EXPECT_EQ(r.shapes[1].origin, "f.svg: polygon #2 (line 1) in use #2 (line 1)");
-    EXPECT_TRUE(ringIs(r.shapes[2].outer, {{0, 0}, {10, 0}, {0, 10}}));
-    EXPECT_TRUE(ringIs(r.shapes[3].outer, {{7, 0}, {8, 0}, {7, 1}}));
-}
-
-// Rings from squares: centre (cx, cy), half side h; counterclockwise when ccw.
-std::string square(double cx, double cy, double h, bool ccw = false) {
-    auto n = [](double v) { return std::to_string(v); };
-    if (ccw)
-        return "M" + n(cx - h) + " " + n(cy - h) + " V" + n(cy + h) + " H" + n(cx + h) + " V" + n(cy - h) + " Z ";
-    return "M" + n(cx - h) + " " + n(cy - h) + " H" + n(cx + h) + " V" + n(cy + h) + " H" + n(cx - h) + " Z ";
-}
-
-struct HoleCase {
-    const char* name;
-    std::string d;
-    std::vector<size_t> holesPerShape;
-};
-
-TEST(SvgHoles, SubpathsInsideOthersAreHolesNestedEvenOdd) {
-    const HoleCase cases[] = {
-        {"one hole", square(50, 50, 50) + square(50, 50, 25), {1}},
-        {"hole of the other winding", square(50, 50, 50) + square(50, 50, 25, true), {1}},
-        {"hole written before its outline", square(50, 50, 25) + square(50, 50, 50), {1}},
-        {"two holes", square(50, 50, 50) + square(25, 50, 10) + square(75, 50, 10), {2}},
-        {"island in a hole is ground", square(50, 50, 50) + square(50, 50, 40) + square(50, 50, 20), {1, 0}},
-        {"hole in the island", square(50, 50, 50) + square(50, 50, 40) + square(50, 50, 20) + square(50, 50, 10),
-         {1, 1}},
-        {"side by side", square(0, 0, 10) + square(50, 0, 10), {0, 0}},
-        {"hole touching the outline", square(50, 50, 50) + "M0 50 L50 25 L50 75 Z", {1}},
-        {"hole in one of two outlines", square(0, 0, 10) + square(50, 0, 10) + square(50, 0, 5), {0, 1}},
-    };
-    for (const HoleCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto r = parseBody("<path d='" + c.d + "'/>");
-        ASSERT_TRUE(r.errors.empty());
-        std::vector<size_t> holes;
-        for (const auto& s : r.shapes) holes.push_back(s.holes.size());
-        EXPECT_EQ(holes, c.holesPerShape);
-    }
-}
-
-TEST(SvgHoles, HoleKeepsItsPointsAndOnlyPathsMakeHoles) {
-    auto r = parseBody("<path d='M0 0 H100 V100 H0 Z M40 40 L60 40 L50 60 Z'/>");
-    ASSERT_EQ(r.shapes.size(), 1u);
-    ASSERT_EQ(r.shapes[0].holes.size(), 1u);
-    EXPECT_TRUE(ringIs(r.shapes[0].holes[0], {{40, 40}, {60, 40}, {50, 60}}));
-
-    // A separate element lying inside another is ground of its own.
-    auto separate = parseBody("<rect width='100' height='100'/><polygon points='40,40 60,40 50,60'/>");
-    ASSERT_EQ(separate.shapes.size(), 2u);
-    EXPECT_TRUE(separate.shapes[0].holes.empty());
+    EXPECT_TRUE(ringIs(r.paints[0].fill[0], {{12, 6}, {32, 6}, {32, 26}, {12, 26}}));
+    EXPECT_EQ(r.paints[0].origin, "f.svg: rect 'box' in use 'u'");
+    EXPECT_TRUE(ringIs(r.paints[1].fill[0], {{100, 1}, {110, 1}, {100, 11}}));
+    EXPECT_EQ(r.paints[1].origin, "f.svg: polygon #2 (line 1) in use #2 (line 1)");
+    EXPECT_TRUE(ringIs(r.paints[2].fill[0], {{0, 0}, {10, 0}, {0, 10}}));
+    EXPECT_TRUE(ringIs(r.paints[3].fill[0], {{7, 0}, {8, 0}, {7, 1}}));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace svgtest {
 using leveltool::Point;
 using leveltool::Ring;
 
-inline leveltool::SvgShapes parseBody(const std::string& body) {
-    return leveltool::parseSvg("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>", "f.svg");
+inline leveltool::SvgDrawing parseBody(const std::string& body) {
+    return leveltool::readSvg("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>", "f.svg");
 }
 
 inline std::string ringText(const Ring& ring) {
@@ -32,12 +32,14 @@ inline ::testing::AssertionResult ringIs(const Ring& actual, const std::vector<P
     return ::testing::AssertionFailure() << "got " << ringText(actual) << "\nwant " << ringText(expected);
 }
 
-// The only shape of a drawing that must read without errors.
+// The only filled outline of a drawing that must read without errors.
 inline Ring onlyOuter(const std::string& body) {
-    leveltool::SvgShapes r = parseBody(body);
+    leveltool::SvgDrawing r = parseBody(body);
     EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors[0].where + ": " + r.errors[0].what);
-    EXPECT_EQ(r.shapes.size(), 1u);
-    return r.shapes.empty() ? Ring{} : r.shapes[0].outer;
+    EXPECT_EQ(r.paints.size(), 1u);
+    if (r.paints.empty()) return Ring{};
+    EXPECT_EQ(r.paints[0].fill.size(), 1u);
+    return r.paints[0].fill.empty() ? Ring{} : r.paints[0].fill[0];
 }
 
 }  // namespace svgtest

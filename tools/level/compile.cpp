@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tools/level/fill.h"
-#include "tools/level/svg.h"
+#include "tools/level/svg_ground.h"
 
 namespace leveltool {
 
@@ -152,7 +152,7 @@ SourceKind sourceKindOf(const std::string& path) {
     return SourceKind::Unknown;
 }
 
-CompiledLevel compileSourceFile(const std::string& path) {
+CompiledLevel compileSourceFile(const std::string& path, const BuildOptions& options) {
     CompiledLevel level;
     const SourceKind kind = sourceKindOf(path);
     if (kind == SourceKind::Unknown) {
@@ -166,12 +166,9 @@ CompiledLevel compileSourceFile(const std::string& path) {
     }
     if (kind == SourceKind::Text) return compileLevelText(bytes, path);
     if (kind == SourceKind::Svg) {
-        SvgShapes drawing = parseSvg(bytes, path);
-        if (!drawing.errors.empty()) {
-            level.errors = drawing.errors;
-            return level;
-        }
-        return compileShapes(drawing.shapes, path);
+        SvgBuildOptions svg;
+        svg.simplify = options.simplify;
+        return compileSvg(bytes, path, svg);
     }
     const LevelBytes stored = decodeLevel(bytes);
     if (!stored.hasCount || stored.triangles.size() < static_cast<std::size_t>(std::max(stored.announced, 0)))

@@ -12,6 +12,11 @@ namespace leveltool {
 struct CompiledLevel {
     std::vector<FileTriangle> triangles;
     std::vector<SourceError> errors;  // the level is usable only when empty
+    std::vector<std::string> notes;   // what the build did beyond the obvious (a simplification)
+};
+
+struct BuildOptions {
+    double simplify = 0;  // --simplify: largest outline deviation, in world units, to fit the cap
 };
 
 // The text format, in file units, one command a line, '#' starts a comment:
@@ -28,7 +33,7 @@ SourceKind sourceKindOf(const std::string& path);
 
 // Reads and compiles SOURCE by its extension: .level, .svg, or .lev (taken as
 // it is, for pictures of built levels).
-CompiledLevel compileSourceFile(const std::string& path);
+CompiledLevel compileSourceFile(const std::string& path, const BuildOptions& options = {});
 
 std::string formatError(const SourceError& error);
 

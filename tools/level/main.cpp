@@ -25,13 +25,15 @@ constexpr int exitOk = 0, exitFailed = 1, exitUsage = 2;
 
 const std::map<std::string, std::string> commandHelp = {
     {"build",
-     "skorva-level build SOURCE -o OUT.lev\n"
+     "skorva-level build SOURCE -o OUT.lev [--simplify TOLERANCE]\n"
      "  Compiles SOURCE (.level text or .svg drawing) into the game's level file OUT.lev.\n"
      "  Text format, file units (world units / 1.5), '#' starts a comment:\n"
      "    tri x0 y0 x1 y1 x2 y2        one triangle, vertices in the order written\n"
      "    poly x0 y0 x1 y1 ... xn yn   a simple polygon of at least 3 points, filled\n"
-     "  SVG: every closed shape is ground, a subpath inside another is a hole;\n"
-     "  user units are world units (pixels, y downwards).\n"
+     "  SVG: what a renderer paints is ground (fills under their fill-rule, strokes,\n"
+     "  clips); one CSS pixel is one world unit (y downwards).\n"
+     "  --simplify TOLERANCE: a drawing needing more than 5000 triangles has its\n"
+     "  outlines simplified by up to TOLERANCE world units until it fits.\n"
      "  Exit 0 with one summary line, 1 on errors (file:line: what), 2 on usage errors.\n"},
     {"dump",
      "skorva-level dump LEVEL.lev\n"
@@ -109,14 +111,14 @@ void printErrors(const std::vector<SourceError>& errors) {
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
 // Compiles source and writes out; returns the message line and whether it worked.
-bool buildOnce(const std::string& source, const std::string& out, std::string& line) {
+bool buildOnce(const std::string& source, const std::string& out, std::string& line, const BuildOptions& options = {}) {
     const SourceKind kind = sourceKindOf(source);
     if (kind != SourceKind::Text && kind != SourceKind::Svg) {
         printErrors({{source, "unknown kind of source (expected .level or .svg)"}});
         line = out + " unchanged";
         return false;
     }
-    const CompiledLevel level = compileSourceFile(source);
+    const CompiledLevel level = compileSourceFile(source, options);
     if (!level.errors.empty()) {
         printErrors(level.errors);
         line = out + " unchanged: " + std::to_string(level.errors.size()) + (level.errors.size() == 1 ? " error" : " errors") +
@@ -130,13 +132,22 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
         return false;
     }
     line = out + ": " + triangleCount(level.triangles.size()) + " written";
+    for (const std::string& note : level.notes) line += " (" + note + ")";
     return true;
 }
 
 int runBuild(const Arguments& a) {
     if (a.positional.size() != 1 || !a.options.count("-o")) return usageError("build", "build needs SOURCE and -o OUT.lev");
+    BuildOptions options;
+    if (a.options.count("--simplify")) {
+        char* end = nullptr;
+        const std::string& text = a.options.at("--simplify");
+        options.simplify = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0' || !(options.simplify > 0 && options.simplify < 1e9))
+            return usageError("build", "--simplify needs a positive TOLERANCE in world units");
+    }
     std::string line;
-    const bool ok = buildOnce(a.positional[0], a.options.at("-o"), line);
+    const bool ok = buildOnce(a.positional[0], a.options.at("-o"), line, options);
     (ok ? std::cout : std::cerr) << line << std::endl;
     return ok ? exitOk : exitFailed;
 }
@@ -294,7 +305,8 @@ int main(int argc, char** argv) {
         }
     const std::vector<std::string> allowed =
         command == "render" ? std::vector<std::string>{"-o", "--ride", "--width"}
-        : (command == "build" || command == "watch") ? std::vector<std::string>{"-o"}
+        : command == "build"   ? std::vector<std::string>{"-o", "--simplify"}
+        : command == "watch"   ? std::vector<std::string>{"-o"}
                                                      : std::vector<std::string>{};
     const Arguments parsed = parseArguments(rest, allowed);
     if (!parsed.error.empty()) return usageError(command, parsed.error);

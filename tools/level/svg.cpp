@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
+#include <tuple>
 
-#include "tools/level/svg_holes.h"
 #include "tools/level/svg_path.h"
+#include "tools/level/svg_style.h"
 #include "tools/level/svg_syntax.h"
 
 namespace leveltool {
@@ -19,20 +22,49 @@ using tinyxml2::XMLElement;
 
 // A level holds 5000 triangles, so no buildable drawing comes near these;
 // they only keep hostile or broken files from eating memory and time.
-const long kPointBudget = 200000;
+const long kPointBudget = 400000;
 const size_t kMaxSubpaths = 5000;
 const int kMaxNesting = 256;
 // Clones of clones multiply: this many element visits end the walk.
-const long kVisitBudget = 100000;
+const long kVisitBudget = 1000000;
+const size_t kMaxErrors = 50;
+
+// What a shape inherits from its ancestors (or from the use that clones it).
+struct Style {
+    bool fill = true;
+    bool evenOdd = false;
+    bool stroke = false;
+    double strokeWidth = 1;  // user units
+    LineJoin join = LineJoin::Miter;
+    LineCap cap = LineCap::Butt;
+    double miterLimit = 4;
+    bool visible = true;
+    bool clipEvenOdd = false;
+};
+
+struct Context {
+    Affine toWorld;
+    Style style;
+    std::vector<int> clips;
+    double viewportWidth = 100, viewportHeight = 100;  // for percentages
+    int depth = 0;
+    std::string via;         // " in use 'u'" for cloned elements
+    bool inClip = false;     // reading a clipPath's geometry
+    std::vector<Paint>* sink = nullptr;
+};
 
 struct Walk {
     std::string fileName;
-    SvgShapes result;
+    SvgDrawing result;
     PointBudget budget{kPointBudget};
     long visitsLeft = kVisitBudget;
     std::map<std::string, const XMLElement*> byId;
-    std::map<const XMLElement*, int> ordinal;   // place among the elements of its kind, from 1
+    std::map<const XMLElement*, int> ordinal;  // place among the elements of its kind, from 1
     std::vector<const XMLElement*> expanding;  // use elements being expanded, to catch cycles
+    std::vector<StyleRule> sheet;
+    std::set<const XMLElement*> reported;  // one message per element, however often it is cloned
+    size_t suppressed = 0;
+    std::map<std::tuple<const XMLElement*, double, double, double, double, double, double>, int> clipCache;
     bool stopped = false;
 };
 
@@ -42,16 +74,29 @@ std::string kindOf(const XMLElement* e) {
     return name.compare(0, 4, "svg:") == 0 ? name.substr(4) : name;
 }
 
-// Looks up ids and numbers the elements of each kind in document order, so
-// an element without id is named the same wherever the walk meets it.
+std::string textOf(const XMLElement* e) {
+    std::string text;
+    for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling())
+        if (const tinyxml2::XMLText* t = n->ToText()) text += t->Value();
+    return text;
+}
+
+// Looks up ids, numbers the elements of each kind in document order (so an
+// element without id is named the same wherever the walk meets it) and
+// gathers the style sheets.
 void indexDocument(Walk& w, const XMLElement* root) {
     std::map<std::string, int> count;
     std::vector<const XMLElement*> todo{root};
     while (!todo.empty()) {
         const XMLElement* e = todo.back();
         todo.pop_back();
-        w.ordinal[e] = ++count[kindOf(e)];
+        const std::string kind = kindOf(e);
+        w.ordinal[e] = ++count[kind];
         if (const char* id = e->Attribute("id")) w.byId.emplace(id, e);
+        if (kind == "style") {
+            std::vector<StyleRule> rules = parseStyleSheet(textOf(e), static_cast<int>(w.sheet.size()));
+            w.sheet.insert(w.sheet.end(), rules.begin(), rules.end());
+        }
         std::vector<const XMLElement*> children;
         for (const XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) children.push_back(c);
         todo.insert(todo.end(), children.rbegin(), children.rend());
@@ -59,29 +104,121 @@ void indexDocument(Walk& w, const XMLElement* root) {
 }
 
 std::string nameOf(Walk& w, const XMLElement* e, const std::string& kind) {
-    if (const char* id = e->Attribute("id")) return kind + " '" + id + "'";
+    if (const char* id = e->Attribute("id")) return kind + " '" + excerpt(id) + "'";
     return kind + " #" + std::to_string(w.ordinal[e]) + " (line " + std::to_string(e->GetLineNum()) + ")";
 }
 
-void report(Walk& w, const std::string& element, const std::string& what) {
+void report(Walk& w, const XMLElement* e, const std::string& element, const std::string& what) {
+    if (!w.reported.insert(e).second) return;
+    if (w.result.errors.size() >= kMaxErrors) {
+        ++w.suppressed;
+        return;
+    }
     w.result.errors.push_back(SourceError{w.fileName + ": " + element, what});
 }
 
-std::string withoutSpaces(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p)
-        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') out += *p;
+// The properties that decide whether and how a shape paints.
+const char* const kProperties[] = {"fill",           "fill-rule",         "fill-opacity",    "stroke",
+                                   "stroke-width",   "stroke-linejoin",   "stroke-linecap",  "stroke-miterlimit",
+                                   "stroke-opacity", "visibility",        "display",         "opacity",
+                                   "clip-path",      "clip-rule",         "overflow"};
+
+// Presentation attributes, then the sheet's rules by specificity and order,
+// then the style attribute, each overriding the one before.
+Declarations declaredProperties(const Walk& w, const XMLElement* e, const std::string& kind) {
+    Declarations out;
+    for (const char* name : kProperties)
+        if (const char* v = e->Attribute(name)) out[name] = v;
+    if (!w.sheet.empty()) {
+        const char* cls = e->Attribute("class");
+        const char* id = e->Attribute("id");
+        std::vector<const StyleRule*> matching;
+        for (const StyleRule& rule : w.sheet)
+            if (selects(rule.selector, kind, cls ? cls : "", id ? id : "")) matching.push_back(&rule);
+        std::stable_sort(matching.begin(), matching.end(), [](const StyleRule* a, const StyleRule* b) {
+            return std::tie(a->selector.specificity, a->order) < std::tie(b->selector.specificity, b->order);
+        });
+        for (const StyleRule* rule : matching)
+            for (const auto& d : rule->declarations) out[d.first] = d.second;
+    }
+    if (const char* style = e->Attribute("style"))
+        for (const auto& d : parseDeclarations(style)) out[d.first] = d.second;
     return out;
 }
 
-// Hidden layers (Inkscape's "display:none") are guides, not ground.
-bool hidden(const XMLElement* e) {
-    const char* display = e->Attribute("display");
-    if (display && withoutSpaces(display) == "none") return true;
-    const char* style = e->Attribute("style");
-    if (!style) return false;
-    std::string s = ";" + withoutSpaces(style) + ";";
-    return s.find(";display:none;") != std::string::npos;
+const std::string* property(const Declarations& d, const char* name) {
+    auto found = d.find(name);
+    if (found == d.end() || found->second == "inherit") return nullptr;
+    return &found->second;
+}
+
+bool numberIsZero(const std::string& text) {
+    double v = 1;
+    std::string t = text;
+    Scanner s = scannerOf(t);
+    return readNumber(s, v) && v <= 0;
+}
+
+// "none" paints nothing; a url() paints when it names an element of the
+// drawing, else its fallback decides.
+bool paints(const Walk& w, const std::string& value) {
+    if (value == "none" || value == "transparent") return false;
+    if (value.compare(0, 4, "url(") != 0) return true;
+    const size_t close = value.find(')');
+    if (close == std::string::npos) return false;
+    std::string ref = value.substr(4, close - 4);
+    ref.erase(std::remove_if(ref.begin(), ref.end(), [](char c) { return c == ' ' || c == '"' || c == '\''; }),
+              ref.end());
+    if (!ref.empty() && ref[0] == '#' && w.byId.count(ref.substr(1))) return true;
+    std::string fallback = value.substr(close + 1);
+    fallback.erase(std::remove(fallback.begin(), fallback.end(), ' '), fallback.end());
+    return !fallback.empty() && fallback != "none";
+}
+
+Style inheritedStyle(const Walk& w, const Style& parent, const Declarations& d, double diagonal) {
+    Style s = parent;
+    if (const std::string* v = property(d, "fill")) s.fill = paints(w, *v);
+    if (const std::string* v = property(d, "fill-opacity"); v && numberIsZero(*v)) s.fill = false;
+    if (const std::string* v = property(d, "fill-rule")) s.evenOdd = *v == "evenodd";
+    if (const std::string* v = property(d, "clip-rule")) s.clipEvenOdd = *v == "evenodd";
+    if (const std::string* v = property(d, "stroke")) s.stroke = paints(w, *v);
+    if (const std::string* v = property(d, "stroke-opacity"); v && numberIsZero(*v)) s.stroke = false;
+    if (const std::string* v = property(d, "stroke-width")) {
+        double width;
+        std::string why;
+        if (parseLength(v->c_str(), width, why, diagonal)) s.strokeWidth = width;
+    }
+    if (const std::string* v = property(d, "stroke-linejoin"))
+        s.join = *v == "round" ? LineJoin::Round : *v == "bevel" ? LineJoin::Bevel : LineJoin::Miter;
+    if (const std::string* v = property(d, "stroke-linecap"))
+        s.cap = *v == "round" ? LineCap::Round : *v == "square" ? LineCap::Square : LineCap::Butt;
+    if (const std::string* v = property(d, "stroke-miterlimit")) {
+        double limit;
+        std::string t = *v;
+        Scanner sc = scannerOf(t);
+        if (readNumber(sc, limit) && limit >= 1) s.miterLimit = limit;
+    }
+    if (const std::string* v = property(d, "visibility")) s.visible = *v != "hidden" && *v != "collapse";
+    return s;
+}
+
+// Conditional processing: no extensions are supported, every feature string
+// is taken as met, and the language is English.
+bool conditionsHold(const XMLElement* e) {
+    if (e->Attribute("requiredExtensions")) return false;
+    const char* languages = e->Attribute("systemLanguage");
+    if (!languages) return true;
+    std::string list = languages;
+    size_t at = 0;
+    while (at < list.size()) {
+        while (at < list.size() && (list[at] == ' ' || list[at] == ',')) ++at;
+        if (list.compare(at, 2, "en") == 0 && (at + 2 == list.size() || list[at + 2] == '-' || list[at + 2] == ',' ||
+                                               list[at + 2] == ' '))
+            return true;
+        at = list.find(',', at);
+        if (at == std::string::npos) break;
+    }
+    return false;
 }
 
 void appendNumber(std::string& out, double v) {
@@ -92,32 +229,42 @@ void appendNumber(std::string& out, double v) {
 }
 
 // The shapes other than path are restated as path data, so that one reader
-// checks coordinates and flattens their curves.
+// checks coordinates and flattens their curves. An empty d with no error is a
+// shape that draws nothing (a rect of no size).
 struct Outline {
     std::string d;
     std::string error;
 };
 
-bool lengthAttr(const XMLElement* e, const char* name, double fallback, double& out, std::string& error) {
+enum class Axis { X, Y, Both };
+
+double percentBase(const Context& c, Axis axis) {
+    if (axis == Axis::X) return c.viewportWidth;
+    if (axis == Axis::Y) return c.viewportHeight;
+    return std::sqrt((c.viewportWidth * c.viewportWidth + c.viewportHeight * c.viewportHeight) / 2);
+}
+
+bool lengthAttr(const XMLElement* e, const Context& c, const char* name, Axis axis, double fallback, double& out,
+                std::string& error) {
     const char* text = e->Attribute(name);
     if (!text) {
         out = fallback;
         return true;
     }
     std::string why;
-    if (parseLength(text, out, why)) return true;
+    if (parseLength(text, out, why, percentBase(c, axis))) return true;
     error = std::string("attribute '") + name + "': " + why;
     return false;
 }
 
-Outline pointsOutline(const XMLElement* e) {
+Outline pointsOutline(const XMLElement* e, bool closed) {
     const char* text = e->Attribute("points");
     std::string t = text ? text : "";
     Scanner s = scannerOf(t);
     std::vector<double> v;
     double x = 0;
     while (readNumber(s, x)) v.push_back(x);
-    if (!atEnd(s)) return Outline{"", "malformed number in 'points' near '" + std::string(s.pos).substr(0, 20) + "'"};
+    if (!atEnd(s)) return Outline{"", "malformed number in 'points' near '" + excerpt(std::string(s.pos, s.end)) + "'"};
     if (v.size() % 2 != 0) return Outline{"", "odd number of coordinates in 'points'"};
     Outline out;
     for (size_t i = 0; i < v.size(); i += 2) {
@@ -125,21 +272,19 @@ Outline pointsOutline(const XMLElement* e) {
         appendNumber(out.d, v[i]);
         appendNumber(out.d, v[i + 1]);
     }
+    if (closed && !out.d.empty()) out.d += "Z";
     return out;
 }
 
 // Rounded corners are drawn as quarter ellipses.
-Outline rectOutline(const XMLElement* e) {
+Outline rectOutline(const XMLElement* e, const Context& c) {
     Outline out;
     double x, y, w, h, rx, ry;
-    if (!lengthAttr(e, "x", 0, x, out.error) || !lengthAttr(e, "y", 0, y, out.error) ||
-        !lengthAttr(e, "width", 0, w, out.error) || !lengthAttr(e, "height", 0, h, out.error) ||
-        !lengthAttr(e, "rx", -1, rx, out.error) || !lengthAttr(e, "ry", -1, ry, out.error))
+    if (!lengthAttr(e, c, "x", Axis::X, 0, x, out.error) || !lengthAttr(e, c, "y", Axis::Y, 0, y, out.error) ||
+        !lengthAttr(e, c, "width", Axis::X, 0, w, out.error) || !lengthAttr(e, c, "height", Axis::Y, 0, h, out.error) ||
+        !lengthAttr(e, c, "rx", Axis::X, -1, rx, out.error) || !lengthAttr(e, c, "ry", Axis::Y, -1, ry, out.error))
         return out;
-    if (!(w > 0 && h > 0)) {
-        out.error = "a rect needs a positive width and height";
-        return out;
-    }
+    if (!(w > 0 && h > 0)) return out;  // draws nothing
     if (rx < 0) rx = ry;
     if (ry < 0) ry = rx;
     rx = std::min(std::max(rx, 0.0), w / 2);
@@ -162,20 +307,20 @@ Outline rectOutline(const XMLElement* e) {
     return out;
 }
 
-Outline ellipseOutline(const XMLElement* e, bool circle) {
+Outline ellipseOutline(const XMLElement* e, const Context& c, bool circle) {
     Outline out;
     double cx, cy, rx, ry;
-    if (!lengthAttr(e, "cx", 0, cx, out.error) || !lengthAttr(e, "cy", 0, cy, out.error)) return out;
+    if (!lengthAttr(e, c, "cx", Axis::X, 0, cx, out.error) || !lengthAttr(e, c, "cy", Axis::Y, 0, cy, out.error))
+        return out;
     if (circle) {
-        if (!lengthAttr(e, "r", 0, rx, out.error)) return out;
+        if (!lengthAttr(e, c, "r", Axis::Both, 0, rx, out.error)) return out;
         ry = rx;
-    } else if (!lengthAttr(e, "rx", 0, rx, out.error) || !lengthAttr(e, "ry", 0, ry, out.error)) {
+    } else if (!lengthAttr(e, c, "rx", Axis::X, -1, rx, out.error) || !lengthAttr(e, c, "ry", Axis::Y, -1, ry, out.error)) {
         return out;
     }
-    if (!(rx > 0 && ry > 0)) {
-        out.error = circle ? "a circle needs a positive r" : "an ellipse needs a positive rx and ry";
-        return out;
-    }
+    if (rx < 0) rx = ry;  // SVG 2: a missing radius takes the other
+    if (ry < 0) ry = rx;
+    if (!(rx > 0 && ry > 0)) return out;  // draws nothing
     out.d = "M ";
     for (double v : {cx + rx, cy}) appendNumber(out.d, v);
     out.d += "A ";
@@ -186,159 +331,441 @@ Outline ellipseOutline(const XMLElement* e, bool circle) {
     return out;
 }
 
-bool isShapeKind(const std::string& kind) {
-    return kind == "path" || kind == "polygon" || kind == "polyline" || kind == "rect" || kind == "circle" ||
-           kind == "ellipse";
+Outline lineOutline(const XMLElement* e, const Context& c) {
+    Outline out;
+    double v[4];
+    if (!lengthAttr(e, c, "x1", Axis::X, 0, v[0], out.error) || !lengthAttr(e, c, "y1", Axis::Y, 0, v[1], out.error) ||
+        !lengthAttr(e, c, "x2", Axis::X, 0, v[2], out.error) || !lengthAttr(e, c, "y2", Axis::Y, 0, v[3], out.error))
+        return out;
+    out.d = "M ";
+    appendNumber(out.d, v[0]);
+    appendNumber(out.d, v[1]);
+    out.d += "L ";
+    appendNumber(out.d, v[2]);
+    appendNumber(out.d, v[3]);
+    return out;
 }
 
-Outline outlineOf(const XMLElement* e, const std::string& kind) {
+bool isShapeKind(const std::string& kind) {
+    return kind == "path" || kind == "polygon" || kind == "polyline" || kind == "rect" || kind == "circle" ||
+           kind == "ellipse" || kind == "line";
+}
+
+Outline outlineOf(const XMLElement* e, const std::string& kind, const Context& c) {
     if (kind == "path") {
         const char* d = e->Attribute("d");
         return Outline{d ? d : "", ""};
     }
-    if (kind == "rect") return rectOutline(e);
-    if (kind == "circle" || kind == "ellipse") return ellipseOutline(e, kind == "circle");
-    return pointsOutline(e);
+    if (kind == "rect") return rectOutline(e, c);
+    if (kind == "circle" || kind == "ellipse") return ellipseOutline(e, c, kind == "circle");
+    if (kind == "line") return lineOutline(e, c);
+    return pointsOutline(e, kind == "polygon");
 }
 
-// Cleans the subpaths and refuses those that enclose nothing.
-bool cleanRings(Walk& w, const std::string& name, std::vector<Ring>& rings) {
-    if (rings.empty()) {
-        report(w, name, "too few points: no outline to fill");
-        return false;
+// Subpaths of fewer than three distinct points enclose nothing.
+std::vector<Ring> fillableRings(const std::vector<Ring>& subpaths) {
+    std::vector<Ring> out;
+    for (const Ring& ring : subpaths) {
+        Ring clean = withoutRepeats(ring);
+        if (distinctPoints(clean) >= 3) out.push_back(std::move(clean));
     }
-    bool ok = true;
-    for (size_t i = 0; i < rings.size(); ++i) {
-        rings[i] = withoutRepeats(rings[i]);
-        size_t distinct = distinctPoints(rings[i]);
-        if (distinct < 3) {
-            std::string which = rings.size() > 1 ? "subpath " + std::to_string(i + 1) + ": " : "";
-            report(w, name, which + "too few points (" + std::to_string(distinct) + " distinct, at least 3 needed)");
-            ok = false;
-        }
-    }
-    return ok;
+    return out;
 }
 
-void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Affine& toWorld) {
-    Outline outline = outlineOf(e, kind);
+void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
+    const bool filled = c.inClip || (c.style.fill && kind != "line");
+    const double scale = std::sqrt(std::fabs(c.toWorld.a * c.toWorld.d - c.toWorld.b * c.toWorld.c));
+    const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0;
+    if (!filled && !stroked) return;
+    Outline outline = outlineOf(e, kind, c);
     if (!outline.error.empty()) {
-        report(w, name, outline.error);
+        report(w, e, name, outline.error);
         return;
     }
-    PathOutlines read = readPathData(outline.d, toWorld, w.budget);
+    PathOutlines read = readPathData(outline.d, c.toWorld, w.budget);
     if (!read.error.empty()) {
-        report(w, name, read.error);
+        report(w, e, name, read.error);
         w.stopped = read.budgetExhausted;
         return;
     }
     if (read.subpaths.size() > kMaxSubpaths) {
-        report(w, name, "more than " + std::to_string(kMaxSubpaths) + " subpaths");
+        report(w, e, name, "more than " + std::to_string(kMaxSubpaths) + " subpaths");
         return;
     }
-    if (!cleanRings(w, name, read.subpaths)) return;
-    for (Shape& shape : groundAndHoles(read.subpaths)) {
-        shape.origin = w.fileName + ": " + name;
-        w.result.shapes.push_back(std::move(shape));
+    Paint paint;
+    paint.origin = w.fileName + ": " + name;
+    paint.clips = c.clips;
+    paint.evenOdd = c.inClip ? c.style.clipEvenOdd : c.style.evenOdd;
+    if (filled) paint.fill = fillableRings(read.subpaths);
+    if (stroked) {
+        paint.stroke = Stroke{c.style.strokeWidth * scale, c.style.join, c.style.cap, c.style.miterLimit};
+        for (size_t i = 0; i < read.subpaths.size(); ++i) {
+            Ring line = withoutRepeats(read.subpaths[i]);
+            if (line.size() < 2) continue;
+            paint.lines.push_back(std::move(line));
+            paint.closed.push_back(read.closed[i]);
+        }
+    }
+    if (!paint.fill.empty() || !paint.lines.empty()) c.sink->push_back(std::move(paint));
+}
+
+void visitElement(Walk& w, const XMLElement* e, const Context& parent);
+
+void visitChildren(Walk& w, const XMLElement* parent, const Context& c) {
+    for (const XMLElement* e = parent->FirstChildElement(); e && !w.stopped; e = e->NextSiblingElement())
+        visitElement(w, e, c);
+}
+
+const char* referenceOf(const XMLElement* e) {
+    const char* href = e->Attribute("href");
+    return href ? href : e->Attribute("xlink:href");
+}
+
+// The id in "url(#id)" (quotes and spaces allowed), or "".
+std::string urlTarget(const std::string& value) {
+    if (value.compare(0, 4, "url(") != 0) return "";
+    const size_t close = value.find(')');
+    if (close == std::string::npos) return "";
+    std::string ref = value.substr(4, close - 4);
+    ref.erase(std::remove_if(ref.begin(), ref.end(), [](char ch) { return ch == ' ' || ch == '"' || ch == '\''; }),
+              ref.end());
+    return !ref.empty() && ref[0] == '#' ? ref.substr(1) : "";
+}
+
+// A rectangle of the current user space that bounds everything drawn after
+// it (the viewport of a nested svg, a symbol or a clone of one).
+void clipToRectangle(Walk& w, Context& c, double x, double y, double width, double height) {
+    Paint rect;
+    Ring ring;
+    for (Point p : {Point{x, y}, Point{x + width, y}, Point{x + width, y + height}, Point{x, y + height}})
+        ring.push_back(apply(c.toWorld, p));
+    rect.fill.push_back(ring);
+    w.result.clips.push_back(Clip{{rect}});
+    c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
+}
+
+// Reads a clipPath's shapes in the user space of the element it clips.
+// Clips referring to missing elements are ignored, as renderers do.
+void applyClipPath(Walk& w, const XMLElement* e, const std::string& name, const Declarations& d, Context& c) {
+    const std::string* value = property(d, "clip-path");
+    if (!value || *value == "none") return;
+    const std::string id = urlTarget(*value);
+    auto found = w.byId.find(id);
+    if (found == w.byId.end() || kindOf(found->second) != "clipPath") return;
+    const XMLElement* clip = found->second;
+    Affine space = c.toWorld;
+    if (const char* units = clip->Attribute("clipPathUnits"); units && std::strcmp(units, "objectBoundingBox") == 0) {
+        report(w, e, name, "clip paths in objectBoundingBox units are not supported; the clip is ignored");
+        return;
+    }
+    std::string why;
+    Affine own;
+    if (const char* t = clip->Attribute("transform"); t && !parseTransform(t, own, why)) {
+        report(w, clip, nameOf(w, clip, "clipPath"), why);
+        return;
+    }
+    space = compose(space, own);
+    const auto key = std::make_tuple(clip, space.a, space.b, space.c, space.d, space.e, space.f);
+    auto cached = w.clipCache.find(key);
+    if (cached != w.clipCache.end()) {
+        c.clips.push_back(cached->second);
+        return;
+    }
+    Clip region;
+    Context inner = c;
+    inner.toWorld = space;
+    inner.clips.clear();
+    inner.inClip = true;
+    inner.sink = &region.parts;
+    inner.style = Style{};
+    visitChildren(w, clip, inner);
+    w.result.clips.push_back(std::move(region));
+    const int index = static_cast<int>(w.result.clips.size()) - 1;
+    w.clipCache.emplace(key, index);
+    c.clips.push_back(index);
+}
+
+// Maps a viewBox into the viewport (x, y, width, height) of a nested svg, a
+// symbol or the document, and clips to it unless overflow is visible.
+void enterViewport(Walk& w, const XMLElement* e, const Declarations& d, Context& c, double x, double y, double width,
+                   double height, bool clip) {
+    ViewBox box;
+    const char* vb = e->Attribute("viewBox");
+    const std::string* overflow = property(d, "overflow");
+    if (clip && !(overflow && (*overflow == "visible" || *overflow == "auto")))
+        clipToRectangle(w, c, x, y, width, height);
+    if (vb && parseViewBox(vb, box)) {
+        c.toWorld = compose(c.toWorld, viewBoxTransform(box, x, y, width, height, e->Attribute("preserveAspectRatio")));
+        c.viewportWidth = box.width;
+        c.viewportHeight = box.height;
+    } else {
+        c.toWorld = compose(c.toWorld, Affine{1, 0, 0, 1, x, y});
+        c.viewportWidth = width;
+        c.viewportHeight = height;
     }
 }
 
-void visitElement(Walk& w, const XMLElement* e, const Affine& parentToWorld, int depth, const std::string& via);
-
-void visitChildren(Walk& w, const XMLElement* parent, const Affine& toWorld, int depth, const std::string& via) {
-    for (const XMLElement* e = parent->FirstChildElement(); e && !w.stopped; e = e->NextSiblingElement())
-        visitElement(w, e, toWorld, depth + 1, via);
+// A nested svg (or a clone of one, or of a symbol): its own viewport and viewBox.
+bool placeViewport(Walk& w, const XMLElement* e, const std::string& name, const Declarations& d, Context& c,
+                   const XMLElement* sizeFrom) {
+    std::string error;
+    double x, y, width, height;
+    if (!lengthAttr(sizeFrom, c, "x", Axis::X, 0, x, error) || !lengthAttr(sizeFrom, c, "y", Axis::Y, 0, y, error) ||
+        !lengthAttr(sizeFrom, c, "width", Axis::X, c.viewportWidth, width, error) ||
+        !lengthAttr(sizeFrom, c, "height", Axis::Y, c.viewportHeight, height, error)) {
+        report(w, e, name, error);
+        return false;
+    }
+    if (sizeFrom != e) {
+        // A use sizes the svg or symbol it clones; the use's x and y are already applied.
+        x = y = 0;
+        if (!sizeFrom->Attribute("width") && e->Attribute("width"))
+            lengthAttr(e, c, "width", Axis::X, c.viewportWidth, width, error);
+        if (!sizeFrom->Attribute("height") && e->Attribute("height"))
+            lengthAttr(e, c, "height", Axis::Y, c.viewportHeight, height, error);
+    }
+    if (!(width > 0 && height > 0)) return false;  // draws nothing
+    enterViewport(w, e, d, c, x, y, width, height, true);
+    return true;
 }
 
-const char* referenceOf(const XMLElement* use) {
-    const char* href = use->Attribute("href");
-    return href ? href : use->Attribute("xlink:href");
-}
-
-// A use (an Inkscape clone) draws its target again, moved by x and y.
-void expandUse(Walk& w, const XMLElement* use, const std::string& name, const Affine& toWorld, int depth) {
+// A use (an Inkscape clone) draws its target again, moved by x and y, with
+// the styles the use passes down.
+void expandUse(Walk& w, const XMLElement* use, const std::string& name, const Context& c) {
     const char* href = referenceOf(use);
     if (!href || href[0] != '#') {
-        report(w, name, "a use needs href='#id' naming an element of this drawing");
+        report(w, use, name, "a use needs href='#id' naming an element of this drawing");
         return;
     }
     auto found = w.byId.find(href + 1);
     if (found == w.byId.end()) {
-        report(w, name, std::string("refers to no element with id '") + (href + 1) + "'");
+        report(w, use, name, "refers to no element with id '" + excerpt(href + 1) + "'");
         return;
     }
     if (std::find(w.expanding.begin(), w.expanding.end(), use) != w.expanding.end()) {
-        report(w, nameOf(w, use, "use"), "refers to an element that contains this use");
+        report(w, use, nameOf(w, use, "use"), "refers to an element that contains this use");
         w.stopped = true;  // every use on the cycle would report it again
         return;
     }
     std::string why;
     double x, y;
-    if (!lengthAttr(use, "x", 0, x, why) || !lengthAttr(use, "y", 0, y, why)) {
-        report(w, name, why);
+    if (!lengthAttr(use, c, "x", Axis::X, 0, x, why) || !lengthAttr(use, c, "y", Axis::Y, 0, y, why)) {
+        report(w, use, name, why);
         return;
     }
-    Affine placed = compose(toWorld, Affine{1, 0, 0, 1, x, y});
+    Context placed = c;
+    placed.toWorld = compose(c.toWorld, Affine{1, 0, 0, 1, x, y});
+    placed.via = " in " + name;
     const XMLElement* target = found->second;
-    std::string via = " in " + name;
     w.expanding.push_back(use);
     if (kindOf(target) == "symbol") {
-        if (target->Attribute("viewBox"))
-            report(w, name, "symbols with a viewBox are not supported; unlink the clone");
-        else
-            visitChildren(w, target, placed, depth, via);
+        const Declarations d = declaredProperties(w, target, "symbol");
+        const std::string* display = property(d, "display");
+        if (!display || *display != "none") {
+            placed.style = inheritedStyle(w, placed.style, d, percentBase(c, Axis::Both));
+            std::string symbolName = nameOf(w, target, "symbol") + placed.via;
+            applyClipPath(w, target, symbolName, d, placed);
+            Context inner = placed;
+            // A symbol fills the use's width and height (the whole viewport by default).
+            double width = c.viewportWidth, height = c.viewportHeight;
+            std::string error;
+            lengthAttr(use, c, "width", Axis::X, width, width, error);
+            lengthAttr(use, c, "height", Axis::Y, height, height, error);
+            if (width > 0 && height > 0) {
+                enterViewport(w, target, d, inner, 0, 0, width, height, target->Attribute("viewBox") != nullptr);
+                inner.depth = c.depth + 1;
+                visitChildren(w, target, inner);
+            }
+        }
     } else {
-        visitElement(w, target, placed, depth + 1, via);
+        visitElement(w, target, placed);
     }
     w.expanding.pop_back();
 }
 
-// Only groups, links and clones are descended: definitions, clip paths,
-// masks, markers, patterns, symbols and metadata hold no ground of their own.
-void visitElement(Walk& w, const XMLElement* e, const Affine& parentToWorld, int depth, const std::string& via) {
-    std::string kind = kindOf(e);
-    bool group = kind == "g" || kind == "a";
-    if ((!group && kind != "use" && !isShapeKind(kind)) || hidden(e)) return;
-    std::string name = nameOf(w, e, kind) + via;
-    if (--w.visitsLeft < 0 || depth > kMaxNesting) {
-        report(w, name, "the drawing nests or clones elements too deeply to be a level");
+// Only what renders is descended: definitions, clip paths, masks, markers,
+// patterns, symbols (unless cloned), text, images and metadata hold no ground.
+void visitElement(Walk& w, const XMLElement* e, const Context& parent) {
+    const std::string kind = kindOf(e);
+    const bool container = kind == "g" || kind == "a" || kind == "switch" || kind == "svg";
+    if (!container && kind != "use" && !isShapeKind(kind)) return;
+    if (parent.inClip && !(kind == "use" || isShapeKind(kind))) return;
+    if (!conditionsHold(e)) return;
+    const std::string name = nameOf(w, e, kind) + parent.via;
+    if (parent.depth + 1 > kMaxNesting) {
+        report(w, e, name, "the drawing nests or clones elements too deeply to be a level (more than " +
+                               std::to_string(kMaxNesting) + " levels)");
         w.stopped = true;
         return;
     }
+    if (--w.visitsLeft < 0) {
+        report(w, e, name, "the drawing has too many elements, clones counted (more than " +
+                               std::to_string(kVisitBudget) + "), far more than a level can hold");
+        w.stopped = true;
+        return;
+    }
+    const Declarations d = declaredProperties(w, e, kind);
+    if (const std::string* display = property(d, "display"); display && *display == "none") return;
+    if (const std::string* opacity = property(d, "opacity"); opacity && numberIsZero(*opacity)) return;
+
+    Context c = parent;
+    c.depth = parent.depth + 1;
+    c.style = inheritedStyle(w, parent.style, d, percentBase(parent, Axis::Both));
     Affine own;
     std::string why;
     if (const char* t = e->Attribute("transform"); t && !parseTransform(t, own, why)) {
-        report(w, name, why);
+        report(w, e, name, why);
         return;
     }
-    Affine toWorld = compose(parentToWorld, own);
-    if (group)
-        visitChildren(w, e, toWorld, depth, via);
-    else if (kind == "use")
-        expandUse(w, e, name, toWorld, depth);
-    else
-        readShape(w, e, kind, name, toWorld);
+    c.toWorld = compose(parent.toWorld, own);
+    if (!parent.inClip) applyClipPath(w, e, name, d, c);
+
+    if (kind == "svg") {
+        if (placeViewport(w, e, name, d, c, e)) visitChildren(w, e, c);
+    } else if (kind == "switch") {
+        for (const XMLElement* child = e->FirstChildElement(); child; child = child->NextSiblingElement()) {
+            if (!conditionsHold(child)) continue;
+            visitElement(w, child, c);
+            break;
+        }
+    } else if (container) {
+        visitChildren(w, e, c);
+    } else if (kind == "use") {
+        expandUse(w, e, name, c);
+    } else if (c.style.visible || parent.inClip) {
+        readShape(w, e, kind, name, c);
+    }
+}
+
+// tinyxml2's messages name its own error codes; these say what is wrong.
+std::string xmlProblem(tinyxml2::XMLError error) {
+    switch (error) {
+        case tinyxml2::XML_ERROR_PARSING_ELEMENT: return "a tag is not written properly or not closed";
+        case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+            return "an attribute is not written properly (name=\"value\" expected, each name once per element)";
+        case tinyxml2::XML_ERROR_PARSING_TEXT: return "text between tags cannot be read";
+        case tinyxml2::XML_ERROR_PARSING_CDATA: return "a CDATA section is not closed";
+        case tinyxml2::XML_ERROR_PARSING_COMMENT: return "a comment is not closed (<!-- without -->)";
+        case tinyxml2::XML_ERROR_PARSING_DECLARATION: return "a <?...?> declaration is not closed";
+        case tinyxml2::XML_ERROR_PARSING_UNKNOWN: return "a <!...> section is not closed";
+        case tinyxml2::XML_ERROR_EMPTY_DOCUMENT: return "the file holds no XML element";
+        case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT: return "an end tag does not match the element it closes";
+        case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED: return "elements are nested too deeply";
+        default: return "the file is not well-formed XML";
+    }
+}
+
+// The most attributes any one start tag carries, counted without parsing:
+// '=' signs inside a tag, outside quoted values, comments and CDATA.
+struct AttributeScan {
+    int most = 0;
+    int line = 1;  // of the tag with the most
+};
+
+AttributeScan countAttributes(const std::string& text) {
+    AttributeScan scan;
+    int line = 1, tagLine = 1, count = 0;
+    bool inTag = false;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\n') ++line;
+        if (!inTag) {
+            if (ch != '<') continue;
+            const char* skipTo = nullptr;
+            if (text.compare(i, 4, "<!--") == 0) skipTo = "-->";
+            else if (text.compare(i, 9, "<![CDATA[") == 0) skipTo = "]]>";
+            if (skipTo) {
+                size_t end = text.find(skipTo, i);
+                if (end == std::string::npos) break;
+                line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                                    text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+                i = end;
+                continue;
+            }
+            inTag = true;
+            tagLine = line;
+            count = 0;
+        } else if (quote) {
+            if (ch == quote) quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else if (ch == '=') {
+            if (++count > scan.most) {
+                scan.most = count;
+                scan.line = tagLine;
+            }
+        } else if (ch == '>') {
+            inTag = false;
+        }
+    }
+    return scan;
+}
+
+// The document's own size, in CSS pixels, and what maps its user units there.
+void enterDocument(Walk& w, const XMLElement* root, Context& c) {
+    ViewBox box;
+    const bool hasBox = root->Attribute("viewBox") && parseViewBox(root->Attribute("viewBox"), box);
+    double width = hasBox ? box.width : 0, height = hasBox ? box.height : 0;
+    std::string why;
+    for (auto [attr, out] : {std::pair<const char*, double*>{"width", &width}, {"height", &height}}) {
+        const char* text = root->Attribute(attr);
+        if (!text || std::strchr(text, '%')) continue;  // a share of a page we do not have
+        double v;
+        if (parseLength(text, v, why) && v > 0) *out = v;
+    }
+    w.result.width = width;
+    w.result.height = height;
+    const Declarations d = declaredProperties(w, root, "svg");
+    c.style = inheritedStyle(w, c.style, d, 100);
+    if (hasBox && width > 0 && height > 0) {
+        enterViewport(w, root, d, c, 0, 0, width, height, false);
+    } else {
+        c.viewportWidth = width > 0 ? width : 100;
+        c.viewportHeight = height > 0 ? height : 100;
+    }
+    Affine own;
+    if (const char* t = root->Attribute("transform"); t && parseTransform(t, own, why)) c.toWorld = compose(c.toWorld, own);
 }
 
 }  // namespace
 
-SvgShapes parseSvg(const std::string& svgText, const std::string& fileName) {
+SvgDrawing readSvg(const std::string& svgText, const std::string& fileName, double scale) {
     Walk w;
     w.fileName = fileName;
+    if (svgText.size() > kMaxSvgBytes) {
+        w.result.errors.push_back(SourceError{fileName, "the drawing is larger than " +
+                                                            std::to_string(kMaxSvgBytes >> 20) + " MiB"});
+        return w.result;
+    }
+    const AttributeScan attributes = countAttributes(svgText);
+    if (attributes.most > kMaxAttributesPerElement) {
+        w.result.errors.push_back(SourceError{
+            fileName + ":" + std::to_string(attributes.line),
+            "an element has " + std::to_string(attributes.most) + " attributes, more than the " +
+                std::to_string(kMaxAttributesPerElement) + " a drawing may give one element"});
+        return w.result;
+    }
     tinyxml2::XMLDocument doc;
     if (doc.Parse(svgText.data(), svgText.size()) != tinyxml2::XML_SUCCESS) {
-        w.result.errors.push_back(
-            SourceError{fileName + ":" + std::to_string(doc.ErrorLineNum()), std::string("XML: ") + doc.ErrorStr()});
+        w.result.errors.push_back(SourceError{fileName + ":" + std::to_string(doc.ErrorLineNum()),
+                                              "XML error: " + xmlProblem(doc.ErrorID())});
         return w.result;
     }
     const XMLElement* root = doc.RootElement();
     if (!root || kindOf(root) != "svg") {
-        std::string found = root ? root->Name() : "nothing";
+        std::string found = root ? excerpt(root->Name()) : "nothing";
         w.result.errors.push_back(SourceError{fileName, "not an SVG drawing: the root element is " + found});
         return w.result;
     }
     indexDocument(w, root);
-    visitChildren(w, root, Affine{}, 0, "");
+    Context c;
+    c.toWorld = Affine{scale, 0, 0, scale, 0, 0};
+    c.sink = &w.result.paints;
+    enterDocument(w, root, c);
+    visitChildren(w, root, c);
+    if (w.suppressed > 0)
+        w.result.errors.push_back(SourceError{fileName, "and " + std::to_string(w.suppressed) + " more errors"});
     return w.result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Reading solid ground from an SVG drawing (as Inkscape makes them).
+// Reading what an SVG drawing paints: every filled and every stroked shape,
+// in world units, with the clips that bound it. Turning that into ground is
+// the job of svg_ground.h.
 
 #include <string>
 #include <vector>
@@ -8,14 +10,49 @@
 
 namespace leveltool {
 
-struct SvgShapes {
-    std::vector<Shape> shapes;
+enum class LineJoin { Miter, Round, Bevel };
+enum class LineCap { Butt, Round, Square };
+
+struct Stroke {
+    double width = 0;  // world units; 0 when the shape is not stroked
+    LineJoin join = LineJoin::Miter;
+    LineCap cap = LineCap::Butt;
+    double miterLimit = 4;
+};
+
+// One painted shape. Fill subpaths are taken as closed; stroked subpaths are
+// closed where the drawing closed them.
+struct Paint {
+    std::vector<Ring> fill;  // empty when the shape is not filled
+    bool evenOdd = false;    // fill-rule (or clip-rule inside a clipPath)
+    std::vector<Ring> lines;
+    std::vector<bool> closed;  // per line
+    Stroke stroke;
+    std::vector<int> clips;  // indexes into SvgDrawing::clips; the paint lies within all of them
+    std::string origin;      // "course.svg: path 'ridge'"
+};
+
+// A clip region: the union of its parts' fills.
+struct Clip {
+    std::vector<Paint> parts;
+};
+
+struct SvgDrawing {
+    std::vector<Paint> paints;
+    std::vector<Clip> clips;
+    double width = 0, height = 0;  // the document's size in CSS pixels, 0 when it gives none
     std::vector<SourceError> errors;  // empty when the drawing is usable
 };
 
-// Every closed shape of the drawing becomes solid ground, in world units
-// (SVG user units after all transforms); a subpath lying inside another
-// subpath of the same path becomes a hole of it. fileName is used in messages.
-SvgShapes parseSvg(const std::string& svgText, const std::string& fileName);
+// Reads the drawing; one CSS pixel of the document is one world unit, times
+// scale (which the corpus comparison uses to draw icons large). fileName is
+// used in messages.
+SvgDrawing readSvg(const std::string& svgText, const std::string& fileName, double scale = 1);
+
+// Drawings larger than this are refused before parsing (a level is far smaller).
+const std::size_t kMaxSvgBytes = 64u << 20;
+// An element with more attributes than this is refused before parsing: the
+// XML reader checks duplicates in quadratic time, and no drawing needs so many.
+const int kMaxAttributesPerElement = 1000;
 
 }  // namespace leveltool

@@ -67,8 +67,11 @@ void emitWorld(PathReader& r, Point world) {
     r.ring.push_back(world);
 }
 
-void finishSubpath(PathReader& r) {
-    if (r.ring.size() > 1) r.out.subpaths.push_back(r.ring);  // a bare moveto draws nothing
+void finishSubpath(PathReader& r, bool closedByZ) {
+    if (r.ring.size() > 1) {  // a bare moveto draws nothing
+        r.out.subpaths.push_back(r.ring);
+        r.out.closed.push_back(closedByZ);
+    }
     r.ring.clear();
 }
 
@@ -195,7 +198,7 @@ bool runGroup(PathReader& r, char cmd) {
     switch (up) {
         case 'M':
             if (!readNumbers(r, v, 2)) return false;
-            finishSubpath(r);
+            finishSubpath(r, false);
             r.cur = r.start = base + Point{v[0], v[1]};
             {
                 Point w;
@@ -243,7 +246,7 @@ bool runGroup(PathReader& r, char cmd) {
             break;
         }
         case 'Z':
-            finishSubpath(r);
+            finishSubpath(r, true);
             r.cur = r.start;
             break;
         default:
@@ -297,8 +300,11 @@ PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudg
             }
         }
     }
-    if (!failed(r)) finishSubpath(r);
-    if (failed(r)) r.out.subpaths.clear();
+    if (!failed(r)) finishSubpath(r, false);
+    if (failed(r)) {
+        r.out.subpaths.clear();
+        r.out.closed.clear();
+    }
     return r.out;
 }
 

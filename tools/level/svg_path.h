@@ -21,12 +21,13 @@ struct PointBudget {
 
 struct PathOutlines {
     std::vector<Ring> subpaths;  // world points, as drawn, duplicates not yet dropped
+    std::vector<bool> closed;    // per subpath: ended by Z (matters for strokes only)
     std::string error;           // empty on success
     bool budgetExhausted = false;
 };
 
-// Every subpath is taken as closed, as SVG fills it; subpaths that are a
-// bare moveto draw nothing and are left out.
+// Subpaths that are a bare moveto draw nothing and are left out; the others
+// are filled as if closed and stroked as drawn.
 PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget);
 
 // Drops consecutive duplicate points and a closing point that repeats the first.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace leveltool {
@@ -21,8 +22,9 @@ const char* skipDigits(const char* p, const char* end) {
     return p;
 }
 
+// Angles are reduced first, so that rotate(1e308) is a rotation and not NaN.
 Affine fromRotation(double degrees) {
-    double r = degrees * kPi / 180.0;
+    double r = std::fmod(degrees, 360.0) * kPi / 180.0;
     Affine m;
     m.a = std::cos(r);
     m.b = std::sin(r);
@@ -52,11 +54,11 @@ bool transformOf(const std::string& name, const std::vector<double>& v, Affine& 
     } else if (name == "rotate" && n == 3) {
         m = compose(translation(v[1], v[2]), compose(fromRotation(v[0]), translation(-v[1], -v[2])));
     } else if (name == "skewX" && n == 1) {
-        m = Affine{1, 0, std::tan(v[0] * kPi / 180.0), 1, 0, 0};
+        m = Affine{1, 0, std::tan(std::fmod(v[0], 180.0) * kPi / 180.0), 1, 0, 0};
     } else if (name == "skewY" && n == 1) {
-        m = Affine{1, std::tan(v[0] * kPi / 180.0), 0, 1, 0, 0};
+        m = Affine{1, std::tan(std::fmod(v[0], 180.0) * kPi / 180.0), 0, 1, 0, 0};
     } else {
-        why = "malformed transform: " + name + " with " + std::to_string(n) + " argument(s)";
+        why = "malformed transform: " + excerpt(name) + " with " + std::to_string(n) + " argument(s)";
         return false;
     }
     return true;
@@ -150,20 +152,81 @@ bool readFlag(Scanner& s, bool& out) {
     return false;
 }
 
-bool parseLength(const char* text, double& out, std::string& why) {
+struct Unit {
+    const char* name;
+    double pixels;
+};
+
+// CSS absolute units at 96 pixels to the inch; em and ex at the default font size.
+const Unit kUnits[] = {{"px", 1},          {"mm", 96 / 25.4}, {"cm", 96 / 2.54}, {"in", 96},
+                       {"pt", 96.0 / 72},  {"pc", 16},        {"em", 16},        {"ex", 8}};
+
+bool parseLength(const char* text, double& out, std::string& why, double percentOf) {
     std::string t = text;
     Scanner s = scannerOf(t);
     if (!readNumber(s, out)) {
-        why = "not a number: '" + t + "'";
+        why = "not a number: '" + excerpt(t) + "'";
         return false;
     }
-    if (s.end - s.pos >= 2 && std::strncmp(s.pos, "px", 2) == 0) s.pos += 2;
+    double factor = 1;
+    if (s.pos < s.end && *s.pos == '%') {
+        factor = percentOf / 100;
+        ++s.pos;
+    } else {
+        for (const Unit& u : kUnits) {
+            if (s.end - s.pos >= 2 && std::strncmp(s.pos, u.name, 2) == 0) {
+                factor = u.pixels;
+                s.pos += 2;
+                break;
+            }
+        }
+    }
     skipSpaces(s);
     if (s.pos != s.end) {
-        why = "unsupported unit or trailing text in '" + t + "' (lengths are plain numbers or px)";
+        why = "unsupported unit or trailing text in '" + excerpt(t) + "'";
+        return false;
+    }
+    out *= factor;
+    if (!std::isfinite(out)) {
+        why = "length out of range: '" + excerpt(t) + "'";
         return false;
     }
     return true;
+}
+
+bool parseViewBox(const char* text, ViewBox& out) {
+    std::string t = text;
+    Scanner s = scannerOf(t);
+    double v[4];
+    for (double& x : v)
+        if (!readNumber(s, x)) return false;
+    if (!atEnd(s) || !(v[2] > 0) || !(v[3] > 0)) return false;
+    out = ViewBox{v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+Affine viewBoxTransform(const ViewBox& box, double x, double y, double width, double height,
+                        const char* preserveAspectRatio) {
+    std::string par = preserveAspectRatio ? preserveAspectRatio : "";
+    double sx = width / box.width, sy = height / box.height;
+    if (par.find("none") == std::string::npos) {
+        double k = par.find("slice") != std::string::npos ? std::max(sx, sy) : std::min(sx, sy);
+        sx = sy = k;
+    }
+    auto align = [&](const char* minName, const char* maxName, double room) {
+        if (par.find(minName) != std::string::npos) return 0.0;
+        if (par.find(maxName) != std::string::npos) return room;
+        return room / 2;
+    };
+    double tx = x - box.x * sx + align("xMin", "xMax", width - box.width * sx);
+    double ty = y - box.y * sy + align("YMin", "YMax", height - box.height * sy);
+    return Affine{sx, 0, 0, sy, tx, ty};
+}
+
+std::string excerpt(const std::string& text) {
+    const size_t limit = 60;
+    if (text.size() <= limit) return text;
+    return text.substr(0, limit) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
 bool parseTransform(const char* text, Affine& out, std::string& why) {
@@ -176,7 +239,7 @@ bool parseTransform(const char* text, Affine& out, std::string& why) {
         std::string name(nameStart, s.pos);
         skipSpaces(s);
         if (name.empty() || s.pos == s.end || *s.pos != '(') {
-            why = "malformed transform '" + t + "'";
+            why = "malformed transform '" + excerpt(t) + "'";
             return false;
         }
         ++s.pos;
@@ -185,13 +248,19 @@ bool parseTransform(const char* text, Affine& out, std::string& why) {
         while (args.size() < 7 && readNumber(s, v)) args.push_back(v);
         skipSpaces(s);
         if (s.pos == s.end || *s.pos != ')') {
-            why = "malformed transform '" + t + "'";
+            why = "malformed transform '" + excerpt(t) + "'";
             return false;
         }
         ++s.pos;
         Affine step;
         if (!transformOf(name, args, step, why)) return false;
         total = compose(total, step);
+    }
+    for (double v : {total.a, total.b, total.c, total.d, total.e, total.f}) {
+        if (!std::isfinite(v)) {
+            why = "transform out of range: '" + excerpt(t) + "'";
+            return false;
+        }
     }
     out = total;
     return true;

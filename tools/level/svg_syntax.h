@@ -35,9 +35,24 @@ bool readNumber(Scanner& s, double& out);
 // A single '0' or '1', which SVG lets stand without a separator in arcs.
 bool readFlag(Scanner& s, bool& out);
 
-// An attribute length in user units: a number with an optional "px".
+// An attribute length in user units (CSS pixels): a number with an optional
+// unit (px, mm, cm, in, pt, pc, em, ex) or a percentage of percentOf.
 // Returns false with a reason for other units or malformed text.
-bool parseLength(const char* text, double& out, std::string& why);
+bool parseLength(const char* text, double& out, std::string& why, double percentOf = 100);
+
+// A viewBox: four numbers, the last two positive.
+struct ViewBox {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+bool parseViewBox(const char* text, ViewBox& out);
+
+// How a viewBox is fitted into a viewport of the given size
+// (preserveAspectRatio: "none", or xMin/xMid/xMax + YMin/YMid/YMax, meet or slice).
+Affine viewBoxTransform(const ViewBox& box, double x, double y, double width, double height,
+                        const char* preserveAspectRatio);
+
+// Text to echo in a message, cut to a readable length.
+std::string excerpt(const std::string& text);
 
 // A transform list such as "translate(10 20) rotate(30 5 5)".
 bool parseTransform(const char* text, Affine& out, std::string& why);

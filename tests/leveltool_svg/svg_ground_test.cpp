@@ -1,0 +1,259 @@
+// The ground a drawing builds: what a renderer paints, measured by the area
+// the level's triangles cover and by which points they cover.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "tools/level/level_file.h"
+#include "tools/level/svg_ground.h"
+
+namespace {
+
+using leveltool::CompiledLevel;
+using leveltool::FileTriangle;
+
+CompiledLevel build(const std::string& svg, double simplify = 0) {
+    leveltool::SvgBuildOptions options;
+    options.simplify = simplify;
+    return leveltool::compileSvg(svg, "f.svg", options);
+}
+
+std::string inSvg(const std::string& body) { return "<svg xmlns='http://www.w3.org/2000/svg'>" + body + "</svg>"; }
+
+double worldArea(const FileTriangle& t) {
+    const double k = leveltool::worldPerFileUnit;
+    return std::fabs((t[2] - t[0]) * k * (t[5] - t[1]) * k - (t[3] - t[1]) * k * (t[4] - t[0]) * k) / 2;
+}
+
+double totalArea(const CompiledLevel& level) {
+    double sum = 0;
+    for (const FileTriangle& t : level.triangles) sum += worldArea(t);
+    return sum;
+}
+
+// How many triangles hold the world point (nudged off round numbers) inside: 1 for ground,
+// 0 for none; never 2, since the ground is one union.
+int coverCount(const CompiledLevel& level, double x, double y) {
+    const double k = leveltool::worldPerFileUnit;
+    x += 0.0123;  // off the edges that run through round points
+    y += 0.0371;
+    int count = 0;
+    for (const FileTriangle& t : level.triangles) {
+        int positive = 0, negative = 0;
+        for (int e = 0; e < 3; ++e) {
+            const int f = (e + 1) % 3;
+            const double c = (t[2 * f] * k - t[2 * e] * k) * (y - t[2 * e + 1] * k) -
+                             (t[2 * f + 1] * k - t[2 * e + 1] * k) * (x - t[2 * e] * k);
+            positive += c > 0;
+            negative += c < 0;
+        }
+        count += positive == 3 || negative == 3;
+    }
+    return count;
+}
+
+std::string firstError(const CompiledLevel& level) {
+    return level.errors.empty() ? "" : level.errors[0].where + ": " + level.errors[0].what;
+}
+
+struct GroundCase {
+    const char* name;
+    const char* body;
+    double area;      // world units², within areaSlack
+    double areaSlack;
+    std::vector<std::pair<double, double>> ground, empty;  // points that must be covered / not covered
+};
+
+// Squares are drawn on multiples of 3, which snap exactly to file units.
+// Where rings touch, the ground grows by a few square units (see fillPieces).
+void expectGround(const GroundCase& c) {
+    SCOPED_TRACE(c.name);
+    const CompiledLevel level = build(inSvg(c.body));
+    ASSERT_TRUE(level.errors.empty()) << firstError(level);
+    EXPECT_NEAR(totalArea(level), c.area, c.areaSlack);
+    for (auto [x, y] : c.ground) EXPECT_EQ(coverCount(level, x, y), 1) << "at " << x << ", " << y;
+    for (auto [x, y] : c.empty) EXPECT_EQ(coverCount(level, x, y), 0) << "at " << x << ", " << y;
+}
+
+TEST(SvgGround, FillsFollowTheirFillRuleAndResolveCrossings) {
+    const std::string ccwInner = "M30 30 V60 H60 V30 Z";
+    const GroundCase cases[] = {
+        {"nonzero: a same-way inner square is filled", "<path d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/>", 8100, 1,
+         {{45, 45}, {10, 10}}, {}},
+        {"nonzero: an inner square drawn the other way is a hole", "<path d='M0 0 H90 V90 H0 Z M30 30 V60 H60 V30 Z'/>",
+         7200, 1, {{10, 10}}, {{45, 45}}},
+        {"evenodd: any inner square is a hole",
+         "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/>", 7200, 1, {{10, 10}}, {{45, 45}}},
+        {"an island in a hole is ground again",
+         "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M15 15 H75 V75 H15 Z M36 36 H54 V54 H36 Z'/>",
+         8100 - 3600 + 324, 1, {{45, 45}, {5, 5}}, {{20, 20}}},
+        {"a bow tie crossing itself", "<path d='M0 0 L90 90 L90 0 L0 90 Z'/>", 4050, 2, {{10, 45}, {80, 45}},
+         {{45, 10}, {45, 80}}},
+        {"a star: nonzero fills its centre",
+         "<path d='M45 0 L72 84 L0 30 L90 30 L18 84 Z'/>", 2477, 60, {{45, 45}}, {{5, 80}}},
+        {"a star: evenodd leaves its centre", "<path fill-rule='evenodd' d='M45 0 L72 84 L0 30 L90 30 L18 84 Z'/>",
+         1713, 40, {{45, 20}}, {{45, 45}}},
+        {"overlapping elements become one ground", "<rect width='60' height='60'/><rect x='30' y='30' width='60' height='60'/>",
+         3600 * 2 - 900, 1, {{45, 45}, {10, 10}, {80, 80}}, {{80, 10}}},
+        {"a hole touching its outline at a corner",
+         "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M0 45 L45 30 L45 60 Z'/>", 8100 - 675, 30, {{60, 45}}, {{30, 45}}},
+        {"a figure eight touching itself", "<path d='M0 0 H30 V30 H60 V60 H30 V30 H0 Z'/>", 1800, 10, {{15, 15}, {45, 45}},
+         {{45, 15}}},
+        {"noise: a relative path closing just past its start",
+         "<path d='m 0 0 l 90 0 l 0 90 l -90 0 l 0 -90.000000000000004 z'/>", 8100, 1, {{45, 45}}, {}},
+        {"a rounded rect whose rx is more than half its height", "<rect width='90' height='30' rx='40' ry='20'/>",
+         2700 - (4 - 3.14159265) * 40 * 15, 25, {{45, 15}}, {{1, 1}}},
+        {"two-point paths, movetos and empty shapes paint nothing",
+         "<rect width='90' height='90'/><path d='M0 200 L100 200'/><path d='M5 5'/><rect width='0' height='9'/>"
+         "<ellipse rx='0' ry='3'/>",
+         8100, 1, {{45, 45}}, {}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, StrokesAreBandsOfTheirWidthJoinsAndCaps) {
+    const double pi = 3.14159265358979;
+    const GroundCase cases[] = {
+        {"a line with butt caps", "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='12'/>", 1080, 1,
+         {{45, 30}}, {{93, 30}}},
+        {"square caps reach half the width further",
+         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='12' stroke-linecap='square'/>", 1224, 1,
+         {{93, 30}}, {{99, 30}}},
+        {"round caps", "<path d='M0 30 H90' stroke='#000' stroke-width='12' stroke-linecap='round' fill='none'/>",
+         1080 + pi * 36, 20, {{93, 30}}, {{-5.5, 24.5}}},
+        {"an outline without fill is a frame", "<rect x='30' y='30' width='60' height='60' fill='none' stroke='black' "
+                                               "stroke-width='12'/>",
+         72 * 72 - 48 * 48, 1, {{30, 60}}, {{60, 60}}},
+        {"fill and stroke together",
+         "<rect x='30' y='30' width='60' height='60' stroke='black' stroke-width='12'/>", 72 * 72, 1, {{60, 60}}, {}},
+        {"an open path is stroked open", "<path d='M0 0 H60 V60' fill='none' stroke='black' stroke-width='6'/>",
+         720, 1, {{60, 30}}, {{10, 55}}},
+        {"round joins cut the miter's corner",
+         "<path d='M0 0 H60 V60' fill='none' stroke='black' stroke-width='6' stroke-linejoin='round'/>",
+         711 + pi * 9 / 4, 4, {{60, 30}}, {{62.8, -2.8}}},
+        {"the stroke width scales with its element",
+         "<g transform='scale(2)'><line x1='0' y1='30' x2='45' y2='30' stroke='red' stroke-width='6'/></g>", 1080, 1,
+         {{45, 60}}, {}},
+        {"style and inheritance choose the paint",
+         "<g style='stroke:blue;stroke-width:12px;fill:none'><line x1='0' y1='30' x2='90' y2='30'/>"
+         "<rect width='9' height='9' stroke='none' fill='#fff'/></g>",
+         1080 + 81, 1, {{45, 30}, {4, 4}}, {}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, ClipPathsBoundWhatTheyClip) {
+    const double pi = 3.14159265358979;
+    const GroundCase cases[] = {
+        {"a circle clips a square",
+         "<clipPath id='c'><circle cx='45' cy='45' r='30'/></clipPath><rect width='90' height='90' clip-path='url(#c)'/>",
+         pi * 900, 70, {{45, 45}}, {{5, 5}}},
+        {"on a group, in the group's user space, with the clip's own transform",
+         "<clipPath id='c' transform='translate(30 0)'><rect width='30' height='90'/></clipPath>"
+         "<g transform='translate(0 30)' clip-path='url(#c)'><rect width='90' height='30'/></g>",
+         900, 1, {{45, 45}}, {{15, 45}, {75, 45}}},
+        {"clip-rule evenodd cuts a hole",
+         "<clipPath id='c'><path clip-rule='evenodd' d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/></clipPath>"
+         "<rect width='90' height='90' style='clip-path:url(#c)'/>",
+         7200, 1, {{10, 10}}, {{45, 45}}},
+        {"a clip naming nothing clips nothing", "<rect width='90' height='90' clip-path='url(#none)'/>", 8100, 1, {}, {}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, StyleSheetsHideAndShowByElementClassAndId) {
+    const GroundCase cases[] = {
+        {"a class rule hides guides",
+         "<style>.guide { display: none }</style><rect width='90' height='90'/>"
+         "<rect class='layer guide' x='300' width='90' height='90'/>",
+         8100, 1, {}, {{345, 45}}},
+        {"an id rule beats a class rule, the style attribute beats both",
+         "<style><![CDATA[ #keep { display: inline } .x { display: none } rect.y { fill: none } ]]></style>"
+         "<rect id='keep' class='x' width='90' height='90'/>"
+         "<rect class='y' x='300' width='90' height='90' style='fill:black'/>"
+         "<rect class='y' x='600' width='90' height='90' fill='black'/>",
+         16200, 1, {{45, 45}, {345, 45}}, {{645, 45}}},
+        {"visibility from a sheet, overridden by a child",
+         "<style>g { visibility: hidden } /* comment */ @media print { rect { display: none } }</style>"
+         "<g><rect width='90' height='90'/><rect x='300' width='90' height='90' visibility='visible'/></g>",
+         8100, 1, {{345, 45}}, {{45, 45}}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, DocumentUnitsAndViewportsAreAppliedAsABrowserDoes) {
+    const double mm = 96 / 25.4;
+    struct UnitCase {
+        const char* name;
+        const char* svg;
+        double area;
+        std::pair<double, double> inside, outside;
+    };
+    const UnitCase cases[] = {
+        {"an Inkscape page in mm is drawn at its size",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='210mm' height='297mm' viewBox='0 0 210 297'>"
+         "<rect width='100' height='10'/></svg>",
+         100 * mm * 10 * mm, {370, 30}, {390, 30}},
+        {"lengths in mm without a viewBox",
+         "<svg xmlns='http://www.w3.org/2000/svg'><rect width='100mm' height='10mm'/></svg>", 100 * mm * 10 * mm,
+         {370, 30}, {390, 30}},
+        {"a viewBox fitted into a wider page is centred",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='100' viewBox='0 0 10 10'>"
+         "<rect width='10' height='10'/></svg>",
+         10000, {150, 50}, {90, 50}},
+        {"preserveAspectRatio none stretches",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='100' viewBox='0 0 10 10' "
+         "preserveAspectRatio='none'><rect width='10' height='10'/></svg>",
+         30000, {10, 50}, {310, 50}},
+        {"a nested svg maps its viewBox and clips to its viewport",
+         "<svg xmlns='http://www.w3.org/2000/svg'><svg x='30' y='30' width='60' height='60' viewBox='0 0 6 6'>"
+         "<rect x='-100' y='-100' width='200' height='200'/></svg></svg>",
+         3600, {60, 60}, {20, 20}},
+        {"a symbol with a viewBox fills the use's size",
+         "<svg xmlns='http://www.w3.org/2000/svg'><symbol id='s' viewBox='0 0 1 1'><rect width='1' height='1'/>"
+         "</symbol><use href='#s' x='30' width='60' height='60'/></svg>",
+         3600, {60, 30}, {20, 30}},
+    };
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CompiledLevel level = build(c.svg);
+        ASSERT_TRUE(level.errors.empty()) << firstError(level);
+        EXPECT_NEAR(totalArea(level), c.area, c.area * 0.01);
+        EXPECT_EQ(coverCount(level, c.inside.first, c.inside.second), 1);
+        EXPECT_EQ(coverCount(level, c.outside.first, c.outside.second), 0);
+    }
+}
+
+// A saw of many teeth: far more outline points than 5000 triangles.
+std::string saw(int teeth) {
+    std::string d = "M0 100";
+    for (int i = 0; i < teeth; ++i) d += " L" + std::to_string(i * 3 + 1.5) + " " + " 3 L" +
+                                         std::to_string(i * 3 + 3) + " 0";
+    d += " L" + std::to_string(teeth * 3) + " 100 Z";
+    return inSvg("<path d='" + d + "'/>");
+}
+
+TEST(SvgGround, ADrawingOverTheCapIsSimplifiedOnlyWhenAsked) {
+    const std::string big = saw(6000);
+    const CompiledLevel refused = build(big);
+    ASSERT_EQ(refused.errors.size(), 1u);
+    EXPECT_NE(refused.errors[0].what.find("needs"), std::string::npos) << refused.errors[0].what;
+    EXPECT_NE(refused.errors[0].what.find("--simplify"), std::string::npos);
+
+    const CompiledLevel simplified = build(big, 3);
+    ASSERT_TRUE(simplified.errors.empty()) << firstError(simplified);
+    EXPECT_LE(simplified.triangles.size(), 5000u);
+    ASSERT_EQ(simplified.notes.size(), 1u);
+    EXPECT_NE(simplified.notes[0].find("at most"), std::string::npos) << simplified.notes[0];
+    // The outline moved by no more than the tolerance: the area changed by at
+    // most tolerance times its length (about 2 · 18000 units).
+    EXPECT_NEAR(totalArea(simplified), 18000 * 100, 3 * 2 * 18000);
+
+    const CompiledLevel tooStrict = build(big, 0.01);
+    ASSERT_EQ(tooStrict.errors.size(), 1u);
+    EXPECT_NE(tooStrict.errors[0].what.find("even simplified"), std::string::npos) << tooStrict.errors[0].what;
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Compares the ground the level tool builds from an SVG file with the pixels
+// librsvg paints for it (rsvg-convert), both drawn about 1000 units across.
+
+#include <string>
+
+namespace svgcompare {
+
+struct Comparison {
+    bool built = false;       // the level tool accepted the drawing
+    std::string error;        // its first error, or what kept the comparison from running
+    bool painted = false;     // librsvg painted any pixel
+    double iou = 0;           // painted pixels: intersection over union
+    double buildMs = 0;       // reading, union and filling, without file input and output
+    std::size_t triangles = 0;
+    int width = 0, height = 0;  // of the picture compared
+};
+
+// size is the larger side the drawing is scaled to. rsvg-convert is run from PATH.
+Comparison compareWithLibrsvg(const std::string& svgPath, double size = 1000);
+
+}  // namespace svgcompare

@@ -1,0 +1,44 @@
+// svg_corpus FILE...: compares the level tool's ground with librsvg's
+// rendering for every file (see svg_compare.h) and prints one line per file,
+// then the share that builds, the share at IoU >= 0.99 and the slowest build.
+// bench/svg_corpus.sh runs it over the drawings of installed Debian packages.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "svg_compare.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help") {
+        std::fprintf(argc < 2 ? stderr : stdout, "usage: svg_corpus FILE.svg...\n");
+        return argc < 2 ? 2 : 0;
+    }
+    size_t painted = 0, built = 0, close = 0;
+    double slowest = 0;
+    std::string slowestName;
+    std::vector<double> ious;
+    for (int i = 1; i < argc; ++i) {
+        const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(argv[i]);
+        std::printf("%s\t%s\t%.4f\t%.1f ms\t%zu\t%s\n", argv[i], c.built ? "built" : "refused", c.iou, c.buildMs,
+                    c.triangles, c.error.c_str());
+        if (!c.painted) continue;
+        ++painted;
+        if (!c.built) continue;
+        ++built;
+        ious.push_back(c.iou);
+        if (c.iou >= 0.99) ++close;
+        if (c.buildMs > slowest) {
+            slowest = c.buildMs;
+            slowestName = argv[i];
+        }
+    }
+    std::sort(ious.begin(), ious.end());
+    const double median = ious.empty() ? 0 : ious[ious.size() / 2];
+    std::printf("files %d, painted %zu, built %zu (%.1f %%), IoU >= 0.99 %zu (%.1f %% of built), median IoU %.4f, "
+                "slowest build %.1f ms (%s)\n",
+                argc - 1, painted, built, painted ? 100.0 * built / painted : 0.0, close,
+                built ? 100.0 * close / built : 0.0, median, slowest, slowestName.c_str());
+    return 0;
+}

@@ -1,0 +1,530 @@
+#include "tools/level/svg_ground.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "tools/level/fill.h"
+#include "tools/level/level_file.h"
+#include "tools/level/svg_path.h"
+
+namespace leveltool {
+
+namespace {
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+// Strokes with round joins and caps get this many points at most, however
+// wide they are; the arc tolerance grows past the flattening one instead.
+const double kStrokePointBudget = 2e6;
+// Touching rings are parted by diamonds of ground up to this radius (file units).
+const int kMaxTouchRadius = 4;
+
+cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
+
+Path toPath(const Ring& ring) {
+    Path path;
+    path.reserve(ring.size());
+    for (const Point& p : ring) {
+        IntPoint q(toFileUnits(p.x), toFileUnits(p.y));
+        if (path.empty() || !(path.back() == q)) path.push_back(q);
+    }
+    while (path.size() > 1 && path.front() == path.back()) path.pop_back();
+    return path;
+}
+
+Paths toPaths(const std::vector<Ring>& rings) {
+    Paths paths;
+    for (const Ring& ring : rings) paths.push_back(toPath(ring));
+    return paths;
+}
+
+Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
+    ClipperLib::Clipper c;
+    c.AddPaths(subject, ClipperLib::ptSubject, true);
+    c.AddPaths(clip, ClipperLib::ptClip, true);
+    Paths out;
+    c.Execute(type, out, rule, rule);
+    return out;
+}
+
+Paths filledArea(const Paint& paint) {
+    const ClipperLib::PolyFillType rule = paint.evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+    return clipped(toPaths(paint.fill), {}, ClipperLib::ctUnion, rule);
+}
+
+ClipperLib::EndType endOf(LineCap cap) {
+    if (cap == LineCap::Round) return ClipperLib::etOpenRound;
+    if (cap == LineCap::Square) return ClipperLib::etOpenSquare;
+    return ClipperLib::etOpenButt;
+}
+
+// Clipper squares off a miter past its limit; a bevel is the closest it has.
+ClipperLib::JoinType joinOf(LineJoin join) {
+    if (join == LineJoin::Round) return ClipperLib::jtRound;
+    if (join == LineJoin::Bevel) return ClipperLib::jtSquare;
+    return ClipperLib::jtMiter;
+}
+
+Paths strokeBand(const Paint& paint, std::string& error) {
+    const double halfWidth = paint.stroke.width / 2 / worldPerFileUnit;
+    if (!(halfWidth < 1e9)) {
+        error = "the stroke is too wide for a level";
+        return {};
+    }
+    size_t vertices = 0;
+    for (const Ring& line : paint.lines) vertices += line.size() + 2;
+    // A full turn takes pi / acos(1 - tolerance / r) points.
+    double tolerance = kFlatTolerance / worldPerFileUnit;
+    const double turnsAllowed = std::max(8.0, kStrokePointBudget / static_cast<double>(vertices));
+    tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
+    ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
+    for (size_t i = 0; i < paint.lines.size(); ++i) {
+        Path path = toPath(paint.lines[i]);
+        if (path.empty()) continue;
+        if (paint.closed[i] && path.size() > 2)
+            offset.AddPath(path, joinOf(paint.stroke.join), ClipperLib::etClosedLine);
+        else if (path.size() > 1 || paint.stroke.cap != LineCap::Butt)
+            offset.AddPath(path, joinOf(paint.stroke.join), endOf(paint.stroke.cap));
+    }
+    Paths band;
+    offset.Execute(band, halfWidth);
+    return band;
+}
+
+struct Regions {
+    const SvgDrawing& drawing;
+    std::map<int, Paths> clips;
+};
+
+const Paths& clipRegion(Regions& r, int index) {
+    auto found = r.clips.find(index);
+    if (found != r.clips.end()) return found->second;
+    Paths region;
+    for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts)
+        region = clipped(region, filledArea(part), ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    return r.clips.emplace(index, std::move(region)).first->second;
+}
+
+Paths paintedArea(Regions& r, const Paint& paint, std::string& error) {
+    Paths area = filledArea(paint);
+    if (!paint.lines.empty()) {
+        Paths band = strokeBand(paint, error);
+        area = clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    }
+    for (int index : paint.clips) {
+        if (area.empty()) break;
+        area = clipped(area, clipRegion(r, index), ClipperLib::ctIntersection, ClipperLib::pftNonZero);
+    }
+    return area;
+}
+
+bool fitsLevel(const Path& path) {
+    for (const IntPoint& p : path)
+        if (p.X < std::numeric_limits<std::int32_t>::min() || p.X > std::numeric_limits<std::int32_t>::max() ||
+            p.Y < std::numeric_limits<std::int32_t>::min() || p.Y > std::numeric_limits<std::int32_t>::max())
+            return false;
+    return true;
+}
+
+Ring toRing(const Path& path) {
+    Ring ring;
+    ring.reserve(path.size());
+    for (const IntPoint& p : path) ring.push_back(Point{static_cast<double>(p.X), static_cast<double>(p.Y)});
+    return ring;
+}
+
+Path fromRing(const Ring& ring) {
+    Path path;
+    path.reserve(ring.size());
+    for (const Point& p : ring) path.emplace_back(static_cast<cInt>(p.x), static_cast<cInt>(p.y));
+    return path;
+}
+
+// Outer outlines with their holes; an island inside a hole is a shape again.
+void collectShapes(const ClipperLib::PolyNode& node, std::vector<Shape>& out) {
+    for (const ClipperLib::PolyNode* outer : node.Childs) {
+        Shape shape;
+        shape.outer = toRing(outer->Contour);
+        for (const ClipperLib::PolyNode* hole : outer->Childs) {
+            shape.holes.push_back(toRing(hole->Contour));
+            collectShapes(*hole, out);
+        }
+        out.push_back(std::move(shape));
+    }
+}
+
+struct Box {
+    cInt minX, minY, maxX, maxY;
+    bool holds(const Box& b) const { return minX <= b.minX && minY <= b.minY && maxX >= b.maxX && maxY >= b.maxY; }
+};
+
+Box boxOf(const Path& path) {
+    Box b{path[0].X, path[0].Y, path[0].X, path[0].Y};
+    for (const IntPoint& p : path) {
+        b.minX = std::min(b.minX, p.X);
+        b.minY = std::min(b.minY, p.Y);
+        b.maxX = std::max(b.maxX, p.X);
+        b.maxY = std::max(b.maxY, p.Y);
+    }
+    return b;
+}
+
+// Is the hole inside the outline? Decided at the hole's first corner off the
+// outline's boundary; a hole lying all on it (which a union does not make)
+// counts as inside.
+bool holeInside(const Path& hole, const Path& outline) {
+    for (const IntPoint& p : hole) {
+        const int where = ClipperLib::PointInPolygon(p, outline);
+        if (where != -1) return where == 1;
+    }
+    return true;
+}
+
+// The union of the rings under the nonzero rule, as outlines with holes.
+// Clipper's own tree of outlines costs time quadratic in their number, so
+// each hole is given to the smallest outline that holds it instead.
+std::vector<Shape> unionOf(const Paths& paths) {
+    ClipperLib::Clipper c;
+    c.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths rings;
+    c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    struct Outline {
+        const Path* path;
+        double area;
+        Box box;
+    };
+    std::vector<Outline> outlines;
+    std::vector<const Path*> holes;
+    for (const Path& ring : rings) {
+        if (ring.size() < 3) continue;
+        const double area = ClipperLib::Area(ring);
+        if (area > 0)
+            outlines.push_back({&ring, area, boxOf(ring)});
+        else if (area < 0)
+            holes.push_back(&ring);
+    }
+    std::sort(outlines.begin(), outlines.end(), [](const Outline& a, const Outline& b) { return a.area < b.area; });
+    std::vector<Shape> shapes(outlines.size());
+    for (size_t i = 0; i < outlines.size(); ++i) shapes[i].outer = toRing(*outlines[i].path);
+    for (const Path* hole : holes) {
+        const Box box = boxOf(*hole);
+        for (size_t i = 0; i < outlines.size(); ++i) {
+            if (!outlines[i].box.holds(box) || !holeInside(*hole, *outlines[i].path)) continue;
+            shapes[i].holes.push_back(toRing(*hole));
+            break;
+        }
+    }
+    return shapes;
+}
+
+Paths pathsOf(const std::vector<Shape>& shapes) {
+    Paths paths;
+    for (const Shape& s : shapes) {
+        paths.push_back(fromRing(s.outer));
+        for (const Ring& h : s.holes) paths.push_back(fromRing(h));
+    }
+    return paths;
+}
+
+double distanceToSegment(Point p, Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Keeps the points of ring[from..to] (indices modulo size) that Douglas-
+// Peucker needs for the tolerance; records the largest distance dropped.
+void keepPoints(const Ring& ring, size_t from, size_t to, double tolerance, std::vector<char>& keep, double& worst) {
+    const size_t n = ring.size();
+    std::vector<std::pair<size_t, size_t>> todo{{from, to}};
+    while (!todo.empty()) {
+        auto [a, b] = todo.back();
+        todo.pop_back();
+        double far = -1;
+        size_t farIndex = a;
+        for (size_t i = (a + 1) % n; i != b; i = (i + 1) % n) {
+            const double d = distanceToSegment(ring[i], ring[a], ring[b]);
+            if (d > far) {
+                far = d;
+                farIndex = i;
+            }
+        }
+        if (far < 0) continue;
+        if (far > tolerance) {
+            keep[farIndex] = 1;
+            todo.push_back({a, farIndex});
+            todo.push_back({farIndex, b});
+        } else {
+            worst = std::max(worst, far);
+        }
+    }
+}
+
+Ring simplified(const Ring& ring, double tolerance, double& worst) {
+    const size_t n = ring.size();
+    if (n <= 3) return ring;
+    size_t opposite = 0;
+    double far = -1;
+    for (size_t i = 1; i < n; ++i) {
+        const double d = std::hypot(ring[i].x - ring[0].x, ring[i].y - ring[0].y);
+        if (d > far) {
+            far = d;
+            opposite = i;
+        }
+    }
+    std::vector<char> keep(n, 0);
+    keep[0] = keep[opposite] = 1;
+    double dropped = 0;
+    keepPoints(ring, 0, opposite, tolerance, keep, dropped);
+    keepPoints(ring, opposite, 0, tolerance, keep, dropped);
+    Ring out;
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i]) out.push_back(ring[i]);
+    if (out.size() < 3) {
+        // The whole ring is thinner than the tolerance: it goes, which moves
+        // the ground by its width.
+        worst = std::max(worst, far);
+        return {};
+    }
+    worst = std::max(worst, dropped);
+    return out;
+}
+
+int orientation(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+    const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+    return (v > 0) - (v < 0);
+}
+
+// Rounding a union's crossings to whole units can leave two edges crossing
+// by a fraction of a unit; the nearest whole point of each such crossing is
+// added to points.
+void addCrossings(const Paths& rings, std::vector<IntPoint>& points) {
+    struct Edge {
+        IntPoint a, b;
+        cInt minX, maxX;
+    };
+    std::vector<Edge> edges;
+    for (const Path& ring : rings)
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X)});
+        }
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
+            const Edge& f = edges[j];
+            if (e.a == f.a || e.a == f.b || e.b == f.a || e.b == f.b) continue;
+            const int o1 = orientation(e.a, e.b, f.a), o2 = orientation(e.a, e.b, f.b);
+            const int o3 = orientation(f.a, f.b, e.a), o4 = orientation(f.a, f.b, e.b);
+            if (o1 * o2 >= 0 || o3 * o4 >= 0) continue;  // no proper crossing (touches are found apart)
+            const double d1 = static_cast<double>(e.b.X - e.a.X), d2 = static_cast<double>(e.b.Y - e.a.Y);
+            const double g1 = static_cast<double>(f.b.X - f.a.X), g2 = static_cast<double>(f.b.Y - f.a.Y);
+            const double t = ((f.a.X - e.a.X) * g2 - (f.a.Y - e.a.Y) * g1) / (d1 * g2 - d2 * g1);
+            points.emplace_back(static_cast<cInt>(std::llround(e.a.X + t * d1)),
+                                static_cast<cInt>(std::llround(e.a.Y + t * d2)));
+        }
+    }
+}
+
+// The points where rings of one shape touch: corners that two rings (or one
+// ring twice) pass through, corners lying inside an edge of another ring or
+// of their own, and crossings.
+std::vector<IntPoint> touchPoints(const Paths& rings) {
+    auto less = [](const IntPoint& a, const IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); };
+    std::vector<IntPoint> corners;
+    for (const Path& ring : rings) corners.insert(corners.end(), ring.begin(), ring.end());
+    std::sort(corners.begin(), corners.end(), less);
+    std::vector<IntPoint> touches;
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (corners[i] == corners[i - 1]) touches.push_back(corners[i]);
+    for (const Path& ring : rings) {
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+            const cInt x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X);
+            const cInt y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+            for (auto it = std::lower_bound(corners.begin(), corners.end(), IntPoint(x0, y0), less);
+                 it != corners.end() && it->X <= x1; ++it) {
+                const IntPoint p = *it;
+                if (p.Y < y0 || p.Y > y1 || p == a || p == b) continue;
+                // Exact: file units fit 32 bits, so the products fit 64.
+                if ((b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X) == 0) touches.push_back(p);
+            }
+        }
+    }
+    addCrossings(rings, touches);
+    // Spikes: an edge folding back along the one before it.
+    for (const Path& ring : rings)
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint a = ring[(i + ring.size() - 1) % ring.size()], b = ring[i], c = ring[(i + 1) % ring.size()];
+            if (orientation(a, b, c) == 0 && (a.X - b.X) * (c.X - b.X) + (a.Y - b.Y) * (c.Y - b.Y) > 0)
+                touches.push_back(b);
+        }
+    std::sort(touches.begin(), touches.end(), less);
+    touches.erase(std::unique(touches.begin(), touches.end()), touches.end());
+    return touches;
+}
+
+void appendTriangles(const FillOutcome& filled, std::vector<FileTriangle>& out) {
+    for (const Triangle& t : filled.triangles) {
+        auto i = [](double v) { return static_cast<std::int32_t>(v); };
+        out.push_back({i(t.a.x), i(t.a.y), i(t.b.x), i(t.b.y), i(t.c.x), i(t.c.y)});
+    }
+}
+
+// Fills one shape. The filler wants rings that touch nowhere, while a union
+// can leave a hole touching its outline at a point, a corner touching an
+// edge, or (rounding its crossings) two edges crossing by a fraction of a
+// unit. Each such point gets a small diamond of ground (radius file units)
+// unioned in, which parts the rings there; the ground grows by at most that
+// radius at the touch, far below what a wheel can feel.
+std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius) {
+    const FillOutcome filled = fillShape(shape);
+    if (filled.error.empty()) {
+        appendTriangles(filled, out);
+        return "";
+    }
+    Paths rings = pathsOf({shape});
+    if (radius > kMaxTouchRadius) return filled.error;
+    const std::vector<IntPoint> touches = touchPoints(rings);
+    const bool outerTurn = ClipperLib::Orientation(rings[0]);
+    for (const IntPoint& p : touches) {
+        Path diamond{{p.X - radius, p.Y}, {p.X, p.Y - radius}, {p.X + radius, p.Y}, {p.X, p.Y + radius}};
+        if (ClipperLib::Orientation(diamond) != outerTurn) ClipperLib::ReversePath(diamond);
+        rings.push_back(diamond);
+    }
+    for (const Shape& piece : unionOf(rings)) {
+        const std::string error = fillPieces(piece, out, radius + 1);
+        if (!error.empty()) return error;
+    }
+    return "";
+}
+
+std::string describeWorld(const Point& filePoint) {
+    auto text = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", v * worldPerFileUnit);
+        return std::string(buffer);
+    };
+    return "(" + text(filePoint.x) + ", " + text(filePoint.y) + ")";
+}
+
+std::string capacityMessage(std::size_t needed) {
+    return "the drawing needs " + std::to_string(needed) + " triangles, more than the " +
+           std::to_string(triangleCapacity) + " the game uses";
+}
+
+}  // namespace
+
+Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
+    Ground ground;
+    Regions regions{drawing, {}};
+    Paths all;
+    for (const Paint& paint : drawing.paints) {
+        std::string error;
+        Paths area = paintedArea(regions, paint, error);
+        if (!error.empty()) {
+            ground.errors.push_back({paint.origin, error});
+            continue;
+        }
+        for (Path& path : area) {
+            if (!fitsLevel(path)) {
+                ground.errors.push_back({paint.origin, "its ground reaches beyond the 32-bit range of the level file"});
+                break;
+            }
+            all.push_back(std::move(path));
+        }
+    }
+    if (ground.errors.empty()) ground.shapes = unionOf(all);
+    (void)fileName;
+    return ground;
+}
+
+std::size_t trianglesNeeded(const std::vector<Shape>& shapes) {
+    std::size_t needed = 0;
+    for (const Shape& s : shapes) {
+        needed += s.outer.size() - 2;
+        for (const Ring& h : s.holes) needed += h.size() + 2;
+    }
+    return needed;
+}
+
+double simplifyGround(std::vector<Shape>& shapes, std::size_t budget, double maxDeviation) {
+    const std::vector<Shape> original = shapes;
+    double worst = 0;
+    for (double tolerance = std::min(maxDeviation, 0.5); trianglesNeeded(shapes) > budget;) {
+        worst = 0;
+        std::vector<Shape> reduced;
+        for (const Shape& s : original) {
+            Shape r;
+            r.outer = simplified(s.outer, tolerance, worst);
+            if (r.outer.empty()) continue;
+            for (const Ring& h : s.holes) {
+                Ring hole = simplified(h, tolerance, worst);
+                if (!hole.empty()) r.holes.push_back(std::move(hole));
+            }
+            reduced.push_back(std::move(r));
+        }
+        // Simplified outlines may cross each other; the union sorts them out.
+        shapes = unionOf(pathsOf(reduced));
+        if (tolerance >= maxDeviation) break;
+        tolerance = std::min(maxDeviation, tolerance * 2);
+    }
+    return worst;
+}
+
+CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName, const SvgBuildOptions& options) {
+    CompiledLevel level;
+    const SvgDrawing drawing = readSvg(svgText, fileName, options.scale);
+    if (!drawing.errors.empty()) {
+        level.errors = drawing.errors;
+        return level;
+    }
+    Ground ground = groundOf(drawing, fileName);
+    if (!ground.errors.empty()) {
+        level.errors = ground.errors;
+        return level;
+    }
+    std::size_t needed = trianglesNeeded(ground.shapes);
+    const std::size_t budget = static_cast<std::size_t>(triangleCapacity);
+    if (needed > budget && options.simplify > 0) {
+        const double deviation = simplifyGround(ground.shapes, budget, options.simplify / worldPerFileUnit);
+        const std::size_t before = needed;
+        needed = trianglesNeeded(ground.shapes);
+        if (needed <= budget) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3g", deviation * worldPerFileUnit);
+            level.notes.push_back("simplified from " + std::to_string(before) + " to " + std::to_string(needed) +
+                                  " triangles; outlines moved by at most " + text + " world units");
+        } else {
+            level.errors.push_back({fileName, capacityMessage(needed) + " even simplified by " +
+                                                  std::to_string(options.simplify) +
+                                                  " world units; try a larger --simplify TOLERANCE"});
+            return level;
+        }
+    } else if (needed > budget) {
+        level.errors.push_back({fileName, capacityMessage(needed) +
+                                              "; build with --simplify TOLERANCE (in world units) to simplify "
+                                              "its outlines until it fits"});
+        return level;
+    }
+    for (const Shape& shape : ground.shapes) {
+        const std::string error = fillPieces(shape, level.triangles, 1);
+        if (!error.empty())
+            level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
+    }
+    if (level.errors.empty() && level.triangles.size() > budget)
+        level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
+    return level;
+}
+
+}  // namespace leveltool

@@ -1,0 +1,39 @@
+#pragma once
+// The CSS side of SVG: style declarations ("fill:none; stroke:#000") and
+// <style> sheets whose rules select elements by name, class and id.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace leveltool {
+
+using Declarations = std::map<std::string, std::string>;  // property -> value, both trimmed
+
+// "a:b; c : d" -> {a: b, c: d}; a declaration without ':' is skipped, and a
+// trailing "!important" is dropped.
+Declarations parseDeclarations(const std::string& text);
+
+// One compound selector: an optional element name, classes and an id, all
+// of which must match ("rect.guide#g1", ".hidden", "*").
+struct Selector {
+    std::string element;  // "" or "*" for any
+    std::vector<std::string> classes;
+    std::string id;
+    int specificity = 0;
+};
+
+struct StyleRule {
+    Selector selector;
+    Declarations declarations;
+    int order = 0;  // place in the sheet, for equal specificity
+};
+
+// The rules of a style sheet; at-rules, comments and rules whose selectors
+// need more than one element (combinators, pseudo-classes, attributes) are
+// left out, as none of them hide or show ground in drawings seen so far.
+std::vector<StyleRule> parseStyleSheet(const std::string& css, int firstOrder = 0);
+
+bool selects(const Selector& s, const std::string& element, const std::string& classAttr, const std::string& id);
+
+}  // namespace leveltool
