@@ -4,8 +4,8 @@
 # apt-get; otherwise it says in one line which packages to install.
 set -euo pipefail
 
-play_packages=(g++ make cmake pkg-config libsdl1.2-dev libtinyxml2-dev libpng-dev)
-test_packages=(time libx11-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev)
+play_packages=(g++ make cmake pkg-config libsdl1.2-dev libtinyxml2-dev libpolyclipping-dev libpng-dev)
+test_packages=(time librsvg2-bin tango-icon-theme libx11-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

@@ -84,8 +84,10 @@ bool runRsvg(const std::string& svgPath, double zoom, const std::string& pngPath
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Marks the pixels whose centres lie in a triangle (world units = pixels).
-void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vector<char>& mask) {
+// Adds to each pixel the share of it the triangle covers, sampled 2 x 2
+// (world units = pixels). Samples are nudged off the half-unit grid the
+// level's corners lie on, so that no sample sits on an edge.
+void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vector<float>& cover) {
     const double k = leveltool::worldPerFileUnit;
     const double x[3] = {t[0] * k, t[2] * k, t[4] * k}, y[3] = {t[1] * k, t[3] * k, t[5] * k};
     const int x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(x, x + 3))));
@@ -96,21 +98,26 @@ void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vec
     const double s = area > 0 ? 1 : -1;
     for (int py = y0; py <= y1; ++py) {
         for (int px = x0; px <= x1; ++px) {
-            const double cx = px + 0.5, cy = py + 0.5;
-            bool inside = true;
-            for (int e = 0; e < 3 && inside; ++e) {
-                const int f = (e + 1) % 3;
-                const double c = (x[f] - x[e]) * (cy - y[e]) - (y[f] - y[e]) * (cx - x[e]);
-                inside = s * c >= 0;
+            int hits = 0;
+            for (int sy = 0; sy < 2; ++sy) {
+                for (int sx = 0; sx < 2; ++sx) {
+                    const double cx = px + (sx + 0.5) / 2 + 1.1e-6, cy = py + (sy + 0.5) / 2 + 1.3e-6;
+                    bool inside = true;
+                    for (int e = 0; e < 3 && inside; ++e) {
+                        const int f = (e + 1) % 3;
+                        inside = s * ((x[f] - x[e]) * (cy - y[e]) - (y[f] - y[e]) * (cx - x[e])) > 0;
+                    }
+                    hits += inside;
+                }
             }
-            if (inside) mask[static_cast<size_t>(py) * width + px] = 1;
+            cover[static_cast<size_t>(py) * width + px] += hits / 4.0f;
         }
     }
 }
 
 }  // namespace
 
-Comparison compareWithLibrsvg(const std::string& svgPath, double size) {
+Comparison compareWithLibrsvg(const std::string& svgPath, double size, double simplify) {
     Comparison result;
     std::string text;
     if (!leveltool::readWholeFile(svgPath, text)) {
@@ -125,8 +132,14 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size) {
     }
     leveltool::SvgBuildOptions options;
     options.scale = size / side;
-    const auto start = std::chrono::steady_clock::now();
-    const leveltool::CompiledLevel level = leveltool::compileSvg(text, svgPath, options);
+    auto start = std::chrono::steady_clock::now();
+    leveltool::CompiledLevel level = leveltool::compileSvg(text, svgPath, options);
+    if (!level.errors.empty() && level.errors[0].what.find("--simplify") != std::string::npos && simplify > 0) {
+        options.simplify = simplify;
+        result.simplified = true;
+        start = std::chrono::steady_clock::now();
+        level = leveltool::compileSvg(text, svgPath, options);
+    }
     result.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     result.built = level.errors.empty();
     if (!result.built) result.error = leveltool::formatError(level.errors[0]);
@@ -149,16 +162,32 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size) {
     }
     result.width = picture.width;
     result.height = picture.height;
-    std::vector<char> ground(static_cast<size_t>(picture.width) * picture.height, 0);
+    std::vector<float> ground(static_cast<size_t>(picture.width) * picture.height, 0);
     for (const leveltool::FileTriangle& t : level.triangles) rasterize(t, picture.width, picture.height, ground);
-    size_t both = 0, either = 0;
+    // Shares of each pixel: the IoU of two coverings, so that an edge on a
+    // pixel's middle counts as half a pixel on both sides.
+    double both = 0, either = 0;
     for (size_t i = 0; i < ground.size(); ++i) {
-        const bool painted = picture.rgba[4 * i + 3] >= 128;
-        both += painted && ground[i];
-        either += painted || ground[i];
-        result.painted = result.painted || painted;
+        const double g = std::min(1.0f, ground[i]), p = picture.rgba[4 * i + 3] / 255.0;
+        both += std::min(g, p);
+        either += std::max(g, p);
+        if (g - p > 0.5) ++result.onlyGround;
+        if (p - g > 0.5) ++result.onlyPainted;
+        result.painted = result.painted || p > 0;
     }
-    result.iou = either == 0 ? 1.0 : static_cast<double>(both) / static_cast<double>(either);
+    // SVGCOMPARE_DIFF=FILE.ppm draws the difference: red where only the
+    // ground is, blue where only librsvg paints, grey where both are.
+    if (const char* diffPath = std::getenv("SVGCOMPARE_DIFF")) {
+        std::string ppm = "P6 " + std::to_string(picture.width) + " " + std::to_string(picture.height) + " 255\n";
+        for (size_t i = 0; i < ground.size(); ++i) {
+            const int g = static_cast<int>(255 * std::min(1.0f, ground[i])), p = picture.rgba[4 * i + 3];
+            ppm += static_cast<char>(std::max(0, g - p) + std::min(g, p) * 100 / 255);
+            ppm += static_cast<char>(std::min(g, p) * 100 / 255);
+            ppm += static_cast<char>(std::max(0, p - g) + std::min(g, p) * 100 / 255);
+        }
+        writeFile(diffPath, ppm);
+    }
+    result.iou = either == 0 ? 1.0 : both / either;
     return result;
 }
 

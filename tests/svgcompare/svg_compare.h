@@ -9,14 +9,18 @@ namespace svgcompare {
 struct Comparison {
     bool built = false;       // the level tool accepted the drawing
     std::string error;        // its first error, or what kept the comparison from running
-    bool painted = false;     // librsvg painted any pixel
-    double iou = 0;           // painted pixels: intersection over union
+    bool painted = false;     // librsvg painted any pixel at all
+    double iou = 0;           // intersection over union of the shares of pixels covered
+    std::size_t onlyGround = 0, onlyPainted = 0;  // pixels where the two differ by more than half
     double buildMs = 0;       // reading, union and filling, without file input and output
     std::size_t triangles = 0;
+    bool simplified = false;  // it needed --simplify to fit the triangle cap
     int width = 0, height = 0;  // of the picture compared
 };
 
-// size is the larger side the drawing is scaled to. rsvg-convert is run from PATH.
-Comparison compareWithLibrsvg(const std::string& svgPath, double size = 1000);
+// size is the larger side the drawing is scaled to. A drawing over the
+// triangle cap is built again simplified by up to simplify world units.
+// rsvg-convert is run from PATH.
+Comparison compareWithLibrsvg(const std::string& svgPath, double size = 1000, double simplify = 2);
 
 }  // namespace svgcompare

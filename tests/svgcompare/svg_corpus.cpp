@@ -1,10 +1,11 @@
-// svg_corpus FILE...: compares the level tool's ground with librsvg's
+// svg_corpus [--size N] FILE...: compares the level tool's ground with librsvg's
 // rendering for every file (see svg_compare.h) and prints one line per file,
 // then the share that builds, the share at IoU >= 0.99 and the slowest build.
 // bench/svg_corpus.sh runs it over the drawings of installed Debian packages.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,32 @@
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(argc < 2 ? stderr : stdout, "usage: svg_corpus FILE.svg...\n");
+        std::fprintf(argc < 2 ? stderr : stdout, "usage: svg_corpus [--size N] FILE.svg...\n");
         return argc < 2 ? 2 : 0;
     }
-    size_t painted = 0, built = 0, close = 0;
+    double size = 1000;
+    int first = 1;
+    if (std::string(argv[1]) == "--size" && argc > 3) {
+        size = std::atof(argv[2]);
+        first = 3;
+    }
+    if (!(size >= 16 && size <= 8000)) {
+        std::fprintf(stderr, "svg_corpus: --size must be from 16 to 8000\n");
+        return 2;
+    }
+    size_t painted = 0, built = 0, close = 0, simplified = 0;
     double slowest = 0;
     std::string slowestName;
     std::vector<double> ious;
-    for (int i = 1; i < argc; ++i) {
-        const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(argv[i]);
-        std::printf("%s\t%s\t%.4f\t%.1f ms\t%zu\t%s\n", argv[i], c.built ? "built" : "refused", c.iou, c.buildMs,
-                    c.triangles, c.error.c_str());
+    for (int i = first; i < argc; ++i) {
+        const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(argv[i], size);
+        std::printf("%s\t%s\t%.4f\t%.1f ms\t%zu\t+%zu -%zu\t%s\n", argv[i], c.built ? "built" : "refused", c.iou,
+                    c.buildMs, c.triangles, c.onlyGround, c.onlyPainted, c.error.c_str());
         if (!c.painted) continue;
         ++painted;
         if (!c.built) continue;
         ++built;
+        simplified += c.simplified;
         ious.push_back(c.iou);
         if (c.iou >= 0.99) ++close;
         if (c.buildMs > slowest) {
@@ -36,9 +48,9 @@ int main(int argc, char** argv) {
     }
     std::sort(ious.begin(), ious.end());
     const double median = ious.empty() ? 0 : ious[ious.size() / 2];
-    std::printf("files %d, painted %zu, built %zu (%.1f %%), IoU >= 0.99 %zu (%.1f %% of built), median IoU %.4f, "
-                "slowest build %.1f ms (%s)\n",
-                argc - 1, painted, built, painted ? 100.0 * built / painted : 0.0, close,
+    std::printf("files %d at %g units across, painted %zu, built %zu (%.1f %%; %zu of them simplified), "
+                "IoU >= 0.99 %zu (%.1f %% of built), median IoU %.4f, slowest build %.1f ms (%s)\n",
+                argc - first, size, painted, built, painted ? 100.0 * built / painted : 0.0, simplified, close,
                 built ? 100.0 * close / built : 0.0, median, slowest, slowestName.c_str());
     return 0;
 }

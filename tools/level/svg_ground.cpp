@@ -65,11 +65,55 @@ ClipperLib::EndType endOf(LineCap cap) {
     return ClipperLib::etOpenButt;
 }
 
-// Clipper squares off a miter past its limit; a bevel is the closest it has.
+// Clipper squares off a miter past its limit where SVG bevels it: the
+// corner reaches a little further out than drawn.
 ClipperLib::JoinType joinOf(LineJoin join) {
-    if (join == LineJoin::Round) return ClipperLib::jtRound;
-    if (join == LineJoin::Bevel) return ClipperLib::jtSquare;
-    return ClipperLib::jtMiter;
+    return join == LineJoin::Round ? ClipperLib::jtRound : ClipperLib::jtMiter;
+}
+
+IntPoint shifted(const IntPoint& p, double dx, double dy) {
+    return IntPoint(p.X + static_cast<cInt>(std::llround(dx)), p.Y + static_cast<cInt>(std::llround(dy)));
+}
+
+// Clipper has no bevel join (it squares joins off further out), so bevelled
+// strokes are built here: a band for every segment, the triangle that closes
+// the outer side of every corner, and the caps at the ends of open lines.
+void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidth, ClipperLib::ClipperOffset& offset,
+                     Paths& corners) {
+    const size_t n = path.size();
+    const size_t segments = closed ? n : n - 1;
+    auto normal = [&](size_t i, double& nx, double& ny) {
+        const IntPoint a = path[i], b = path[(i + 1) % n];
+        const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+        const double len = std::hypot(dx, dy);
+        nx = -dy / len * halfWidth;
+        ny = dx / len * halfWidth;
+    };
+    for (size_t i = 0; i < segments; ++i) offset.AddPath({path[i], path[(i + 1) % n]}, ClipperLib::jtSquare, ClipperLib::etOpenButt);
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        double ax, ay, bx, by;
+        normal((i + n - 1) % n, ax, ay);
+        normal(i, bx, by);
+        const IntPoint p = path[i];
+        for (double side : {1.0, -1.0}) {
+            Path corner{p, shifted(p, side * ax, side * ay), shifted(p, side * bx, side * by)};
+            if (!ClipperLib::Orientation(corner)) ClipperLib::ReversePath(corner);
+            corners.push_back(corner);
+        }
+    }
+    if (closed || cap == LineCap::Butt) return;
+    for (size_t end : {size_t{0}, n - 1}) {
+        const IntPoint p = path[end];
+        if (cap == LineCap::Round) {
+            offset.AddPath({p}, ClipperLib::jtRound, ClipperLib::etOpenRound);
+            continue;
+        }
+        const IntPoint q = path[end == 0 ? 1 : n - 2];
+        const double dx = static_cast<double>(p.X - q.X), dy = static_cast<double>(p.Y - q.Y);
+        const double len = std::hypot(dx, dy);
+        offset.AddPath({p, shifted(p, dx / len * halfWidth, dy / len * halfWidth)}, ClipperLib::jtSquare,
+                       ClipperLib::etOpenButt);
+    }
 }
 
 Paths strokeBand(const Paint& paint, std::string& error) {
@@ -85,16 +129,21 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     const double turnsAllowed = std::max(8.0, kStrokePointBudget / static_cast<double>(vertices));
     tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
+    Paths corners;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
         Path path = toPath(paint.lines[i]);
         if (path.empty()) continue;
-        if (paint.closed[i] && path.size() > 2)
+        const bool closed = paint.closed[i] && path.size() > 2;
+        if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
+            addBevelledLine(path, closed, paint.stroke.cap, halfWidth, offset, corners);
+        else if (closed)
             offset.AddPath(path, joinOf(paint.stroke.join), ClipperLib::etClosedLine);
         else if (path.size() > 1 || paint.stroke.cap != LineCap::Butt)
             offset.AddPath(path, joinOf(paint.stroke.join), endOf(paint.stroke.cap));
     }
     Paths band;
     offset.Execute(band, halfWidth);
+    if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
     return band;
 }
 
@@ -145,19 +194,6 @@ Path fromRing(const Ring& ring) {
     path.reserve(ring.size());
     for (const Point& p : ring) path.emplace_back(static_cast<cInt>(p.x), static_cast<cInt>(p.y));
     return path;
-}
-
-// Outer outlines with their holes; an island inside a hole is a shape again.
-void collectShapes(const ClipperLib::PolyNode& node, std::vector<Shape>& out) {
-    for (const ClipperLib::PolyNode* outer : node.Childs) {
-        Shape shape;
-        shape.outer = toRing(outer->Contour);
-        for (const ClipperLib::PolyNode* hole : outer->Childs) {
-            shape.holes.push_back(toRing(hole->Contour));
-            collectShapes(*hole, out);
-        }
-        out.push_back(std::move(shape));
-    }
 }
 
 struct Box {

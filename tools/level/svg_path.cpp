@@ -162,10 +162,13 @@ void arcTo(PathReader& r, double rx, double ry, double rotationDeg, bool largeAr
     if (!beginSegment(r) || !worldPoint(r, centre, wc) || !worldPoint(r, p, wp)) return;
     double n = stepsFor(std::max(rx, ry) * stretch(r.toWorld), std::fabs(delta));
     if (!affordable(r, n)) return;
+    // Inner points lie a little outside the arc, so that the chords run half
+    // inside and half outside it rather than all inside.
+    const double bulge = 1 + (1 - std::cos(std::fabs(delta) / n / 2)) / 2;
     for (long i = 1; i < static_cast<long>(n); ++i) {
         double t = theta1 + delta * (i / n);
-        Point local{centre.x + rx * cs * std::cos(t) - ry * sn * std::sin(t),
-                    centre.y + rx * sn * std::cos(t) + ry * cs * std::sin(t)};
+        Point local{centre.x + bulge * (rx * cs * std::cos(t) - ry * sn * std::sin(t)),
+                    centre.y + bulge * (rx * sn * std::cos(t) + ry * cs * std::sin(t))};
         Point w;
         if (!worldPoint(r, local, w)) return;
         emitWorld(r, w);
