@@ -1,5 +1,7 @@
 #include "tools/level/compile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,15 +19,19 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
 // A whole number within the 32-bit range, or a message saying why not.
 std::string parseCoordinate(const std::string& token, std::int32_t& value) {
     errno = 0;
     char* end = nullptr;
     const long long parsed = std::strtoll(token.c_str(), &end, 10);
-    if (end == token.c_str() || *end != '\0') return "'" + token + "' is not a whole number";
+    if (end == token.c_str() || *end != '\0') return quotedToken(token) + " is not a whole number";
     if (errno == ERANGE || parsed < std::numeric_limits<std::int32_t>::min() ||
         parsed > std::numeric_limits<std::int32_t>::max())
-        return "coordinate " + token + " is outside the 32-bit range";
+        return "coordinate " + quotedToken(token) + " is outside the 32-bit range";
     value = static_cast<std::int32_t>(parsed);
     return "";
 }
@@ -67,16 +73,26 @@ TextLine parseLine(const std::string& rawLine) {
         else if (line.numbers.size() < 6)
             line.error = "poly has too few points (" + std::to_string(line.numbers.size() / 2) + ", at least 3)";
     } else {
-        line.error = "unknown command '" + line.command + "' (expected tri or poly)";
+        line.error = "unknown command " + quotedToken(line.command) + " (expected tri or poly)";
     }
     return line;
 }
 
 }  // namespace
 
+std::string quotedToken(const std::string& token) {
+    constexpr std::size_t shown = 40;
+    if (token.size() <= shown) return "'" + token + "'";
+    std::size_t cut = shown;
+    // Never end inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + token.substr(0, cut) + "\u2026' (" + std::to_string(token.size()) + " characters)";
+}
+
 CompiledLevel compileLevelText(const std::string& text, const std::string& fileName) {
     CompiledLevel level;
-    std::istringstream lines(text);
+    // Some editors start UTF-8 files with a byte-order mark.
+    std::istringstream lines(startsWith(text, byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
     std::string rawLine;
     bool overCapacity = false;
     std::size_t capacityError = 0;
@@ -145,39 +161,69 @@ CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string&
     return level;
 }
 
-SourceKind sourceKindOf(const std::string& path) {
-    if (endsWith(path, ".level")) return SourceKind::Text;
-    if (endsWith(path, ".svg")) return SourceKind::Svg;
-    if (endsWith(path, ".lev")) return SourceKind::Level;
-    return SourceKind::Unknown;
+namespace {
+
+bool looksLikeText(const std::string& content) {
+    for (unsigned char c : content)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
+    return true;
 }
 
-CompiledLevel compileSourceFile(const std::string& path) {
+bool looksLikeDrawing(const std::string& content) {
+    std::size_t at = startsWith(content, byteOrderMark) ? byteOrderMark.size() : 0;
+    while (at < content.size() && std::isspace(static_cast<unsigned char>(content[at]))) ++at;
+    return at < content.size() && content[at] == '<';
+}
+
+}  // namespace
+
+SourceKind sourceKindOf(const std::string& path, const std::string& content) {
+    if (endsWith(path, ".lev")) return SourceKind::Level;
+    // The start tells a text from a drawing or from binary bytes.
+    const std::string start = content.substr(0, 64 * 1024);
+    if (!looksLikeText(start)) return endsWith(path, ".level") || endsWith(path, ".svg") ? SourceKind::Text : SourceKind::Level;
+    if (looksLikeDrawing(start)) return SourceKind::Svg;
+    return endsWith(path, ".svg") ? SourceKind::Svg : SourceKind::Text;
+}
+
+SourceFile readSourceFile(const std::string& path) {
+    SourceFile source;
+    source.kindFromExtension = endsWith(path, ".lev") || endsWith(path, ".level") || endsWith(path, ".svg");
+    const std::size_t limit = endsWith(path, ".lev") ? levelBytesRead : maxInputBytes;
+    source.error = readRegularFile(path, limit, source.bytes, source.size);
+    if (!source.error.empty()) return source;
+    source.kind = sourceKindOf(path, source.bytes);
+    if (source.kind != SourceKind::Level && source.size > maxInputBytes)
+        source.error = "is larger than " + std::to_string(maxInputBytes >> 20) + " MiB, more than a source may be";
+    return source;
+}
+
+CompiledLevel compileSource(const SourceFile& source, const std::string& path) {
     CompiledLevel level;
-    const SourceKind kind = sourceKindOf(path);
-    if (kind == SourceKind::Unknown) {
-        level.errors.push_back({path, "unknown kind of source (expected .level, .svg or .lev)"});
-        return level;
-    }
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) {
-        level.errors.push_back({path, "cannot be read"});
-        return level;
-    }
-    if (kind == SourceKind::Text) return compileLevelText(bytes, path);
-    if (kind == SourceKind::Svg) {
-        SvgShapes drawing = parseSvg(bytes, path);
+    if (source.kind == SourceKind::Text) return compileLevelText(source.bytes, path);
+    if (source.kind == SourceKind::Svg) {
+        SvgShapes drawing = parseSvg(source.bytes, path);
         if (!drawing.errors.empty()) {
             level.errors = drawing.errors;
             return level;
         }
         return compileShapes(drawing.shapes, path);
     }
-    const LevelBytes stored = decodeLevel(bytes);
-    if (!stored.hasCount || stored.triangles.size() < static_cast<std::size_t>(std::max(stored.announced, 0)))
+    const LevelBytes stored = decodeLevel(source.bytes, source.size);
+    if (!gameTakesLevel(stored))
         level.errors.push_back({path, "is not a whole level file"});
     level.triangles = stored.triangles;
     return level;
+}
+
+CompiledLevel compileSourceFile(const std::string& path) {
+    const SourceFile source = readSourceFile(path);
+    if (!source.error.empty()) {
+        CompiledLevel level;
+        level.errors.push_back({path, source.error});
+        return level;
+    }
+    return compileSource(source, path);
 }
 
 std::string formatError(const SourceError& error) {
