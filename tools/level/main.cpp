@@ -140,6 +140,10 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
         return false;
     }
     const CompiledLevel level = compileSource(read, source);
+    if (level.errors.size() == 1) {
+        line = formatError(level.errors[0]) + "; " + out + " unchanged";
+        return false;
+    }
     if (!level.errors.empty()) {
         printErrors(level.errors);
         line = out + " unchanged: " + std::to_string(level.errors.size()) + (level.errors.size() == 1 ? " error" : " errors") +
