@@ -26,7 +26,8 @@ constexpr int exitOk = 0, exitFailed = 1, exitUsage = 2;
 const std::map<std::string, std::string> commandHelp = {
     {"build",
      "skorva-level build SOURCE -o OUT.lev\n"
-     "  Compiles SOURCE (.level text or .svg drawing) into the game's level file OUT.lev.\n"
+     "  Compiles SOURCE (a text source or an SVG drawing, told by its content) into the\n"
+     "  game's level file OUT.lev, which must be another file than SOURCE.\n"
      "  Text format, file units (world units / 1.5), '#' starts a comment:\n"
      "    tri x0 y0 x1 y1 x2 y2        one triangle, vertices in the order written\n"
      "    poly x0 y0 x1 y1 ... xn yn   a simple polygon of at least 3 points, filled\n"
@@ -47,9 +48,10 @@ const std::map<std::string, std::string> commandHelp = {
      "  bounding box in world units.\n"},
     {"render",
      "skorva-level render LEVEL -o OUT.png [--ride RIDE.rec] [--width W]\n"
-     "  Draws LEVEL (.lev, .level or .svg) as a PNG W pixels wide (default 1600): edges\n"
-     "  in red on black, the vehicle's start pose; with --ride, the body point's path\n"
-     "  of that recording in yellow, with a white mark every 30 frames.\n"},
+     "  Draws LEVEL (a built level, text source or drawing) as a PNG W pixels wide\n"
+     "  (default 1600): edges in red on black, the vehicle's start pose in the game's\n"
+     "  colours; with --ride, the body point's path of that recording in yellow, with\n"
+     "  a white mark every 30 frames (frames beyond 1e7 world units left out).\n"},
     {"watch",
      "skorva-level watch SOURCE -o OUT.lev\n"
      "  Builds SOURCE, then rebuilds it whenever it changes, replacing OUT.lev in one\n"
