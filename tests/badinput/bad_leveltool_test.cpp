@@ -191,6 +191,8 @@ std::vector<ToolCase> toolCases() {
         {"RenderOverItsRide", floorAndLinks(), {"render", "floor.level", "-o", "ride.rec", "--ride", "ride.rec"}, 1,
          "(the same file)", {"ride.rec"}},
         {"WatchOverItsSource", floorAndLinks(), {"watch", "floor.level", "-o", "soft.lev"}, 1, "(the same file)", {"floor.level"}},
+        {"DumpOfATextSource", files({{"floor.level", floorText}}), {"dump", "floor.level"}, 1,
+         "floor.level: is a source, not a built level"},
         {"DumpIntoItsLevel", files({{"floor.lev", floorLevel}}), {"dump", "floor.lev"}, 1, "standard output is floor.lev itself",
          {"floor.lev"}, "", "floor.lev"},
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,9 @@ const std::map<std::string, std::string> commandHelp = {
      "  gives back the same file byte for byte.\n"},
     {"check",
      "skorva-level check LEVEL.lev|SOURCE\n"
-     "  Tells what the game will make of the file; a text source or drawing is\n"
-     "  checked as the level it builds (told by its content). Errors (unreadable, shorter than its\n"
-     "  count, more than 5000 triangles) exit 1; warnings (zero-area or repeated\n"
+     "  Tells what the game will make of the file; a text source or drawing (told by\n"
+     "  its content) is checked as the level it builds. Errors (unreadable, shorter\n"
+     "  than its count, more than 5000 triangles) exit 1; warnings (zero-area or repeated\n"
      "  triangles, bytes after the last triangle, the vehicle's start pose inside the\n"
      "  ground, nothing below the start) are listed. Ends with the triangle count and\n"
      "  bounding box in world units.\n"},
@@ -148,8 +149,7 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
     }
     if (!level.errors.empty()) {
         printErrors(level.errors);
-        line = out + " unchanged: " + std::to_string(level.errors.size()) + (level.errors.size() == 1 ? " error" : " errors") +
-               " in " + source;
+        line = out + " unchanged: " + std::to_string(level.errors.size()) + " errors in " + source;
         return false;
     }
     line = replaceFileAtomically(out, encodeLevel(level.triangles));
@@ -171,11 +171,11 @@ int runBuild(const Arguments& a) {
 
 // A built level, as much of it as the game reads.
 std::string readLevel(const std::string& path, LevelBytes& level) {
-    std::string bytes;
-    std::size_t size = 0;
-    const std::string failure = readRegularFile(path, levelBytesRead, bytes, size);
-    if (failure.empty()) level = decodeLevel(bytes, size);
-    return failure;
+    const SourceFile read = readSourceFile(path);
+    if (!read.error.empty()) return read.error;
+    if (read.kind != SourceKind::Level) return "is a source, not a built level; build it first";
+    level = decodeLevel(read.bytes, read.size);
+    return "";
 }
 
 int runDump(const Arguments& a) {
@@ -387,6 +387,8 @@ int main(int argc, char** argv) {
     // keeps an unforeseen one to a line and a status.
     try {
         return runCommandLine(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "skorva-level: not enough memory for this work\n";
     } catch (const std::exception& e) {
         std::cerr << "skorva-level: " << e.what() << "\n";
     } catch (...) {
