@@ -12,7 +12,10 @@ namespace leveltool {
 struct CompiledLevel {
     std::vector<FileTriangle> triangles;
     std::vector<SourceError> errors;  // the level is usable only when empty
+    std::size_t errorsNotListed = 0;  // found beyond the first maxErrorsListed
 };
+constexpr std::size_t maxErrorsListed = 100;
+inline std::size_t errorCount(const CompiledLevel& level) { return level.errors.size() + level.errorsNotListed; }
 
 // The text format, in file units, one command a line, '#' starts a comment:
 //   tri x0 y0 x1 y1 x2 y2      one triangle, vertices kept in the order written

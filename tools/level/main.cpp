@@ -110,12 +110,14 @@ Arguments parseArguments(const std::vector<std::string>& args, const std::vector
 // maker enough.
 constexpr std::size_t errorsShown = 20;
 
-void printErrors(const std::vector<SourceError>& errors, std::ostream& out = std::cerr, const char* label = "") {
+void printErrors(const std::vector<SourceError>& errors, std::size_t notListed = 0, std::ostream& out = std::cerr,
+                 const char* label = "") {
     for (std::size_t i = 0; i < errors.size() && i < errorsShown; ++i) {
         const SourceError& e = errors[i];
         out << (e.where.empty() ? "" : e.where + ": ") << label << e.what << "\n";
     }
-    if (errors.size() > errorsShown) out << "... and " << errors.size() - errorsShown << " more errors\n";
+    const std::size_t more = errors.size() + notListed - std::min(errors.size(), errorsShown);
+    if (more > 0) out << "... and " << more << " more errors\n";
 }
 
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
@@ -143,13 +145,13 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
         return false;
     }
     const CompiledLevel level = compileSource(read, source);
-    if (level.errors.size() == 1) {
+    if (errorCount(level) == 1) {
         line = formatError(level.errors[0]) + "; " + out + " unchanged";
         return false;
     }
     if (!level.errors.empty()) {
-        printErrors(level.errors);
-        line = out + " unchanged: " + std::to_string(level.errors.size()) + " errors in " + source;
+        printErrors(level.errors, level.errorsNotListed);
+        line = out + " unchanged: " + std::to_string(errorCount(level)) + " errors in " + source;
         return false;
     }
     line = replaceFileAtomically(out, encodeLevel(level.triangles));
@@ -232,7 +234,7 @@ int runCheck(const Arguments& a) {
     // A source is checked as the level it builds.
     const CompiledLevel level = compileSource(read, path);
     if (!level.errors.empty()) {
-        printErrors(level.errors, std::cout, "error: ");
+        printErrors(level.errors, level.errorsNotListed, std::cout, "error: ");
         return exitFailed;
     }
     CheckReport report = checkLevel(decodeLevel(encodeLevel(level.triangles)));
@@ -260,7 +262,7 @@ int runRender(const Arguments& a) {
     }
     const CompiledLevel level = compileSourceFile(a.positional[0]);
     if (!level.errors.empty()) {
-        printErrors(level.errors);
+        printErrors(level.errors, level.errorsNotListed);
         return exitFailed;
     }
     RidePath ride;
