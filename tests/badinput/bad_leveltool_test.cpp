@@ -191,6 +191,11 @@ std::vector<ToolCase> toolCases() {
         {"RenderOverItsRide", floorAndLinks(), {"render", "floor.level", "-o", "ride.rec", "--ride", "ride.rec"}, 1,
          "(the same file)", {"ride.rec"}},
         {"WatchOverItsSource", floorAndLinks(), {"watch", "floor.level", "-o", "soft.lev"}, 1, "(the same file)", {"floor.level"}},
+        // Outputs that are no files are never replaced by one.
+        {"BuildOntoAFifo", [](const e2e::TempDir& dir) { files({{"floor.level", floorText}})(dir); fifo("out.lev")(dir); },
+         {"build", "floor.level", "-o", "out.lev"}, 1, "cannot replace out.lev: it is a FIFO, not a file"},
+        {"RenderOntoADirectory", directory("out.png"), {"render", "floor.level", "-o", "out.png"}, 1,
+         "cannot replace out.png: it is a directory"},
         {"DumpOfATextSource", files({{"floor.level", floorText}}), {"dump", "floor.level"}, 1,
          "floor.level: is a source, not a built level"},
         {"DumpIntoItsLevel", files({{"floor.lev", floorLevel}}), {"dump", "floor.lev"}, 1, "standard output is floor.lev itself",

@@ -123,6 +123,11 @@ bool descriptorIsFile(int fd, const std::string& path) {
 }
 
 std::string replaceFileAtomically(const std::string& path, const std::string& bytes) {
+    // Renaming over a device, FIFO or directory would replace it with a file
+    // (as root even /dev/null); only files are replaced.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return "cannot replace " + path + ": it is " + fileKindName(existing.st_mode) + ", not a file";
     std::string temp = directoryOf(path) + ".skorva-level-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
