@@ -28,6 +28,7 @@ struct StartCase {
     std::vector<std::string> inStderr;  // each must appear; "{dir}" is the working directory
     std::vector<std::string> inStdout;
     int recordings;   // .rec files in the directory afterwards (a replayed one included)
+    int stderrLines = -1;  // how many lines it must say there, when that matters
     std::string stdin = "";
 };
 
@@ -57,26 +58,26 @@ std::vector<StartCase> startCases() {
         {"Version", {"--version"}, nothing, {}, 0, {}, {"skorva 0."}, 0},
         {"UnknownOption", {"-x"}, rideFiles, {}, 2, {"unknown option -x", "usage: skorva"}, {}, 0},
         {"LevelWithoutFile", {"--level"}, rideFiles, {}, 2, {"--level needs a level file"}, {}, 0},
-        {"NoDisplay", {}, rideFiles, noDisplay, 1, {"no display", "xvfb-run"}, {}, 0},
+        {"NoDisplay", {}, rideFiles, noDisplay, 1, {"no display", "xvfb-run"}, {}, 0, 1},
         {"ChosenDriverFails", {}, rideFiles, {"DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1,
-         {"cannot open the game window with SDL_VIDEODRIVER=x11"}, {}, 0},
+         {"cannot open the game window with SDL_VIDEODRIVER=x11"}, {}, 0, 1},
         {"NoLevelSaysWhereItLooked", {}, [](const e2e::TempDir& d) { d.copyAsset("nums.bmp"); }, noDisplay, 1,
          {"Level \"0.lev\" cannot be opened", "looked for 0.lev in {dir};", "make play"}, {}, 0},
         {"NoDigitImageKeepsItsMessagesAndEmptyRecording", {},
          [](const e2e::TempDir& d) { e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300)); }, {}, 0,
-         {"looked for nums.bmp in {dir};"}, {"File \"nums.bmp\" not found, terminating.\n"}, 1, "7\n"},
+         {"looked for nums.bmp in {dir};"}, {"File \"nums.bmp\" not found, terminating.\n"}, 1, 1, "7\n"},
         {"UnreadableDigitImage", {},
          [](const e2e::TempDir& d) {
              e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300));
              e2e::writeFileBytes(d.file("nums.bmp"), "not a picture");
          },
-         {}, 0, {}, {"File \"nums.bmp\" cannot be read as a BMP image, terminating.\n"}, 1, "7\n"},
+         {}, 0, {}, {"File \"nums.bmp\" cannot be read as a BMP image, terminating.\n"}, 1, 0, "7\n"},
         {"LevelOptionOnAMissingFile", {"--level", "nowhere.lev"}, rideFiles, {}, 1,
-         {"cannot open level \"nowhere.lev\""}, {}, 0},
-        {"ReplayOfADirectory", {"."}, nothing, {}, 1, {"\".\" is a directory, not a recording"}, {}, 0},
-        {"ReplayOfAMissingFile", {"no-such-ride.rec"}, nothing, {}, 1, {"no-such-ride.rec", "No such file"}, {}, 0},
+         {"cannot open level \"nowhere.lev\""}, {}, 0, 1},
+        {"ReplayOfADirectory", {"."}, nothing, {}, 1, {"\".\" is a directory, not a recording"}, {}, 0, 1},
+        {"ReplayOfAMissingFile", {"no-such-ride.rec"}, nothing, {}, 1, {"no-such-ride.rec", "No such file"}, {}, 0, 1},
         {"ReplayOfALevelWarnsAndReplays", {"0.lev"}, [](const e2e::TempDir& d) { d.copyAsset("0.lev"); }, {}, 0,
-         {notARecording, "not a whole number of 64-byte records"}, {}, 0},
+         {notARecording, "not a whole number of 64-byte records"}, {}, 0, 1},
         {"ReplayOfANonFinitePoseWarns", {"nan.rec"},
          [](const e2e::TempDir& d) { e2e::writeFileBytes(d.file("nan.rec"), std::string(64, '\xff')); }, {}, 0,
          {notARecording, "first record"}, {}, 1},
@@ -115,6 +116,9 @@ TEST_P(GameStart, EndsAsItShould) {
         EXPECT_EQ(result.out, "") << "errors belong on stderr";
     }
     EXPECT_EQ(dir.filesEndingWith(".rec").size(), static_cast<std::size_t>(c.recordings)) << both;
+    if (c.stderrLines >= 0) {
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.stderrLines) << both;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameStart, ::testing::ValuesIn(startCases()),
