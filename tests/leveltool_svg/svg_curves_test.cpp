@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "svg_test_util.h"
+#include "tools/level/svg_path.h"
 
 namespace {
 
@@ -131,7 +132,10 @@ TEST(SvgCurves, ArcFlagsPickTheCentreAndTheSide) {
         Ring ring = onlyOuter(std::string("<path d='M0 0 A100 100 0 ") + c.flags + " 100 100'/>");
         double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
         for (const Point& p : ring) {
-            EXPECT_NEAR(std::hypot(p.x - c.centre.x, p.y - c.centre.y), 100, 1e-6);
+            // Points lie on the arc or just outside it, so that chords straddle it.
+            const double r = std::hypot(p.x - c.centre.x, p.y - c.centre.y);
+            EXPECT_GE(r, 100 - 1e-6);
+            EXPECT_LE(r, 100 + leveltool::kFlatTolerance / 2);
             minX = std::min(minX, p.x), minY = std::min(minY, p.y);
             maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
         }

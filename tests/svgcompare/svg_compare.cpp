@@ -120,8 +120,9 @@ void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vec
 Comparison compareWithLibrsvg(const std::string& svgPath, double size, double simplify) {
     Comparison result;
     std::string text;
-    if (!leveltool::readWholeFile(svgPath, text)) {
-        result.error = "cannot be read";
+    const std::string unread = leveltool::readInputFile(svgPath, text);
+    if (!unread.empty()) {
+        result.error = unread;
         return result;
     }
     const leveltool::SvgDrawing probe = leveltool::readSvg(text, svgPath);

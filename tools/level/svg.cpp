@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "tools/level/level_file.h"
 #include "tools/level/svg_path.h"
 #include "tools/level/svg_style.h"
 #include "tools/level/svg_syntax.h"
@@ -733,9 +734,9 @@ void enterDocument(Walk& w, const XMLElement* root, Context& c) {
 SvgDrawing readSvg(const std::string& svgText, const std::string& fileName, double scale) {
     Walk w;
     w.fileName = fileName;
-    if (svgText.size() > kMaxSvgBytes) {
+    if (svgText.size() > maxInputBytes) {
         w.result.errors.push_back(SourceError{fileName, "the drawing is larger than " +
-                                                            std::to_string(kMaxSvgBytes >> 20) + " MiB"});
+                                                            std::to_string(maxInputBytes >> 20) + " MiB"});
         return w.result;
     }
     const AttributeScan attributes = countAttributes(svgText);

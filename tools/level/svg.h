@@ -49,8 +49,6 @@ struct SvgDrawing {
 // used in messages.
 SvgDrawing readSvg(const std::string& svgText, const std::string& fileName, double scale = 1);
 
-// Drawings larger than this are refused before parsing (a level is far smaller).
-const std::size_t kMaxSvgBytes = 64u << 20;
 // An element with more attributes than this is refused before parsing: the
 // XML reader checks duplicates in quadratic time, and no drawing needs so many.
 const int kMaxAttributesPerElement = 1000;
