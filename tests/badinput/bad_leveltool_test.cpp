@@ -139,7 +139,16 @@ auto floorAndLinks() {
     };
 }
 
+std::string svg(const std::string& body) { return "<svg xmlns='http://www.w3.org/2000/svg'>\n" + body + "</svg>\n"; }
+
 std::vector<ToolCase> toolCases() {
+    const std::string floorRect = "<rect x='-300' y='240' width='1200' height='60'/>";
+    std::string manyAttributes, badClones = "<defs><g id='a'><use href='#missing'/></g></defs>", siblings, deep;
+    for (int i = 0; i < 40000; ++i) manyAttributes += " a" + std::to_string(i) + "='1'";
+    for (int i = 0; i < 10000; ++i) badClones += "<use href='#a'/>";
+    for (int i = 0; i < 100001; ++i) siblings += "<g/>";
+    for (int i = 0; i < 10000; ++i) deep += "<g>";
+    for (int i = 0; i < 10000; ++i) deep += "</g>";
     const std::string floorLevel = leveltool::encodeLevel({{-200, 160, 600, 160, 600, 200}, {-200, 160, 600, 200, -200, 200}});
     std::string manyBadLines;
     for (int i = 0; i < 100000; ++i) manyBadLines += "bogus 1 2 3\n";
@@ -207,6 +216,23 @@ std::vector<ToolCase> toolCases() {
         {"TenMegabyteToken", files({{"long.level", "tri " + std::string(10 << 20, '7') + " 1 2 3 4 5\n"}}),
          {"build", "long.level", "-o", "out.lev"}, 1, "long.level:1: coordinate '7777777777"},
         {"ErrorOnEveryLine", files({{"bad.level", manyBadLines}}), {"build", "bad.level", "-o", "out.lev"}, 1, "... and 99980 more errors"},
+
+        // Drawings: work is bounded before the XML reader starts, one cause
+        // gives one line, and echoed text stays short.
+        {"SvgElementWithFortyThousandAttributes", files({{"a.svg", svg("<rect" + manyAttributes + "/>")}}),
+         {"build", "a.svg", "-o", "out.lev"}, 1, "a.svg:2: an element has 40000 attributes"},
+        {"SvgRotatedByTenToThe308", files({{"r.svg", svg(floorRect + "<rect width='9' height='9' transform='rotate(1e308)'/>")}}),
+         {"build", "r.svg", "-o", "out.lev"}, 0, "out.lev: 4 triangles written"},
+        {"SvgOneBadCloneUsedTenThousandTimes", files({{"c.svg", svg(badClones)}}), {"build", "c.svg", "-o", "out.lev"}, 1,
+         "c.svg: use #1 (line 2) in use #2 (line 2): refers to no element with id 'missing'"},
+        {"SvgTenMegabyteToken", files({{"t.svg", svg("<rect id='r' height='5' width='" + std::string(10 << 20, '7') + "x'/>")}}),
+         {"build", "t.svg", "-o", "out.lev"}, 1, "t.svg: rect 'r': attribute 'width'"},
+        {"SvgHundredThousandSiblingGroups", files({{"g.svg", svg(siblings + floorRect)}}), {"build", "g.svg", "-o", "out.lev"}, 0,
+         "out.lev: 2 triangles written"},
+        {"SvgNestedTenThousandDeep", files({{"n.svg", svg(deep)}}), {"build", "n.svg", "-o", "out.lev"}, 1,
+         "too deeply"},
+        {"SvgCloneOfItsOwnGroup", files({{"l.svg", svg("<g id='g'><use href='#g'/></g>")}}), {"build", "l.svg", "-o", "out.lev"}, 1,
+         "refers to an element that contains this use"},
     };
 }
 

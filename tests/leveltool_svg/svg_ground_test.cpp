@@ -158,6 +158,10 @@ TEST(SvgGround, ClipPathsBoundWhatTheyClip) {
          "<clipPath id='c'><path clip-rule='evenodd' d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/></clipPath>"
          "<rect width='90' height='90' style='clip-path:url(#c)'/>",
          7200, 1, {{10, 10}}, {{45, 45}}},
+        {"in the units of the clipped shape's box",
+         "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect x='0.5' width='0.5' height='1'/></clipPath>"
+         "<rect x='30' width='60' height='90' clip-path='url(#c)'/>",
+         2700, 1, {{75, 45}}, {{45, 45}}},
         {"a clip naming nothing clips nothing", "<rect width='90' height='90' clip-path='url(#none)'/>", 8100, 1, {}, {}},
     };
     for (const GroundCase& c : cases) expectGround(c);

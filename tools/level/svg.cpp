@@ -445,6 +445,27 @@ void clipToRectangle(Walk& w, Context& c, double x, double y, double width, doub
     c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
 }
 
+// The bounding box of a shape in its own user space, as the transform that
+// maps the unit square onto it.
+bool boundingBoxOf(Walk& w, const XMLElement* e, const Context& c, Affine& box) {
+    const std::string kind = kindOf(e);
+    if (!isShapeKind(kind)) return false;
+    const Outline outline = outlineOf(e, kind, c);
+    if (!outline.error.empty()) return false;
+    const PathOutlines local = readPathData(outline.d, Affine{}, w.budget);
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Ring& ring : local.subpaths)
+        for (const Point& p : ring) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+    if (!(maxX > minX && maxY > minY)) return false;
+    box = Affine{maxX - minX, 0, 0, maxY - minY, minX, minY};
+    return true;
+}
+
 // Reads a clipPath's shapes in the user space of the element it clips.
 // Clips referring to missing elements are ignored, as renderers do.
 void applyClipPath(Walk& w, const XMLElement* e, const std::string& name, const Declarations& d, Context& c) {
@@ -456,8 +477,11 @@ void applyClipPath(Walk& w, const XMLElement* e, const std::string& name, const 
     const XMLElement* clip = found->second;
     Affine space = c.toWorld;
     if (const char* units = clip->Attribute("clipPathUnits"); units && std::strcmp(units, "objectBoundingBox") == 0) {
-        report(w, e, name, "clip paths in objectBoundingBox units are not supported; the clip is ignored");
-        return;
+        // In units of the clipped shape's bounding box; for groups that box
+        // is not worked out, and the clip is left out.
+        Affine box;
+        if (!boundingBoxOf(w, e, c, box)) return;
+        space = compose(space, box);
     }
     std::string why;
     Affine own;

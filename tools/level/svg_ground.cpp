@@ -25,6 +25,8 @@ using ClipperLib::Paths;
 const double kStrokePointBudget = 2e6;
 // Touching rings are parted by diamonds of ground up to this radius (file units).
 const int kMaxTouchRadius = 4;
+// What diamonds leave is cleaned this many times, each time more boldly.
+const int kMaxCleanRounds = 3;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
 
@@ -430,7 +432,18 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
         return "";
     }
     Paths rings = pathsOf({shape});
-    if (radius > kMaxTouchRadius) return filled.error;
+    if (radius > kMaxTouchRadius + kMaxCleanRounds) return filled.error;
+    if (radius > kMaxTouchRadius) {
+        // Diamonds do not part slivers thinner than a unit that meet at a
+        // sharp point: such a piece is cleaned of corners closer than a few
+        // units to their neighbours' line, which takes the slivers away.
+        ClipperLib::CleanPolygons(rings, 1.415 * (radius - kMaxTouchRadius));
+        for (const Shape& piece : unionOf(rings)) {
+            const std::string error = fillPieces(piece, out, radius + 1);
+            if (!error.empty()) return error;
+        }
+        return "";
+    }
     const std::vector<IntPoint> touches = touchPoints(rings);
     const bool outerTurn = ClipperLib::Orientation(rings[0]);
     for (const IntPoint& p : touches) {
