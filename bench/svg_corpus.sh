@@ -5,7 +5,7 @@
 # compared with rsvg-convert's picture. Prints one line per file and a summary
 # (share built, share with IoU >= 0.99, slowest build).
 #
-#   bench/svg_corpus.sh [BUILD_DIR]      # default build/; PER_PACKAGE=60
+#   bench/svg_corpus.sh [BUILD_DIR]      # default build/; PER_PACKAGE=60, SIZE=1000
 #
 # The packages are installed as root when missing (they are only for this
 # measurement, not for building or testing).
@@ -29,4 +29,4 @@ for p in "${packages[@]}"; do
   step=$(( (${#all[@]} + per_package - 1) / per_package ))
   for ((i = 0; i < ${#all[@]}; i += step)); do files+=("${all[$i]}"); done
 done
-"$build/bin/svg_corpus" "${files[@]}"
+"$build/bin/svg_corpus" ${SIZE:+--size "$SIZE"} "${files[@]}"

@@ -1,6 +1,7 @@
 #include "svg_compare.h"
 
 #include <png.h>
+#include <tinyxml2.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,13 +136,22 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size, double si
     options.scale = size / side;
     auto start = std::chrono::steady_clock::now();
     leveltool::CompiledLevel level = leveltool::compileSvg(text, svgPath, options);
-    if (!level.errors.empty() && level.errors[0].what.find("--simplify") != std::string::npos && simplify > 0) {
-        options.simplify = simplify;
+    // Over the cap: simplified by up to simplify units, then by twice and four times that.
+    for (double tolerance = simplify; tolerance <= 4 * simplify && tolerance > 0 && !level.errors.empty() &&
+                                      level.errors[0].what.find("--simplify") != std::string::npos;
+         tolerance *= 2) {
+        options.simplify = tolerance;
         result.simplified = true;
         start = std::chrono::steady_clock::now();
         level = leveltool::compileSvg(text, svgPath, options);
     }
     result.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    {
+        tinyxml2::XMLDocument anchor;
+        anchor.Parse(text.data(), text.size());
+    }
+    result.parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     result.built = level.errors.empty();
     if (!result.built) result.error = leveltool::formatError(level.errors[0]);
     result.triangles = level.triangles.size();

@@ -13,13 +13,15 @@ struct Comparison {
     double iou = 0;           // intersection over union of the shares of pixels covered
     std::size_t onlyGround = 0, onlyPainted = 0;  // pixels where the two differ by more than half
     double buildMs = 0;       // reading, union and filling, without file input and output
+    double parseMs = 0;       // the anchor: tinyxml2 parsing the same text, nothing more
     std::size_t triangles = 0;
     bool simplified = false;  // it needed --simplify to fit the triangle cap
     int width = 0, height = 0;  // of the picture compared
 };
 
 // size is the larger side the drawing is scaled to. A drawing over the
-// triangle cap is built again simplified by up to simplify world units.
+// triangle cap is built again simplified by up to simplify world units (then
+// twice and four times that while it does not fit).
 // rsvg-convert is run from PATH.
 Comparison compareWithLibrsvg(const std::string& svgPath, double size = 1000, double simplify = 2);
 

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     size_t painted = 0, built = 0, close = 0, simplified = 0;
-    double slowest = 0;
+    double slowest = 0, slowestParse = 0, buildTotal = 0, parseTotal = 0;
     std::string slowestName;
     std::vector<double> ious;
     for (int i = first; i < argc; ++i) {
@@ -41,8 +41,11 @@ int main(int argc, char** argv) {
         simplified += c.simplified;
         ious.push_back(c.iou);
         if (c.iou >= 0.99) ++close;
+        buildTotal += c.buildMs;
+        parseTotal += c.parseMs;
         if (c.buildMs > slowest) {
             slowest = c.buildMs;
+            slowestParse = c.parseMs;
             slowestName = argv[i];
         }
     }
@@ -52,5 +55,9 @@ int main(int argc, char** argv) {
                 "IoU >= 0.99 %zu (%.1f %% of built), median IoU %.4f, slowest build %.1f ms (%s)\n",
                 argc - first, size, painted, built, painted ? 100.0 * built / painted : 0.0, simplified, close,
                 built ? 100.0 * close / built : 0.0, median, slowest, slowestName.c_str());
+    // The anchor: tinyxml2 parsing the same text, timed in the same run.
+    std::printf("build time / XML parse time: all built files %.1f, the slowest %.1f (parse %.1f ms)\n",
+                parseTotal > 0 ? buildTotal / parseTotal : 0.0, slowestParse > 0 ? slowest / slowestParse : 0.0,
+                slowestParse);
     return 0;
 }

@@ -468,7 +468,7 @@ bool boundingBoxOf(Walk& w, const XMLElement* e, const Context& c, Affine& box) 
 
 // Reads a clipPath's shapes in the user space of the element it clips.
 // Clips referring to missing elements are ignored, as renderers do.
-void applyClipPath(Walk& w, const XMLElement* e, const std::string& name, const Declarations& d, Context& c) {
+void applyClipPath(Walk& w, const XMLElement* e, const Declarations& d, Context& c) {
     const std::string* value = property(d, "clip-path");
     if (!value || *value == "none") return;
     const std::string id = urlTarget(*value);
@@ -588,8 +588,7 @@ void expandUse(Walk& w, const XMLElement* use, const std::string& name, const Co
         const std::string* display = property(d, "display");
         if (!display || *display != "none") {
             placed.style = inheritedStyle(w, placed.style, d, percentBase(c, Axis::Both));
-            std::string symbolName = nameOf(w, target, "symbol") + placed.via;
-            applyClipPath(w, target, symbolName, d, placed);
+            applyClipPath(w, target, d, placed);
             Context inner = placed;
             // A symbol fills the use's width and height (the whole viewport by default).
             double width = c.viewportWidth, height = c.viewportHeight;
@@ -643,7 +642,7 @@ void visitElement(Walk& w, const XMLElement* e, const Context& parent) {
         return;
     }
     c.toWorld = compose(parent.toWorld, own);
-    if (!parent.inClip) applyClipPath(w, e, name, d, c);
+    if (!parent.inClip) applyClipPath(w, e, d, c);
 
     if (kind == "svg") {
         if (placeViewport(w, e, name, d, c, e)) visitChildren(w, e, c);

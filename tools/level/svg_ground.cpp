@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 
@@ -458,6 +459,12 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
     return "";
 }
 
+std::string numberText(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", v);
+    return buffer;
+}
+
 std::string describeWorld(const Point& filePoint) {
     auto text = [](double v) {
         char buffer[32];
@@ -550,13 +557,12 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
         const std::size_t before = needed;
         needed = trianglesNeeded(ground.shapes);
         if (needed <= budget) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.3g", deviation * worldPerFileUnit);
             level.notes.push_back("simplified from " + std::to_string(before) + " to " + std::to_string(needed) +
-                                  " triangles; outlines moved by at most " + text + " world units");
+                                  " triangles; outlines moved by at most " + numberText(deviation * worldPerFileUnit) +
+                                  " world units");
         } else {
             level.errors.push_back({fileName, capacityMessage(needed) + " even simplified by " +
-                                                  std::to_string(options.simplify) +
+                                                  numberText(options.simplify) +
                                                   " world units; try a larger --simplify TOLERANCE"});
             return level;
         }
