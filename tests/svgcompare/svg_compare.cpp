@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <vector>
 
 #include "tools/level/level_file.h"
@@ -38,13 +39,30 @@ bool readPng(const std::string& path, Picture& out) {
 }
 
 // The ground is what is painted, opaque or not, without text and images:
-// librsvg draws a copy whose paints are all opaque and unfiltered (a blur
-// is no shape) and whose text and images are hidden.
+// librsvg draws a copy whose opacities above 0 and gradient stops are all
+// opaque (an opacity of 0 paints nothing, for the ground too), whose filters are off (a blur is no
+// shape) and whose text and images are hidden.
 const char* const kOpaque =
-    "<style>*{opacity:1!important;fill-opacity:1!important;stroke-opacity:1!important;filter:none!important}"
-    "stop{stop-opacity:1!important}text,image,foreignObject{display:none!important}</style>";
+    "<style>*{filter:none!important}stop{stop-opacity:1!important}"
+    "text,image,foreignObject{display:none!important}</style>";
 
-std::string opaqueCopy(const std::string& text) {
+std::string withOpacitiesOne(const std::string& text) {
+    static const std::regex opacity(R"(((stop-)?opacity\s*[:=]\s*["']?\s*)([-+0-9.eE]+%?))");
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), opacity), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        out.append(last, m[3].first);
+        // A gradient fading out is still one painted shape.
+        out += m[2].matched || std::atof(m[3].str().c_str()) > 0 ? "1" : m[3].str();
+        last = m[3].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+std::string opaqueCopy(const std::string& original) {
+    const std::string text = withOpacitiesOne(original);
     size_t root = text.find("<svg");
     if (root == std::string::npos) root = text.find("<svg:svg");
     if (root == std::string::npos) return text;
