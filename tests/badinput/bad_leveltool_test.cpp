@@ -149,6 +149,9 @@ std::vector<ToolCase> toolCases() {
     for (int i = 0; i < 100001; ++i) siblings += "<g/>";
     for (int i = 0; i < 10000; ++i) deep += "<g>";
     for (int i = 0; i < 10000; ++i) deep += "</g>";
+    std::string saw = "<path d='M0 300";  // 6000 teeth 3 units deep along a floor
+    for (int i = 0; i < 6000; ++i) saw += " L" + std::to_string(3 * i + 1.5) + " 3 L" + std::to_string(3 * i + 3) + " 0";
+    saw += " L18000 300 Z'/>";
     const std::string floorLevel = leveltool::encodeLevel({{-200, 160, 600, 160, 600, 200}, {-200, 160, 600, 200, -200, 200}});
     std::string manyBadLines;
     for (int i = 0; i < 100000; ++i) manyBadLines += "bogus 1 2 3\n";
@@ -231,6 +234,10 @@ std::vector<ToolCase> toolCases() {
          "out.lev: 2 triangles written"},
         {"SvgNestedTenThousandDeep", files({{"n.svg", svg(deep)}}), {"build", "n.svg", "-o", "out.lev"}, 1,
          "too deeply"},
+        {"SvgSawOverTheCap", files({{"saw.svg", svg(saw)}}), {"build", "saw.svg", "-o", "out.lev"}, 1,
+         "saw.svg: the drawing needs 12000 triangles, more than the 5000 the game uses; build with --simplify"},
+        {"SvgSawSimplified", files({{"saw.svg", svg(saw)}}), {"build", "saw.svg", "-o", "out.lev", "--simplify", "4"}, 0,
+         "triangles written (simplified from 12000 to "},
         {"SvgCloneOfItsOwnGroup", files({{"l.svg", svg("<g id='g'><use href='#g'/></g>")}}), {"build", "l.svg", "-o", "out.lev"}, 1,
          "refers to an element that contains this use"},
     };

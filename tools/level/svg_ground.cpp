@@ -26,6 +26,8 @@ using ClipperLib::Paths;
 const double kStrokePointBudget = 2e6;
 // Touching rings are parted by diamonds of ground up to this radius (file units).
 const int kMaxTouchRadius = 4;
+// Simplification keeps every this many'th point, which bounds its time.
+const size_t kSimplifyRun = 256;
 // What diamonds leave is cleaned this many times, each time more boldly.
 const int kMaxCleanRounds = 3;
 
@@ -320,11 +322,18 @@ Ring simplified(const Ring& ring, double tolerance, double& worst) {
             opposite = i;
         }
     }
+    // Douglas-Peucker takes time quadratic in the points of a run in the
+    // worst case (a saw), so runs are cut every kSimplifyRun points.
     std::vector<char> keep(n, 0);
     keep[0] = keep[opposite] = 1;
+    for (size_t i = 0; i < n; i += kSimplifyRun) keep[i] = 1;
     double dropped = 0;
-    keepPoints(ring, 0, opposite, tolerance, keep, dropped);
-    keepPoints(ring, opposite, 0, tolerance, keep, dropped);
+    for (size_t a = 0; a < n;) {
+        size_t b = (a + 1) % n;
+        while (!keep[b]) b = (b + 1) % n;
+        keepPoints(ring, a, b, tolerance, keep, dropped);
+        a = b == 0 ? n : b;
+    }
     Ring out;
     for (size_t i = 0; i < n; ++i)
         if (keep[i]) out.push_back(ring[i]);
