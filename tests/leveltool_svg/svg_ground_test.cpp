@@ -133,6 +133,8 @@ TEST(SvgGround, StrokesAreBandsOfTheirWidthJoinsAndCaps) {
         {"round joins cut the miter's corner",
          "<path d='M0 0 H60 V60' fill='none' stroke='black' stroke-width='6' stroke-linejoin='round'/>",
          711 + pi * 9 / 4, 4, {{60, 30}}, {{62.8, -2.8}}},
+        {"a hairline is built as wide as the grid allows (3 units)",
+         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='0.1'/>", 270, 1, {{45, 30}}, {{45, 33}}},
         {"the stroke width scales with its element",
          "<g transform='scale(2)'><line x1='0' y1='30' x2='45' y2='30' stroke='red' stroke-width='6'/></g>", 1080, 1,
          {{45, 60}}, {}},

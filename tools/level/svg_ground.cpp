@@ -24,6 +24,8 @@ using ClipperLib::Paths;
 // Strokes with round joins and caps get this many points at most, however
 // wide they are; the arc tolerance grows past the flattening one instead.
 const double kStrokePointBudget = 2e6;
+// Half the width of the narrowest stroke band, in file units.
+const double kNarrowestHalfBand = 1;
 // Touching rings are parted by diamonds of ground up to this radius (file units).
 const int kMaxTouchRadius = 4;
 // Simplification keeps every this many'th point, which bounds its time.
@@ -122,7 +124,9 @@ void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidt
 }
 
 Paths strokeBand(const Paint& paint, std::string& error) {
-    const double halfWidth = paint.stroke.width / 2 / worldPerFileUnit;
+    // A band narrower than two file units would collapse on the level's grid
+    // into edges that touch and cross; hairlines are built that wide.
+    const double halfWidth = std::max(kNarrowestHalfBand, paint.stroke.width / 2 / worldPerFileUnit);
     if (!(halfWidth < 1e9)) {
         error = "the stroke is too wide for a level";
         return {};
