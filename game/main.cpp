@@ -10,8 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "display/screen.h"
-#include "game/frame_loop.h"
+#include "display/window.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "recording/recording.h"
 
@@ -50,6 +50,19 @@ void closeRecordingStream(Game& g) {
     }
 }
 
+// Frames until the window is closed (or SIGTERM / SIGINT arrive, which SDL
+// turns into the same quit event) or a replay ends. A frame that has begun is
+// always completed, recorded and presented.
+void runWindowLoop(Window& window, Game& g) {
+    Keys keys = window.keys();
+    for (;;) {
+        const FrameEnd end = runFrame(g, window.canvas, keys);
+        const WindowEvents events = window.endFrame(end.keysLeft);
+        if (events.quit || end.rideOver) return;
+        keys = events.keys;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,16 +82,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    bool running = true;
-    Screen screen(running, game.recordMode, baseDir);
-    if (!screen.surface) {
+    Window window(game.recordMode, baseDir);
+    if (!window.isOpen()) {
         std::cout << "Cannot open the game window: " << SDL_GetError() << "\n";
         closeRecordingStream(game);
         return 1;
     }
 
     initSimState(game.sim);
-    runFrameLoop(screen, running, game);
+    if (!window.digitStripMissing) runWindowLoop(window, game);
 
     closeRecordingStream(game);
     return 0;

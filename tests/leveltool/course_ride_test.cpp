@@ -6,9 +6,10 @@
 #include <cmath>
 #include <memory>
 
+#include "game/frame.h"
 #include "level/level.h"
-#include "physics/sim_state.h"
-#include "physics/step.h"
+#include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
 
 TEST(ShippedCourse, StartFloorCatchesTheVehicle) {
     const char* assets = std::getenv("SKORVA_ASSET_DIR");
@@ -16,17 +17,11 @@ TEST(ShippedCourse, StartFloorCatchesTheVehicle) {
     auto level = std::make_unique<Level>();
     ASSERT_EQ(loadLevel(*level, std::string(assets) + "/0.lev").status, LevelLoadStatus::Loaded);
 
-    SimState sim;
-    sim.gravity = Vec2(0, 0.4);
-    initSimState(sim);
+    auto game = testgame::recordingGame();
+    game->liveLevelPath = std::string(assets) + "/0.lev";  // read by the first frame
     const double floorY = 300;  // world units
-    for (int frame = 0; frame < 300; ++frame) {
-        sim.touchedEdges.clear();
-        stepPhysics(sim, level->view());
-        // What the frame loop does after drawing: this frame is the next one's past.
-        for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
-        sim.prevCentre = sim.centre;
-    }
+    for (int frame = 0; frame < 300; ++frame) runRecordFrame(*game, testcanvas::canvas(), Keys{});
+    const SimState& sim = game->sim;
     double lowestGap = INFINITY;
     for (int k = 0; k < 3; ++k) {
         ASSERT_TRUE(std::isfinite(sim.pos[k].x) && std::isfinite(sim.pos[k].y));

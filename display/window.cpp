@@ -1,7 +1,12 @@
-#include "display/screen.h"
+#include "display/window.h"
+
+#include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -25,34 +30,51 @@ void reportMissingDigitImage(const std::string& path) {
     std::cin >> answer;
 }
 
+// SDL's own key-state array, which its event pump updates.
+unsigned char* sdlKeyState() {
+    int count = 0;
+    unsigned char* state = SDL_GetKeyState(&count);
+    return count >= key::stateArraySize ? state : nullptr;
+}
+
 }  // namespace
 
-Screen::Screen(bool& running, bool recordMode, const std::string& baseDir) : runFlag(running) {
+Window::Window(bool recordMode, const std::string& baseDir) {
     // The game makes no sound: a real audio device would only cost start-up
     // time and, on machines without one, fill the console with driver noise.
     // A driver the player chose explicitly is left alone.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_EVERYTHING);
-    surface = openWindowSurface();
-    if (!surface) return;
+    canvas.surface = openWindowSurface();
+    if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
     if (recordMode) {
         const std::string path = baseDir + "nums.bmp";
-        digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-        if (!digitImage) {
-            runFlag = false;
+        canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+        if (!canvas.digitImage) {
+            digitStripMissing = true;
             reportMissingDigitImage(path);
         }
     }
-    controls.clock = 0;
 }
 
-void Screen::pumpEvents() {
+Keys Window::keys() const {
+    Keys keys{};
+    if (const unsigned char* state = sdlKeyState()) std::memcpy(keys.data(), state, keys.size());
+    return keys;
+}
+
+WindowEvents Window::endFrame(const Keys& keysLeft) {
+    // SDL sets a key's entry only on a key-down event (its key repeat stays
+    // off), so an entry the frame cleared stays clear while the key is held.
+    if (unsigned char* state = sdlKeyState()) std::memcpy(state, keysLeft.data(), keysLeft.size());
+    WindowEvents events;
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        if (event.type == SDL_QUIT) runFlag = false;
-}
-
-void Screen::holdFrameRhythm() {
+        if (event.type == SDL_QUIT) events.quit = true;
+    events.keys = keys();
+    SDL_Flip(canvas.surface);
     if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
+    lastTick = platform::tickCount();
+    return events;
 }
