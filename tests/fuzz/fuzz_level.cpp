@@ -27,14 +27,6 @@ void loadKnownLevel(Level& level) {
     level.levelVerts[2] = Vec2(5.0, 6.0);
 }
 
-std::int32_t fileInt(const std::uint8_t* data, std::size_t offset) {
-    const std::uint32_t bits = data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 |
-                               static_cast<std::uint32_t>(data[offset + 3]) << 24;
-    std::int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 void checkLoaded(const Level& level, const LevelLoadResult& result, const std::uint8_t* data, std::size_t size) {
     fuzz::require(level.triangleCount <= maxTriangles, "more triangles in use than the store holds");
     fuzz::require(result.stored == level.triangleCount, "reported count differs from the store's");
@@ -44,7 +36,7 @@ void checkLoaded(const Level& level, const LevelLoadResult& result, const std::u
             fuzz::require(offset + 4 <= size, "a triangle in use was never in the file");
             const Vec2 v = level.levelVerts[3 * t + k / 2];
             const double stored = k % 2 == 0 ? v.x : v.y;
-            fuzz::require(stored == 1.5 * fileInt(data, offset), "a vertex is not the file's times 1.5");
+            fuzz::require(stored == levelScale * decodeInt32LE(data + offset), "a vertex is not the file's times 1.5");
         }
 }
 
