@@ -1,6 +1,7 @@
 #include "display/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,10 @@ SDL_Surface* openWindowSurface() {
 }
 
 void reportMissingDigitImage(const std::string& path) {
-    std::cout << "File \"" << path << "\" not found, terminating.\n";
+    if (access(path.c_str(), F_OK) == 0)
+        std::cout << "File \"" << path << "\" cannot be read as a BMP image, terminating.\n";
+    else
+        std::cout << "File \"" << path << "\" not found, terminating.\n";
     std::cout << SDL_GetError() << "\n" << std::flush;
     int answer = 0;
     std::cin >> answer;
@@ -39,7 +43,12 @@ unsigned char* sdlKeyState() {
 
 }  // namespace
 
+bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
+
 Window::Window(bool recordMode, const std::string& baseDir) {
+    // Without a display SDL would go on to its text-art drivers (aalib,
+    // caca), which take over the terminal and ignore the keys.
+    if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
     // The game makes no sound: a real audio device would only cost start-up
     // time and, on machines without one, fill the console with driver noise.
     // A driver the player chose explicitly is left alone.
@@ -70,11 +79,17 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
     if (unsigned char* state = sdlKeyState()) std::memcpy(state, keysLeft.data(), keysLeft.size());
     WindowEvents events;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) events.quit = true;
+        if (event.type != SDL_KEYDOWN) continue;
+        if (event.key.keysym.sym == SDLK_ESCAPE) events.quit = true;
+        if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
+    }
     events.keys = keys();
     SDL_Flip(canvas.surface);
     if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
     lastTick = platform::tickCount();
     return events;
 }
+
+void clearWindow(Window& window) { SDL_FillRect(window.canvas.surface, nullptr, 0); }

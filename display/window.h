@@ -15,9 +15,12 @@ struct WindowEvents {
     // The key state the next frame sees: the state the frame left (its
     // once-per-press keys cleared), updated by the key events taken since.
     Keys keys{};
-    // The window was closed, or the process got SIGTERM or SIGINT, which SDL
-    // turns into the same quit event: the ride ends after this frame.
+    // The window was closed, Esc was pressed, or the process got SIGTERM or
+    // SIGINT, which SDL turns into the same quit event as closing the window:
+    // the ride ends after this frame.
     bool quit = false;
+    // Backspace was pressed: a ride ends after this frame and a new one begins.
+    bool newRide = false;
 };
 
 class Window {
@@ -26,7 +29,9 @@ public:
     // isOpen() is false (the entry reports SDL's error). In record mode the
     // digit strip baseDir + "nums.bmp" is loaded; when it is missing the player
     // is told, digitStripMissing is set and one number is awaited on standard
-    // input.
+    // input. Unless SDL_VIDEODRIVER names a driver, only a real X window is
+    // taken: SDL's fallback of drawing the window as text art in the terminal
+    // is never what a player wants.
     Window(bool recordMode, const std::string& baseDir);
 
     bool isOpen() const { return canvas.surface != nullptr; }
@@ -44,3 +49,10 @@ public:
 private:
     std::uint32_t lastTick = 0xFFFFFFFFu;  // all bits set: no frame has ended yet
 };
+
+// True when the player chose SDL's video driver through SDL_VIDEODRIVER.
+bool videoDriverChosenByUser();
+
+// Paints the whole window black: a new ride's first frame erases only the
+// start pose, not what the ride before it left.
+void clearWindow(Window& window);

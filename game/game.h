@@ -17,7 +17,8 @@ struct Game {
     Level level;
     // Every 1000th frame of a recording ride re-reads this level, relative to
     // the working directory, so a level being edited shows up while the game
-    // runs. Empty: the level stays as it was loaded.
+    // runs: "0.lev", or the file named with --level. Empty: the level stays as
+    // it was loaded.
     std::string liveLevelPath = "0.lev";
     Recorder recorder;  // record mode
     Player player;      // replay mode
