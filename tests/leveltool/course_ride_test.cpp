@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "game/frame.h"
 #include "level/level.h"
 #include "tests/support/test_canvas.h"
 #include "tests/support/test_game.h"
