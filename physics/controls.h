@@ -9,8 +9,8 @@
 
 // The game clock counts ticks of its own, 33 per frame whatever the frame took
 // (a frame is paced to 16 ms of wall time), so rides time their controls the
-// same on every machine. The rotation cooldown and the refill delay below are
-// in these ticks.
+// same on every machine. The rotation cooldown, a boost's turn delay and the
+// energy refill delay count these ticks.
 constexpr std::int32_t gameClockTicksPerFrame = 33;
 constexpr std::int32_t fullEnergy = 1000;
 
