@@ -56,14 +56,14 @@ struct SimState {
 constexpr Vec2 gravityOn{0.0, 0.4};
 
 // One body of the start pose, in world units.
-struct StartBody {
+struct BodyStart {
     Vec2 pos;
     double radius;
     double mass;
 };
 // The body point above the middle of the two wheels. The level tool checks
 // levels against the same pose.
-constexpr StartBody startPose[3] = {
+constexpr BodyStart vehicleStart[3] = {
     {{200.0, 100.0}, 10.0, 3.0},
     {{100.0, 200.0}, 15.0, 10.0},
     {{300.0, 200.0}, 15.0, 10.0},

@@ -21,7 +21,7 @@ CheckReport checkLevel(const LevelBytes& level);
 struct StartBody {
     double x, y, radius;
 };
-constexpr StartBody startBody(int k) { return {::startPose[k].pos.x, ::startPose[k].pos.y, ::startPose[k].radius}; }
+constexpr StartBody startBody(int k) { return {vehicleStart[k].pos.x, vehicleStart[k].pos.y, vehicleStart[k].radius}; }
 constexpr StartBody startPose[3] = {startBody(0), startBody(1), startBody(2)};
 
 }  // namespace leveltool
