@@ -31,7 +31,7 @@ const int kMaxTouchRadius = 4;
 // Simplification keeps every this many'th point, which bounds its time.
 const size_t kSimplifyRun = 256;
 // What diamonds leave is cleaned this many times, each time more boldly.
-const int kMaxCleanRounds = 3;
+const int kMaxCleanRounds = 6;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
 
@@ -235,8 +235,9 @@ bool holeInside(const Path& hole, const Path& outline) {
 // The union of the rings under the nonzero rule, as outlines with holes.
 // Clipper's own tree of outlines costs time quadratic in their number, so
 // each hole is given to the smallest outline that holds it instead.
-std::vector<Shape> unionOf(const Paths& paths) {
+std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
     ClipperLib::Clipper c;
+    c.StrictlySimple(strictlySimple);
     c.AddPaths(paths, ClipperLib::ptSubject, true);
     Paths rings;
     c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
@@ -447,25 +448,22 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
     }
     Paths rings = pathsOf({shape});
     if (radius > kMaxTouchRadius + kMaxCleanRounds) return filled.error;
-    if (radius > kMaxTouchRadius) {
+    const bool outerTurn = ClipperLib::Orientation(rings[0]);
+    const bool clean = radius > kMaxTouchRadius;
+    if (clean) {
         // Diamonds do not part slivers thinner than a unit that meet at a
         // sharp point: such a piece is cleaned of corners closer than a few
-        // units to their neighbours' line, which takes the slivers away.
+        // units to their neighbours' line, which takes the slivers away,
+        // and its union taken strictly simple.
         ClipperLib::CleanPolygons(rings, 1.415 * (radius - kMaxTouchRadius));
-        for (const Shape& piece : unionOf(rings)) {
-            const std::string error = fillPieces(piece, out, radius + 1);
-            if (!error.empty()) return error;
-        }
-        return "";
     }
-    const std::vector<IntPoint> touches = touchPoints(rings);
-    const bool outerTurn = ClipperLib::Orientation(rings[0]);
-    for (const IntPoint& p : touches) {
-        Path diamond{{p.X - radius, p.Y}, {p.X, p.Y - radius}, {p.X + radius, p.Y}, {p.X, p.Y + radius}};
+    const int reach = clean ? 2 : radius;
+    for (const IntPoint& p : touchPoints(rings)) {
+        Path diamond{{p.X - reach, p.Y}, {p.X, p.Y - reach}, {p.X + reach, p.Y}, {p.X, p.Y + reach}};
         if (ClipperLib::Orientation(diamond) != outerTurn) ClipperLib::ReversePath(diamond);
         rings.push_back(diamond);
     }
-    for (const Shape& piece : unionOf(rings)) {
+    for (const Shape& piece : unionOf(rings, clean)) {
         const std::string error = fillPieces(piece, out, radius + 1);
         if (!error.empty()) return error;
     }
