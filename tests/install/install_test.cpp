@@ -130,12 +130,17 @@ TEST_F(Installed, PutsEveryFileWhereTheDesktopLooksForIt) {
         EXPECT_EQ(access(installed(bindir + "/" + program).c_str(), X_OK), 0) << program;
 }
 
-TEST_F(Installed, ToolsRunFromTheirInstalledPlace) {
-    for (const char* tool : {"trimbo", "skorva-level"}) {
-        SCOPED_TRACE(tool);
-        const e2e::RunResult help = e2e::run({installed(bindir + "/" + tool), "--help"}, destdir.path());
+TEST_F(Installed, ProgramsRunFromTheirInstalledPlace) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"skorva", "~/.local/share/skorva"},  // where the launcher runs it
+        {"trimbo", "usage: trimbo"},
+        {"skorva-level", "skorva-level build"},
+    };
+    for (const auto& [program, said] : cases) {
+        SCOPED_TRACE(program);
+        const e2e::RunResult help = e2e::run({installed(bindir + "/" + program), "--help"}, destdir.path());
         EXPECT_EQ(help.exit.status, 0) << help.err;
-        EXPECT_NE(help.out.find(tool), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find(said), std::string::npos) << help.out;
     }
 }
 
