@@ -7,12 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/e2e.h"
@@ -104,17 +102,24 @@ std::vector<std::string> recordingsIn(const std::string& dir) {
     return names;
 }
 
-// The launcher as the menu starts it, riding for a moment until SIGTERM ends
-// the ride as a closed window would.
-e2e::ExitResult rideThroughLauncher(const std::string& launcher, const std::string& cwd,
-                                    const std::vector<std::string>& env) {
+std::size_t bytesRecorded(const std::string& folder) {
+    std::size_t bytes = 0;
+    for (const std::string& name : recordingsIn(folder)) bytes += e2e::readFileBytes(folder + "/" + name).size();
+    return bytes;
+}
+
+// The launcher as the menu starts it, riding until more has been recorded in
+// the folder than before (the recording is written out about once a second),
+// then SIGTERM ends the ride as a closed window would.
+void rideThroughLauncher(const std::string& launcher, const std::string& cwd, const std::vector<std::string>& env,
+                         const std::string& folder) {
+    const std::size_t before = bytesRecorded(folder);
     e2e::Child game({launcher}, cwd, env);
-    e2e::sleepSeconds(1.5);
+    for (int wait = 0; wait < 600 && game.running() && bytesRecorded(folder) <= before; ++wait) e2e::sleepSeconds(0.1);
     game.signal(SIGTERM);
     const e2e::ExitResult result = game.wait(30);
     EXPECT_TRUE(result.exited) << "the game did not end on SIGTERM";
     EXPECT_EQ(result.status, 0) << game.stdoutText() << game.stderrText();
-    return result;
 }
 
 }  // namespace
@@ -163,7 +168,7 @@ TEST_F(Installed, LauncherMakesThePlayersFolderAndKeepsWhatThePlayerChanged) {
         const std::string folder = player.path() + c.folder;
         const std::string launcher = installed(bindir + "/skorva-play");
 
-        rideThroughLauncher(launcher, player.path(), env);
+        rideThroughLauncher(launcher, player.path(), env, folder);
         EXPECT_EQ(e2e::readFileBytes(folder + "/0.lev"), e2e::readFileBytes(installed(datadir + "/skorva/0.lev")));
         EXPECT_EQ(e2e::readFileBytes(folder + "/nums.bmp"), e2e::readFileBytes(installed(datadir + "/skorva/nums.bmp")));
         const std::vector<std::string> firstRides = recordingsIn(folder);
@@ -176,7 +181,7 @@ TEST_F(Installed, LauncherMakesThePlayersFolderAndKeepsWhatThePlayerChanged) {
         std::string ownLevel;
         e2e::writeLevel(folder + "/0.lev", e2e::flatFloor(450));
         ownLevel = e2e::readFileBytes(folder + "/0.lev");
-        rideThroughLauncher(launcher, player.path(), env);
+        rideThroughLauncher(launcher, player.path(), env, folder);
         EXPECT_EQ(e2e::readFileBytes(folder + "/0.lev"), ownLevel);
         EXPECT_EQ(recordingsIn(folder).size(), 2u);
     }
