@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/badinput/limited_run.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -42,24 +42,9 @@ std::string withoutRecords(const std::string& bytes, long first, long last) {
 constexpr int memoryLimitMiB = 64;
 constexpr double timeLimitSeconds = 10;
 
-// Runs trimbo with its address space limited (ulimit -v). AddressSanitizer
-// reserves terabytes of address space up front, so there its own watchdog
-// on the resident size applies instead.
 e2e::RunResult runBounded(const std::vector<std::string>& args, const std::string& cwd, const std::string& typed,
                           double seconds = timeLimitSeconds) {
-    std::vector<std::string> argv;
-    std::vector<std::string> env;
-#if defined(__SANITIZE_ADDRESS__)
-    const char* given = std::getenv("ASAN_OPTIONS");
-    env.push_back("ASAN_OPTIONS=" + std::string(given ? given : "") + (given && *given ? ":" : "") +
-                  "hard_rss_limit_mb=" + std::to_string(2 * memoryLimitMiB));
-    argv.push_back(e2e::program("trimbo"));
-#else
-    argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(memoryLimitMiB * 1024) + " && exec \"$0\" \"$@\"",
-            e2e::program("trimbo")};
-#endif
-    argv.insert(argv.end(), args.begin(), args.end());
-    return e2e::run(argv, cwd, typed, seconds, env);
+    return badinput::runLimited("trimbo", args, cwd, {seconds, memoryLimitMiB}, typed);
 }
 
 struct TrimboCase {
