@@ -72,21 +72,40 @@ TextLine parseLine(const std::string& rawLine) {
     return line;
 }
 
+// The triangles a line will make, counted before any polygon is filled.
+std::size_t trianglesOfLine(const TextLine& line) {
+    if (line.command == "tri") return 1;
+    if (line.command != "poly") return 0;
+    Shape shape;
+    for (std::size_t k = 0; k < line.numbers.size(); k += 2)
+        shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
+    return trianglesNeeded(shape);
+}
+
 }  // namespace
 
 CompiledLevel compileLevelText(const std::string& text, const std::string& fileName) {
     CompiledLevel level;
     std::istringstream lines(text);
     std::string rawLine;
-    bool overCapacity = false;
-    std::size_t capacityError = 0;
-    for (int lineNumber = 1; std::getline(lines, rawLine); ++lineNumber) {
-        const std::string where = fileName + ":" + std::to_string(lineNumber);
-        const TextLine line = parseLine(rawLine);
-        if (!line.error.empty()) {
-            level.errors.push_back({where, line.error});
-            continue;
-        }
+    std::vector<std::pair<std::string, TextLine>> parsed;
+    for (int lineNumber = 1; std::getline(lines, rawLine); ++lineNumber)
+        parsed.emplace_back(fileName + ":" + std::to_string(lineNumber), parseLine(rawLine));
+
+    // A source too large for the game is refused from its point count, before
+    // any filling, at the line where the count goes over.
+    std::size_t needed = 0, overflowLine = parsed.size();
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        if (!parsed[i].second.error.empty()) continue;
+        needed += trianglesOfLine(parsed[i].second);
+        if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == parsed.size()) overflowLine = i;
+    }
+    const bool overCapacity = overflowLine < parsed.size();
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const auto& [where, line] = parsed[i];
+        if (!line.error.empty()) level.errors.push_back({where, line.error});
+        if (i == overflowLine) level.errors.push_back({where, capacityMessage(needed)});
+        if (!line.error.empty() || overCapacity) continue;
         if (line.command == "tri") {
             FileTriangle t;
             std::copy(line.numbers.begin(), line.numbers.end(), t.begin());
@@ -101,47 +120,54 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
                 continue;
             }
             for (const Triangle& t : filled.triangles) level.triangles.push_back(toFileTriangle(t));
-        } else {
-            continue;
-        }
-        if (!overCapacity && level.triangles.size() > static_cast<std::size_t>(triangleCapacity)) {
-            overCapacity = true;
-            capacityError = level.errors.size();
-            level.errors.push_back({where, capacityMessage(level.triangles.size())});
         }
     }
-    // The message gives the final count, not the one at the line that overflowed.
-    if (overCapacity) level.errors[capacityError].what = capacityMessage(level.triangles.size());
     return level;
 }
 
 CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string& fileName) {
     CompiledLevel level;
+    // Refused from the point counts alone, before any filling: the filler
+    // makes n + 2h - 2 triangles of a shape of n points and h holes.
+    std::size_t needed = 0;
+    for (const Shape& shape : shapes) needed += trianglesNeeded(shape);
+    if (needed > static_cast<std::size_t>(triangleCapacity)) {
+        level.errors.push_back({fileName, capacityMessage(needed)});
+        return level;
+    }
+    auto toFile = [](double world, bool& inRange) {
+        const double units = std::round(world / worldPerFileUnit);
+        if (!(units >= std::numeric_limits<std::int32_t>::min() && units <= std::numeric_limits<std::int32_t>::max())) {
+            inRange = false;
+            return std::int32_t{0};
+        }
+        return static_cast<std::int32_t>(units);
+    };
     for (const Shape& shape : shapes) {
+        bool inRange = true;
+        auto checkRange = [&](const Ring& ring) {
+            for (Point p : ring) toFile(p.x, inRange), toFile(p.y, inRange);
+        };
+        checkRange(shape.outer);
+        for (const Ring& hole : shape.holes) checkRange(hole);
+        if (!inRange) {
+            level.errors.push_back({shape.origin, "a coordinate is outside the 32-bit range of the level file"});
+            continue;
+        }
         const FillOutcome filled = fillShape(shape);
         if (!filled.error.empty()) {
             level.errors.push_back({shape.origin, filled.error});
             continue;
         }
-        bool inRange = true;
-        auto toFile = [&](double world) {
-            const double units = std::round(world / worldPerFileUnit);
-            if (!(units >= std::numeric_limits<std::int32_t>::min() && units <= std::numeric_limits<std::int32_t>::max())) {
-                inRange = false;
-                return std::int32_t{0};
-            }
-            return static_cast<std::int32_t>(units);
-        };
         for (const Triangle& t : filled.triangles) {
-            const FileTriangle f{toFile(t.a.x), toFile(t.a.y), toFile(t.b.x), toFile(t.b.y), toFile(t.c.x), toFile(t.c.y)};
-            const long long area2 = (static_cast<long long>(f[2]) - f[0]) * (static_cast<long long>(f[5]) - f[1]) -
-                                    (static_cast<long long>(f[3]) - f[1]) * (static_cast<long long>(f[4]) - f[0]);
+            const FileTriangle f{toFile(t.a.x, inRange), toFile(t.a.y, inRange), toFile(t.b.x, inRange),
+                                 toFile(t.b.y, inRange), toFile(t.c.x, inRange), toFile(t.c.y, inRange)};
+            // Differences of 32-bit numbers reach 2^32, their products 2^64.
+            const __int128 area2 = __int128(std::int64_t{f[2]} - f[0]) * (std::int64_t{f[5]} - f[1]) -
+                                   __int128(std::int64_t{f[3]} - f[1]) * (std::int64_t{f[4]} - f[0]);
             if (area2 != 0) level.triangles.push_back(f);
         }
-        if (!inRange) level.errors.push_back({shape.origin, "a coordinate is outside the 32-bit range of the level file"});
     }
-    if (level.triangles.size() > static_cast<std::size_t>(triangleCapacity))
-        level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
     return level;
 }
 

@@ -27,9 +27,17 @@ double twiceSignedArea(const Ring& ring);
 // repeated points are allowed (they are dropped before filling).
 std::string ringFault(const Ring& ring);
 
+// The number of triangles fillShape makes of the shape when it fills it:
+// n + 2h - 2 for n points (repeats in a row not counted) and h holes. Cheap,
+// so that a source too large for the game is refused before any filling.
+std::size_t trianglesNeeded(const Shape& shape);
+
 // Fills the outline minus its holes. The holes must lie inside the outline
 // and apart from it and from each other. A simple outline of n points gives
-// n - 2 triangles, each hole two more; no triangle has zero area.
+// n - 2 triangles, each hole two more; no triangle has zero area. Every
+// decision is exact for coordinates up to 2^39 in size (whole numbers as
+// they are, fractions on a grid of a power of two finer than the largest
+// coordinate's last bit); larger ones are refused.
 FillOutcome fillShape(const Shape& shape);
 
 }  // namespace leveltool
