@@ -133,6 +133,7 @@ public:
         const double w = static_cast<double>(high.x - low.x), h = static_cast<double>(high.y - low.y);
         const double cells = static_cast<double>(std::max<std::size_t>(wantedCells, 1));
         size_ = std::max({std::sqrt(w * h / cells), w / cells, h / cells, 1.0});
+        perCell_ = 1 / size_;
         columns_ = static_cast<int>(w / size_) + 1;
         rows_ = static_cast<int>(h / size_) + 1;
     }
@@ -146,10 +147,28 @@ public:
     // and returns true as soon as visit does.
     template <typename Visit>
     bool cover(const GridPoint* corners, int k, Visit&& visit) const {
+        struct Side {
+            double ux, uy, slope, low, high;
+        };
+        Side sides[3];
+        const int sideCount = k == 2 ? 1 : k;
         double top = INFINITY, bottom = -INFINITY;
-        for (int i = 0; i < k; ++i) {
-            top = std::min(top, static_cast<double>(corners[i].y));
-            bottom = std::max(bottom, static_cast<double>(corners[i].y));
+        for (int i = 0; i < sideCount; ++i) {
+            const GridPoint u = corners[i], v = corners[(i + 1) % k];
+            Side& side = sides[i];
+            side.ux = static_cast<double>(u.x);
+            side.uy = static_cast<double>(u.y);
+            const double vx = static_cast<double>(v.x), vy = static_cast<double>(v.y);
+            side.slope = vy == side.uy ? 0 : (vx - side.ux) / (vy - side.uy);
+            side.low = std::min(side.uy, vy);
+            side.high = std::max(side.uy, vy);
+            top = std::min(top, side.low);
+            bottom = std::max(bottom, side.high);
+            if (vy == side.uy) {
+                // A level side: its whole x range lies in any band that meets it.
+                side.ux = std::min(side.ux, vx);
+                side.slope = std::max(static_cast<double>(u.x), vx);
+            }
         }
         const double margin = 1 + 1e-3 * size_;
         const int firstRow = row(top - margin), lastRow = row(bottom + margin);
@@ -157,19 +176,18 @@ public:
             const double bandTop = std::max(top, originY_ + r * size_ - margin);
             const double bandBottom = std::min(bottom, originY_ + (r + 1) * size_ + margin);
             double left = INFINITY, right = -INFINITY;
-            for (int i = 0; i < (k == 2 ? 1 : k); ++i) {
-                const GridPoint u = corners[i], v = corners[(i + 1) % k];
-                const double uy = static_cast<double>(u.y), vy = static_cast<double>(v.y);
-                const double ux = static_cast<double>(u.x), vx = static_cast<double>(v.x);
-                const double low = std::max(std::min(uy, vy), bandTop), high = std::min(std::max(uy, vy), bandBottom);
+            for (int i = 0; i < sideCount; ++i) {
+                const Side& side = sides[i];
+                const double low = std::max(side.low, bandTop), high = std::min(side.high, bandBottom);
                 if (low > high) continue;
-                if (uy == vy) {
-                    left = std::min({left, ux, vx});
-                    right = std::max({right, ux, vx});
-                    continue;
+                double x1, x2;
+                if (side.low == side.high) {
+                    x1 = side.ux;
+                    x2 = side.slope;
+                } else {
+                    x1 = side.ux + (low - side.uy) * side.slope;
+                    x2 = side.ux + (high - side.uy) * side.slope;
                 }
-                const double slope = (vx - ux) / (vy - uy);
-                const double x1 = ux + (low - uy) * slope, x2 = ux + (high - uy) * slope;
                 left = std::min({left, x1, x2});
                 right = std::max({right, x1, x2});
             }
@@ -182,14 +200,14 @@ public:
     }
 
 private:
-    int column(double x) const { return clampIndex((x - originX_) / size_, columns_); }
-    int row(double y) const { return clampIndex((y - originY_) / size_, rows_); }
+    int column(double x) const { return clampIndex((x - originX_) * perCell_, columns_); }
+    int row(double y) const { return clampIndex((y - originY_) * perCell_, rows_); }
     static int clampIndex(double at, int count) {
         if (!(at > 0)) return 0;
         return at >= count - 1 ? count - 1 : static_cast<int>(at);
     }
 
-    double originX_, originY_, size_;
+    double originX_, originY_, size_, perCell_;
     int columns_, rows_;
 };
 
@@ -344,55 +362,81 @@ struct Hit {
 
 bool closer(const Hit& h, const Hit& k) { return h.num * k.den < k.num * h.den; }
 
-// The vertex of the outline that a hole's rightmost point m can see, for the
+// The outline as a linked list of corners, so that a hole is joined in by a
+// bridge without copying the outline. Each point of the rings has a number;
+// the two ends of a bridge occur twice, as two corners with one number.
+struct OutlineList {
+    GridRing points;                          // every ring's points, each once
+    std::vector<std::uint32_t> point, next;   // per corner
+    std::vector<std::uint32_t> firstCorner;   // per point: one of its corners
+    std::vector<std::uint32_t> sameNext;      // per corner: another corner of its point
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    GridPoint at(std::uint32_t corner) const { return points[point[corner]]; }
+    std::uint32_t addCorner(std::uint32_t pointNumber) {
+        const auto corner = static_cast<std::uint32_t>(point.size());
+        point.push_back(pointNumber);
+        next.push_back(none);
+        sameNext.push_back(firstCorner[pointNumber]);
+        firstCorner[pointNumber] = corner;
+        return corner;
+    }
+    std::uint32_t addPoint(GridPoint p) {
+        points.push_back(p);
+        firstCorner.push_back(none);
+        return addCorner(static_cast<std::uint32_t>(points.size() - 1));
+    }
+};
+
+// The corner of the outline that a hole's rightmost point m can see, for the
 // bridge that joins them. The outline is counter-clockwise; the hole lies
-// inside it.
-std::size_t bridgeVertex(const GridRing& outline, GridPoint m) {
-    const std::size_t n = outline.size();
-    std::size_t hitEdge = n;
+// inside it. Returns none when there is no such corner.
+std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<std::uint32_t>& before) {
+    const auto n = static_cast<std::uint32_t>(outline.point.size());
+    std::uint32_t hitEdge = OutlineList::none;
     Hit best{0, 1};
-    for (std::size_t i = 0; i < n; ++i) {
-        const GridPoint a = outline[i], b = outline[(i + 1) % n];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const GridPoint a = outline.at(i), b = outline.at(outline.next[i]);
         // The boundary to the right of an inner point runs upwards (y-up frame).
         if (!(a.y <= m.y && m.y <= b.y && a.y < b.y)) continue;
         const Hit hit{Wide(a.x - m.x) * (b.y - a.y) + Wide(m.y - a.y) * (b.x - a.x), Wide(b.y - a.y)};
         if (hit.num < 0) continue;
-        if (hitEdge == n || closer(hit, best)) {
+        if (hitEdge == OutlineList::none || closer(hit, best)) {
             best = hit;
             hitEdge = i;
         }
     }
-    if (hitEdge == n) return n;
-    const GridPoint a = outline[hitEdge], b = outline[(hitEdge + 1) % n];
+    if (hitEdge == OutlineList::none) return hitEdge;
+    const GridPoint a = outline.at(hitEdge), b = outline.at(outline.next[hitEdge]);
     auto hitIs = [&](GridPoint p) { return p.y == m.y && Wide(p.x - m.x) * best.den == best.num; };
-    std::size_t candidate;
+    std::uint32_t candidate;
     if (hitIs(a))
         candidate = hitEdge;
     else if (hitIs(b))
-        candidate = (hitEdge + 1) % n;
+        candidate = outline.next[hitEdge];
     else
-        candidate = a.x > b.x ? hitEdge : (hitEdge + 1) % n;
-    GridPoint p = outline[candidate];
+        candidate = a.x > b.x ? hitEdge : outline.next[hitEdge];
+    GridPoint p = outline.at(candidate);
 
     if (!hitIs(p)) {
-        // A vertex inside the triangle (m, hit, p) may hide p; then the one
+        // A corner inside the triangle (m, hit, p) may hide p; then the one
         // closest in angle to the ray is visible. Everything is relative to
         // m and scaled by the hit's denominator, so it stays whole.
         const Int px = p.x - m.x, py = p.y - m.y;
-        const Wide towardsHit = Wide(best.num);  // the hit's x offset times den
-        const int turn = sign(py);                // which side of the ray p is on
+        const int turn = sign(py);  // which side of the ray p is on
         Int bestRx = 0, bestRy = 0;
         bool found = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const GridPoint r = outline[i];
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const GridPoint r = outline.at(i);
             if (r == p || r.x < m.x) continue;
             const Int rx = r.x - m.x, ry = r.y - m.y;
             // Inside the closed triangle (m, hit, p): on p's side of the ray
-            // (or on it), and not beyond the line from the hit to p.
+            // (or on it), not beyond the line from the hit to p, nor beyond
+            // the line from p to m.
             if (sign(ry) * turn < 0) continue;
-            const Wide s2 = (Wide(px) * best.den - towardsHit) * ry - Wide(py) * (Wide(rx) * best.den - towardsHit);
+            const Wide s2 = (Wide(px) * best.den - best.num) * ry - Wide(py) * (Wide(rx) * best.den - best.num);
             if (sign(s2) * turn < 0) continue;
-            const Wide s3 = Wide(py) * rx - Wide(px) * ry;  // not beyond the line from p to m
+            const Wide s3 = Wide(py) * rx - Wide(px) * ry;
             if (sign(s3) * turn < 0) continue;
             const Wide ay = ry < 0 ? -Wide(ry) : Wide(ry), bestAy = bestRy < 0 ? -Wide(bestRy) : Wide(bestRy);
             const Wide lhs = ay * bestRx, rhs = bestAy * rx;  // tan(r) < tan(best) when lhs < rhs
@@ -405,18 +449,27 @@ std::size_t bridgeVertex(const GridRing& outline, GridPoint m) {
                 candidate = i;
             }
         }
-        p = outline[candidate];
     }
-    // A point used by an earlier bridge occurs twice: take the occurrence
-    // whose corner opens towards m.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (outline[i] != p) continue;
-        if (inWedge(outline[(i + n - 1) % n], p, outline[(i + 1) % n], m)) return i;
-    }
+    // A point used by an earlier bridge has two corners: take the one that
+    // opens towards m.
+    const std::uint32_t chosen = outline.point[candidate];
+    p = outline.points[chosen];
+    for (std::uint32_t c = outline.firstCorner[chosen]; c != OutlineList::none; c = outline.sameNext[c])
+        if (inWedge(outline.at(before[c]), p, outline.at(outline.next[c]), m)) return c;
     return candidate;
 }
 
-std::string joinHoles(GridRing& outline, std::vector<GridRing> holes) {
+// Joins every hole to the outline by a bridge from its rightmost point,
+// the rightmost holes first, and gives the joined outline in order.
+std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, OutlineList& outline,
+                      std::vector<std::uint32_t>& order) {
+    const auto n = static_cast<std::uint32_t>(outerRing.size());
+    std::vector<std::uint32_t> before;  // per corner, the one before it
+    for (std::uint32_t i = 0; i < n; ++i) {
+        outline.addPoint(outerRing[i]);
+        before.push_back((i + n - 1) % n);
+        outline.next[i] = (i + 1) % n;
+    }
     auto rightmost = [](const GridRing& ring) {
         return static_cast<std::size_t>(std::max_element(ring.begin(), ring.end(),
                                                          [](GridPoint a, GridPoint b) {
@@ -426,46 +479,49 @@ std::string joinHoles(GridRing& outline, std::vector<GridRing> holes) {
     };
     std::stable_sort(holes.begin(), holes.end(),
                      [&](const GridRing& h, const GridRing& k) { return h[rightmost(h)].x > k[rightmost(k)].x; });
-    GridRing joined;
     for (const GridRing& hole : holes) {
         const std::size_t mi = rightmost(hole);
-        const GridPoint m = hole[mi];
-        const std::size_t pi = bridgeVertex(outline, m);
-        if (pi >= outline.size()) return "a hole could not be joined to its outline";
-        joined.clear();
-        joined.reserve(outline.size() + hole.size() + 2);
-        joined.insert(joined.end(), outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>(pi) + 1);
-        for (std::size_t k = 0; k <= hole.size(); ++k) joined.push_back(hole[(mi + k) % hole.size()]);
-        joined.insert(joined.end(), outline.begin() + static_cast<std::ptrdiff_t>(pi), outline.end());
-        outline.swap(joined);
+        const std::uint32_t p = bridgeCorner(outline, hole[mi], before);
+        if (p == OutlineList::none) return "a hole could not be joined to its outline";
+        // p, m, the hole round to m again, p again, then on as before.
+        const std::uint32_t after = outline.next[p];
+        std::uint32_t last = p, firstOfHole = 0;
+        auto link = [&](std::uint32_t corner) {
+            outline.next[last] = corner;
+            before.push_back(last);
+            last = corner;
+        };
+        for (std::size_t k = 0; k < hole.size(); ++k) {
+            const std::uint32_t corner = outline.addPoint(hole[(mi + k) % hole.size()]);
+            if (k == 0) firstOfHole = corner;
+            link(corner);
+        }
+        link(outline.addCorner(outline.point[firstOfHole]));
+        link(outline.addCorner(outline.point[p]));
+        outline.next[last] = after;
+        before[after] = last;
     }
+    order.clear();
+    std::uint32_t corner = 0;
+    do {
+        order.push_back(corner);
+        corner = outline.next[corner];
+    } while (corner != 0 && order.size() <= outline.point.size());
     return "";
 }
 
-// Each distinct point of the joined outline gets one number; the points a
-// bridge joins occur twice and share it.
-std::vector<std::uint32_t> pointIds(const GridRing& pts, GridRing& idPoints) {
-    std::vector<std::uint32_t> order(pts.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
-        return pts[i].x < pts[j].x || (pts[i].x == pts[j].x && (pts[i].y < pts[j].y || (pts[i].y == pts[j].y && i < j)));
-    });
-    std::vector<std::uint32_t> ids(pts.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k == 0 || pts[order[k]] != pts[order[k - 1]]) idPoints.push_back(pts[order[k]]);
-        ids[order[k]] = static_cast<std::uint32_t>(idPoints.size() - 1);
-    }
-    return ids;
-}
-
 using IdTriangle = std::array<std::uint32_t, 3>;
+constexpr std::uint32_t noTriangle = std::numeric_limits<std::uint32_t>::max();
+using Neighbours = std::array<std::uint32_t, 3>;  // the triangle across each edge, or noTriangle
 
 // Ear clipping of one counter-clockwise outline that may touch itself along
-// bridges. Only vertices that are not strictly convex, and the bridge ends,
+// bridges. Only corners that are not strictly convex, and the bridge ends,
 // can lie inside a candidate ear, so only they are tested, and only those
-// filed under the cells the ear covers.
+// filed under the cells the ear covers. The triangles come with their
+// neighbours across each edge: a cut ear's new edge is the edge of the
+// triangle that later takes it.
 std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids, std::size_t distinct,
-                     std::vector<IdTriangle>& out) {
+                     std::vector<IdTriangle>& out, std::vector<Neighbours>& neighbours) {
     const std::size_t n = pts.size();
     std::vector<std::uint32_t> prev(n), next(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -487,31 +543,59 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     const CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
                                            [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
 
+    // The corner that last spoiled a corner's ear often still does: tried first.
+    std::vector<std::uint32_t> spoiler(n, noTriangle);
     auto isEar = [&](std::size_t i) {
         if (!convex(i)) return false;
         const std::size_t ia = prev[i], ic = next[i];
         const GridPoint corners[3] = {pts[ia], pts[i], pts[ic]};
         const GridPoint a = corners[0], b = corners[1], c = corners[2];
         const std::uint32_t idA = ids[ia], idB = ids[i], idC = ids[ic];
+        auto spoils = [&](std::uint32_t r) {
+            if (!alive[r] || r == ia || r == i || r == ic) return false;
+            if (ids[r] == idA || ids[r] == idB || ids[r] == idC) return false;
+            const GridPoint p = pts[r];
+            return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r));
+        };
+        if (spoiler[i] != noTriangle && spoils(spoiler[i])) return false;
         const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
             for (std::uint32_t k = cells.start[cell]; k < cells.start[cell + 1]; ++k) {
                 const std::uint32_t r = blockers[cells.items[k]];
-                if (!alive[r] || r == ia || r == i || r == ic) continue;
-                if (ids[r] == idA || ids[r] == idB || ids[r] == idC) continue;
-                const GridPoint p = pts[r];
-                if (cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r)))
+                if (spoils(r)) {
+                    spoiler[i] = r;
                     return true;
+                }
             }
             return false;
         });
         return !blocked;
     };
 
+    // owner[v]: the triangle edge (3 * triangle + edge) that the outline's
+    // edge from v to next[v] is, once an ear cut has made it.
+    std::vector<std::uint32_t> owner(n, noTriangle);
+    neighbours.reserve(n);
+    auto addTriangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, int outlineEdges) {
+        const auto t = static_cast<std::uint32_t>(out.size());
+        out.push_back({ids[a], ids[b], ids[c]});
+        neighbours.push_back({noTriangle, noTriangle, noTriangle});
+        const std::uint32_t from[3] = {a, b, c};
+        for (int k = 0; k < outlineEdges; ++k) {
+            const std::uint32_t edge = owner[from[k]];
+            if (edge == noTriangle) continue;
+            neighbours[edge / 3][edge % 3] = t;
+            neighbours[t][k] = edge / 3;
+        }
+        return t;
+    };
+
     std::size_t remaining = n, cursor = 0, misses = 0;
     while (remaining > 3) {
         if (isEar(cursor)) {
             const std::uint32_t a = prev[cursor], c = next[cursor];
-            out.push_back({ids[a], ids[cursor], ids[c]});
+            // Its edge c -> a is new: the outline's edge from c goes elsewhere.
+            const std::uint32_t t = addTriangle(a, static_cast<std::uint32_t>(cursor), c, 2);
+            owner[a] = 3 * t + 2;  // the outline goes on from a to c along this triangle's edge c -> a
             alive[cursor] = 0;
             next[a] = c;
             prev[c] = a;
@@ -525,7 +609,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     }
     const std::uint32_t a = prev[cursor], c = next[cursor];
     if (cross(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
-    out.push_back({ids[a], ids[cursor], ids[c]});
+    addTriangle(a, static_cast<std::uint32_t>(cursor), c, 3);
     return "";
 }
 
@@ -536,8 +620,10 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
 // the corners used and the number of triangles stay the same.
 class Flipper {
 public:
-    Flipper(std::vector<IdTriangle>& tris, const GridRing& points) : tris_(tris), points_(points) {
-        linkNeighbours();
+    Flipper(std::vector<IdTriangle>& tris, std::vector<Neighbours> neighbours, const GridRing& points,
+            const std::vector<char>& bridgePoint)
+        : tris_(tris), points_(points), neighbour_(std::move(neighbours)) {
+        linkAcrossBridges(bridgePoint);
         quality_.resize(tris_.size());
         for (std::size_t t = 0; t < tris_.size(); ++t) quality_[t] = smallestAngleMeasure(tris_[t]);
     }
@@ -559,7 +645,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t none = noTriangle;
     struct PendingEdge {
         std::uint32_t triangle, from, to;
     };
@@ -570,17 +656,16 @@ private:
         return -1;
     }
 
-    // Neighbours across each edge, matched by the points' numbers, so that
-    // triangles on the two sides of a bridge are neighbours too. An edge that
-    // more than two triangles share is left alone.
-    void linkNeighbours() {
-        neighbour_.assign(tris_.size(), {none, none, none});
+    // The two sides of a bridge are two edges of the outline with the same
+    // ends; the triangles along them are neighbours too. An edge that more
+    // than two triangles share is left alone.
+    void linkAcrossBridges(const std::vector<char>& bridgePoint) {
         std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // undirected edge, triangle * 3 + k
-        keyed.reserve(3 * tris_.size());
         for (std::uint32_t t = 0; t < tris_.size(); ++t)
             for (int k = 0; k < 3; ++k) {
                 const std::uint32_t u = tris_[t][k], v = tris_[t][(k + 1) % 3];
-                keyed.push_back({(std::uint64_t{std::min(u, v)} << 32) | std::max(u, v), 3 * t + k});
+                if (neighbour_[t][k] == none && bridgePoint[u] && bridgePoint[v])
+                    keyed.push_back({(std::uint64_t{std::min(u, v)} << 32) | std::max(u, v), 3 * t + k});
             }
         std::sort(keyed.begin(), keyed.end());
         for (std::size_t i = 0; i < keyed.size();) {
@@ -655,7 +740,7 @@ private:
 
     std::vector<IdTriangle>& tris_;
     const GridRing& points_;
-    std::vector<std::array<std::uint32_t, 3>> neighbour_;
+    std::vector<Neighbours> neighbour_;
     std::vector<double> quality_;
 };
 
@@ -743,20 +828,32 @@ FillOutcome fillShape(const Shape& shape) {
         }
         holes.push_back(oriented(rings[r], false));
     }
-    outcome.error = joinHoles(outline, std::move(holes));
+    OutlineList joined;
+    std::vector<std::uint32_t> order;
+    outcome.error = joinHoles(outline, std::move(holes), joined, order);
     if (!outcome.error.empty()) return outcome;
 
-    GridRing idPoints;
-    const std::vector<std::uint32_t> ids = pointIds(outline, idPoints);
+    GridRing corners;
+    std::vector<std::uint32_t> ids;
+    corners.reserve(order.size());
+    ids.reserve(order.size());
+    for (std::uint32_t corner : order) {
+        corners.push_back(joined.at(corner));
+        ids.push_back(joined.point[corner]);
+    }
     std::vector<IdTriangle> tris;
-    tris.reserve(outline.size());
-    outcome.error = clipEars(outline, ids, idPoints.size(), tris);
+    std::vector<Neighbours> neighbours;
+    tris.reserve(corners.size());
+    outcome.error = clipEars(corners, ids, joined.points.size(), tris, neighbours);
     if (!outcome.error.empty()) return outcome;
-    Flipper(tris, idPoints).run();
+    std::vector<char> bridgePoint(joined.points.size(), 0);
+    for (std::uint32_t p = 0; p < joined.points.size(); ++p)
+        bridgePoint[p] = joined.sameNext[joined.firstCorner[p]] != OutlineList::none;
+    Flipper(tris, std::move(neighbours), joined.points, bridgePoint).run();
     outcome.triangles.reserve(tris.size());
     for (const IdTriangle& t : tris)
         outcome.triangles.push_back(
-            {toWorld(idPoints[t[0]]), toWorld(idPoints[t[1]]), toWorld(idPoints[t[2]])});
+            {toWorld(joined.points[t[0]]), toWorld(joined.points[t[1]]), toWorld(joined.points[t[2]])});
     return outcome;
 }
 
