@@ -44,6 +44,19 @@ Wide cross(GridPoint a, GridPoint b, GridPoint c) {
 
 int sign(Wide v) { return (v > 0) - (v < 0); }
 
+// The sign of cross(a, b, c), from doubles when they leave no doubt (the
+// differences are exact, each product is off by at most half a unit in its
+// last place), else from the exact product.
+int orient(GridPoint a, GridPoint b, GridPoint c) {
+    const double t1 = static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y);
+    const double t2 = static_cast<double>(b.y - a.y) * static_cast<double>(c.x - a.x);
+    const double det = t1 - t2;
+    const double bound = 4e-16 * (std::fabs(t1) + std::fabs(t2));
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    return sign(cross(a, b, c));
+}
+
 // The grid the filler works on: grid = world * 2^shift, rounded.
 struct GridScale {
     int shift = 0;
@@ -102,8 +115,8 @@ bool inBox(GridPoint a, GridPoint b, GridPoint p) {
 
 // Closed segments a-b and c-d share at least one point.
 bool segmentsTouch(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
-    const int o1 = sign(cross(a, b, c)), o2 = sign(cross(a, b, d));
-    const int o3 = sign(cross(c, d, a)), o4 = sign(cross(c, d, b));
+    const int o1 = orient(a, b, c), o2 = orient(a, b, d);
+    const int o3 = orient(c, d, a), o4 = orient(c, d, b);
     if (o1 * o2 < 0 && o3 * o4 < 0) return true;
     if (o1 == 0 && inBox(a, b, c)) return true;
     if (o2 == 0 && inBox(a, b, d)) return true;
@@ -212,22 +225,31 @@ private:
 };
 
 // Items filed under cells, stored in one array (cell c holds
-// items[start[c] .. start[c + 1])), filled in two passes.
+// items[start[c] .. start[c + 1]), in the items' order), and the cells of
+// each item (item i is under cellsOf[itemStart[i] .. itemStart[i + 1])).
 struct CellLists {
     std::vector<std::uint32_t> start;
     std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> itemStart;
+    std::vector<std::uint32_t> cellsOf;
 };
 
 template <typename ForEachCellOf>
 CellLists fileUnderCells(std::size_t cells, std::size_t count, ForEachCellOf&& forEachCellOf) {
     CellLists lists;
+    lists.itemStart.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        lists.itemStart.push_back(static_cast<std::uint32_t>(lists.cellsOf.size()));
+        forEachCellOf(i, [&](std::size_t c) { lists.cellsOf.push_back(static_cast<std::uint32_t>(c)); });
+    }
+    lists.itemStart.push_back(static_cast<std::uint32_t>(lists.cellsOf.size()));
     lists.start.assign(cells + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) forEachCellOf(i, [&](std::size_t c) { ++lists.start[c + 1]; });
+    for (std::uint32_t c : lists.cellsOf) ++lists.start[c + 1];
     std::partial_sum(lists.start.begin(), lists.start.end(), lists.start.begin());
-    lists.items.resize(lists.start.back());
+    lists.items.resize(lists.cellsOf.size());
     std::vector<std::uint32_t> fill(lists.start.begin(), lists.start.end() - 1);
-    for (std::size_t i = 0; i < count; ++i)
-        forEachCellOf(i, [&](std::size_t c) { lists.items[fill[c]++] = static_cast<std::uint32_t>(i); });
+    for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t k = lists.itemStart[i]; k < lists.itemStart[i + 1]; ++k) lists.items[fill[lists.cellsOf[k]]++] = i;
     return lists;
 }
 
@@ -284,7 +306,7 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
             // along the previous edge is not.
             const GridPoint shared = eFirst ? b : a;
             const GridPoint eOther = eFirst ? a : b, fOther = eFirst ? d : c;
-            return cross(eOther, shared, fOther) == 0 &&
+            return orient(eOther, shared, fOther) == 0 &&
                    (inBox(eOther, shared, fOther) || inBox(shared, fOther, eOther));
         }
         return segmentsTouch(a, b, c, d);
@@ -295,22 +317,21 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
     std::vector<std::uint32_t> metBy(edges.size(), std::numeric_limits<std::uint32_t>::max());
     for (std::uint32_t i = 0; i < edges.size(); ++i) {
         const Edge& e = edges[i];
-        const GridPoint ends[2] = {from(e), to(e)};
         std::uint32_t found = i;
-        grid.cover(ends, 2, [&](std::size_t cell) {
+        for (std::uint32_t at = cells.itemStart[i]; at < cells.itemStart[i + 1] && found == i; ++at) {
+            const std::uint32_t cell = cells.cellsOf[at];
             // A cell lists its edges in order: skip to the later ones.
             const auto first = cells.items.begin() + cells.start[cell], last = cells.items.begin() + cells.start[cell + 1];
-            for (auto at = std::upper_bound(first, last, i); at != last; ++at) {
-                const std::uint32_t j = *at;
+            for (auto later = std::upper_bound(first, last, i); later != last; ++later) {
+                const std::uint32_t j = *later;
                 if (metBy[j] == i) continue;
                 metBy[j] = i;
                 if (bad(e, edges[j])) {
                     found = j;
-                    return true;
+                    break;
                 }
             }
-            return false;
-        });
+        }
         if (found == i) continue;
         const Edge& f = edges[found];
         const std::string where = ": edge " + describe(toWorld(from(e))) + "-" + describe(toWorld(to(e))) + " meets edge " +
@@ -329,7 +350,7 @@ bool insideRing(const GridRing& ring, GridPoint p) {
         if ((a.y > p.y) == (b.y > p.y)) continue;
         // p lies left of the crossing at p's height exactly when it lies on
         // the left of the upward edge.
-        const Wide side = cross(a, b, p);
+        const int side = orient(a, b, p);
         if (b.y > a.y ? side > 0 : side < 0) inside = !inside;
     }
     return inside;
@@ -338,7 +359,7 @@ bool insideRing(const GridRing& ring, GridPoint p) {
 std::string basicFault(const GridRing& ring, const std::string& name) {
     if (ring.size() < 3) return name + " has too few points (" + std::to_string(ring.size()) + ", at least 3)";
     for (GridPoint p : ring)
-        if (cross(ring[0], ring[1], p) != 0) return "";
+        if (orient(ring[0], ring[1], p) != 0) return "";
     return name + " has no area (all its points lie on one line)";
 }
 
@@ -350,8 +371,8 @@ GridRing oriented(GridRing ring, bool counterClockwise) {
 // Is direction p - v inside the interior wedge at vertex v (between the edges
 // from prev and to next) of a counter-clockwise outline?
 bool inWedge(GridPoint prev, GridPoint v, GridPoint next, GridPoint p) {
-    if (cross(prev, v, next) > 0) return cross(prev, v, p) > 0 && cross(v, next, p) > 0;
-    return cross(prev, v, p) > 0 || cross(v, next, p) > 0;
+    if (orient(prev, v, next) > 0) return orient(prev, v, p) > 0 && orient(v, next, p) > 0;
+    return orient(prev, v, p) > 0 || orient(v, next, p) > 0;
 }
 
 // Where the ray from m to the right crosses an edge a-b, as m.x + num / den
@@ -424,11 +445,13 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<
         // m and scaled by the hit's denominator, so it stays whole.
         const Int px = p.x - m.x, py = p.y - m.y;
         const int turn = sign(py);  // which side of the ray p is on
+        // The triangle's box: the hit lies no farther right than the edge's ends.
+        const Int farX = std::max({p.x, a.x, b.x}), lowY = std::min(p.y, m.y), highY = std::max(p.y, m.y);
         Int bestRx = 0, bestRy = 0;
         bool found = false;
         for (std::uint32_t i = 0; i < n; ++i) {
             const GridPoint r = outline.at(i);
-            if (r == p || r.x < m.x) continue;
+            if (r.x < m.x || r.x > farX || r.y < lowY || r.y > highY || r == p) continue;
             const Int rx = r.x - m.x, ry = r.y - m.y;
             // Inside the closed triangle (m, hit, p): on p's side of the ray
             // (or on it), not beyond the line from the hit to p, nor beyond
@@ -531,7 +554,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     std::vector<char> alive(n, 1);
     std::vector<std::uint32_t> uses(distinct, 0);
     for (std::uint32_t id : ids) ++uses[id];
-    auto convex = [&](std::size_t i) { return cross(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
+    auto convex = [&](std::size_t i) { return orient(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
     std::vector<std::uint32_t> blockers;  // may lie inside an ear; those that turn convex are skipped
     for (std::size_t i = 0; i < n; ++i) {
@@ -555,7 +578,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
             if (!alive[r] || r == ia || r == i || r == ic) return false;
             if (ids[r] == idA || ids[r] == idB || ids[r] == idC) return false;
             const GridPoint p = pts[r];
-            return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r));
+            return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r));
         };
         if (spoiler[i] != noTriangle && spoils(spoiler[i])) return false;
         const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
@@ -608,7 +631,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
         }
     }
     const std::uint32_t a = prev[cursor], c = next[cursor];
-    if (cross(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
+    if (orient(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
     addTriangle(a, static_cast<std::uint32_t>(cursor), c, 3);
     return "";
 }
@@ -707,7 +730,7 @@ private:
         if (k2 < 0) return false;
         const std::uint32_t r1 = tris_[t1][(k1 + 2) % 3], r2 = tris_[t2][(k2 + 2) % 3];
         const GridPoint gp = points_[p], gq = points_[q], g1 = points_[r1], g2 = points_[r2];
-        if (sign(cross(g1, g2, gp)) * sign(cross(g1, g2, gq)) >= 0) return false;  // the quad is not strictly convex
+        if (orient(g1, g2, gp) * orient(g1, g2, gq) >= 0) return false;  // the quad is not strictly convex
         const IdTriangle n1{r1, p, r2}, n2{r2, q, r1};
         const double before = std::min(quality_[t1], quality_[t2]);
         const double q1 = smallestAngleMeasure(n1), q2 = smallestAngleMeasure(n2);
