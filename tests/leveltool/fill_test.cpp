@@ -217,3 +217,71 @@ TEST(Fill, BandsOfGroundBecomeStripsNotFans) {
     const FillOutcome filled = fillShape(shape);
     for (const Triangle& t : filled.triangles) EXPECT_GT(smallestAngleDegrees(t), 20) << t.a.x << "," << t.a.y;
 }
+
+namespace {
+
+using Wide = __int128;
+
+// Twice the area in exact integers, for shapes of whole coordinates.
+Wide exactTwiceArea(const Ring& ring) {
+    Wide sum = 0;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        sum += Wide(static_cast<std::int64_t>(ring[j].x)) * static_cast<std::int64_t>(ring[i].y) -
+               Wide(static_cast<std::int64_t>(ring[i].x)) * static_cast<std::int64_t>(ring[j].y);
+    return sum < 0 ? -sum : sum;
+}
+
+Wide exactTwiceArea(const Triangle& t) { return exactTwiceArea(Ring{t.a, t.b, t.c}); }
+
+}  // namespace
+
+TEST(Fill, ExactAtTheEndsOfThe32BitRange) {
+    // Near 2^31 products of coordinates need 62 bits and more: in doubles a
+    // tiny hole or a thin corner vanishes into rounding.
+    const double lo = -2147483648.0, hi = 2147483647.0;
+    const std::vector<FillCase> cases = {
+        {"small hole near a corner of a huge outline",
+         {{{0, -194}, {-1583243008, -1583260060}, {-2120155136, 111214592}, {0, 0}},
+          {{{-1583242847, -1583242839}, {-1583242831, -1583242847}, {-1583242845, -1583242847}}},
+          ""}},
+        {"triangle of doubled area one", {{{0, 0}, {hi, hi - 1}, {hi - 1, hi - 2}}, {}, ""}},
+        {"full-range square with a hole by one corner",
+         {box(lo, lo, hi, hi), {{{hi - 10, hi - 10}, {hi - 3, hi - 9}, {hi - 4, hi - 2}}}, ""}},
+        {"thin sliver along the diagonal", {{{lo, lo}, {hi, hi}, {hi - 1, hi}, {0, 1}}, {}, ""}},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FillOutcome filled = fillShape(c.shape);
+        ASSERT_EQ(filled.error, "");
+        EXPECT_EQ(filled.triangles.size(), pointsOf(c.shape) - 2 + 2 * c.shape.holes.size());
+        Wide ground = exactTwiceArea(c.shape.outer), covered = 0;
+        for (const Ring& hole : c.shape.holes) ground -= exactTwiceArea(hole);
+        for (const Triangle& t : filled.triangles) {
+            EXPECT_GT(exactTwiceArea(t), 0) << "zero-area triangle";
+            covered += exactTwiceArea(t);
+        }
+        EXPECT_TRUE(covered == ground) << "the triangles do not cover exactly the ground";
+    }
+}
+
+TEST(Fill, CountsTheTrianglesItWillMakeWithoutFilling) {
+    const Ring square = box(0, 0, 10, 10);
+    const struct {
+        const char* name;
+        Shape shape;
+        std::size_t triangles;
+    } cases[] = {
+        {"square", {square, {}, ""}, 2},
+        {"repeats in a row and a closing repeat", {{{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}, {}, ""}, 2},
+        {"two holes", {box(0, 0, 100, 100), {box(10, 10, 20, 20), {{40, 40}, {50, 40}, {45, 50}}}, ""}, 2 + 4 + 2 + 3 + 2},
+        {"too few points", {{{0, 0}, {1, 1}}, {}, ""}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trianglesNeeded(c.shape), c.triangles);
+        const FillOutcome filled = fillShape(c.shape);
+        if (filled.error.empty()) {
+            EXPECT_EQ(filled.triangles.size(), c.triangles);
+        }
+    }
+}

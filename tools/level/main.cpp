@@ -108,6 +108,15 @@ void printErrors(const std::vector<SourceError>& errors) {
 
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
+volatile std::sig_atomic_t stopWatching = 0;
+// While a source is compiled nothing has been written yet, so a stop request
+// then ends the program at once instead of after the build.
+volatile std::sig_atomic_t stopAtOnce = 0;
+void onStopSignal(int) {
+    if (stopAtOnce) _exit(exitOk);
+    stopWatching = 1;
+}
+
 // Compiles source and writes out; returns the message line and whether it worked.
 bool buildOnce(const std::string& source, const std::string& out, std::string& line) {
     const SourceKind kind = sourceKindOf(source);
@@ -116,7 +125,10 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
         line = out + " unchanged";
         return false;
     }
+    stopAtOnce = 1;
+    if (stopWatching) _exit(exitOk);
     const CompiledLevel level = compileSourceFile(source);
+    stopAtOnce = 0;
     if (!level.errors.empty()) {
         printErrors(level.errors);
         line = out + " unchanged: " + std::to_string(level.errors.size()) + (level.errors.size() == 1 ? " error" : " errors") +
@@ -213,9 +225,6 @@ int runRender(const Arguments& a) {
               << triangleCount(level.triangles.size()) << std::endl;
     return exitOk;
 }
-
-volatile std::sig_atomic_t stopWatching = 0;
-void onStopSignal(int) { stopWatching = 1; }
 
 std::string clockText() {
     const std::time_t now = std::time(nullptr);
