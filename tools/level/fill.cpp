@@ -47,7 +47,7 @@ int sign(Wide v) { return (v > 0) - (v < 0); }
 // The sign of cross(a, b, c), from doubles when they leave no doubt (the
 // differences are exact, each product is off by at most half a unit in its
 // last place), else from the exact product.
-int orient(GridPoint a, GridPoint b, GridPoint c) {
+[[gnu::always_inline]] inline int orient(GridPoint a, GridPoint b, GridPoint c) {
     const double t1 = static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y);
     const double t2 = static_cast<double>(b.y - a.y) * static_cast<double>(c.x - a.x);
     const double det = t1 - t2;
@@ -719,6 +719,23 @@ private:
         return widest > 0 ? area / widest : 0;
     }
 
+    // For a convex quad the other diagonal gives a larger smallest angle
+    // exactly when d lies inside the circle through a, b, c (counter-
+    // clockwise): a test without square roots that rules most pairs out.
+    // Only a clear answer counts; near the circle the angles decide.
+    static bool clearlyOutsideCircle(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
+        const double adx = static_cast<double>(a.x - d.x), ady = static_cast<double>(a.y - d.y);
+        const double bdx = static_cast<double>(b.x - d.x), bdy = static_cast<double>(b.y - d.y);
+        const double cdx = static_cast<double>(c.x - d.x), cdy = static_cast<double>(c.y - d.y);
+        const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+        const double ab = adx * bdy - bdx * ady, bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy;
+        const double det = alift * bc + blift * ca + clift * ab;
+        const double size = alift * (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) +
+                            blift * (std::fabs(cdx * ady) + std::fabs(adx * cdy)) +
+                            clift * (std::fabs(adx * bdy) + std::fabs(bdx * ady));
+        return det < -1e-6 * size;
+    }
+
     bool tryFlip(const PendingEdge& e, std::vector<PendingEdge>& pending) {
         const std::uint32_t t1 = e.triangle;
         const int k1 = edgeIndex(t1, e.from, e.to);
@@ -731,6 +748,7 @@ private:
         const std::uint32_t r1 = tris_[t1][(k1 + 2) % 3], r2 = tris_[t2][(k2 + 2) % 3];
         const GridPoint gp = points_[p], gq = points_[q], g1 = points_[r1], g2 = points_[r2];
         if (orient(g1, g2, gp) * orient(g1, g2, gq) >= 0) return false;  // the quad is not strictly convex
+        if (clearlyOutsideCircle(gp, gq, g1, g2)) return false;
         const IdTriangle n1{r1, p, r2}, n2{r2, q, r1};
         const double before = std::min(quality_[t1], quality_[t2]);
         const double q1 = smallestAngleMeasure(n1), q2 = smallestAngleMeasure(n2);

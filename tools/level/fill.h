@@ -34,10 +34,11 @@ std::size_t trianglesNeeded(const Shape& shape);
 
 // Fills the outline minus its holes. The holes must lie inside the outline
 // and apart from it and from each other. A simple outline of n points gives
-// n - 2 triangles, each hole two more; no triangle has zero area. Every
-// decision is exact for coordinates up to 2^39 in size (whole numbers as
-// they are, fractions on a grid of a power of two finer than the largest
-// coordinate's last bit); larger ones are refused.
+// n - 2 triangles, each hole two more; no triangle has zero area, and the
+// triangles' corners are the shape's own points. Every decision is exact:
+// whole coordinates are used as they are, fractions are first rounded to a
+// binary grid about 2^-39 of the largest coordinate; coordinates beyond 2^39
+// in size are refused.
 FillOutcome fillShape(const Shape& shape);
 
 }  // namespace leveltool
