@@ -1,16 +1,18 @@
-# make play: install what is missing, build, and ride on the shipped level.
+# make play: install what is missing, build the game alone (in build-play/,
+#            without tests and benchmarks), and ride on the shipped level.
 # make test: the same set-up plus the test tools, then every test, once in a
 #            normal build and once built with AddressSanitizer and UBSan.
 # make fuzz: builds the libFuzzer targets with clang and runs each one for
 #            FUZZ_SECONDS (default 60), FUZZ_PARALLEL (default 2) at a time.
 BUILD ?= build
+PLAY_BUILD ?= build-play
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps-play deps-test bench bench-trimbo fuzz clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo fuzz clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -21,16 +23,30 @@ deps-test:
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: deps-play $(BUILD)/CMakeCache.txt
+# Everything, tests and benchmarks included.
+build: deps-test $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
+
+# A player needs neither GoogleTest nor Google Benchmark: the play build leaves
+# the tests and benchmarks out and builds only the programs a player runs and
+# the shipped files (the level tool and digit-strip generator make those).
+$(PLAY_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_TESTS=OFF -DSKORVA_BENCH=OFF
+
+play-build: deps-play $(PLAY_BUILD)/CMakeCache.txt
+	cmake --build $(PLAY_BUILD) -j $(JOBS) --target skorva trimbo skorva-level assets
 
 # The game reads 0.lev and nums.bmp from its working directory and writes its
 # recordings there. play/ gets the shipped files only when it has none, so a
-# level being edited in play/ is never overwritten.
-play: build
+# level being edited in play/ is never overwritten; a shipped course newer
+# than the copy there is announced instead.
+play: play-build
 	@mkdir -p play
-	@for f in 0.lev nums.bmp; do [ -e play/$$f ] || cp $(BUILD)/assets/$$f play/; done
-	cd play && ../$(BUILD)/bin/skorva
+	@for f in 0.lev nums.bmp; do [ -e play/$$f ] || cp $(PLAY_BUILD)/assets/$$f play/; done
+	@if [ $(PLAY_BUILD)/assets/0.lev -nt play/0.lev ] && ! cmp -s $(PLAY_BUILD)/assets/0.lev play/0.lev; then \
+	  echo "The shipped course has changed since play/0.lev was copied; play/0.lev is kept. To ride the new one: rm play/0.lev && make play"; \
+	fi
+	cd play && ../$(PLAY_BUILD)/bin/skorva
 
 $(SANITIZE_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_SANITIZE=ON -DSKORVA_BENCH=OFF
@@ -77,4 +93,4 @@ bench-trimbo: build
 	cmake --build $(BUILD) --target bench_trimbo
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(PLAY_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

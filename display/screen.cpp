@@ -1,5 +1,7 @@
 #include "display/screen.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -19,7 +21,10 @@ SDL_Surface* openWindowSurface() {
 }
 
 void reportMissingDigitImage(const std::string& path) {
-    std::cout << "File \"" << path << "\" not found, terminating.\n";
+    if (access(path.c_str(), F_OK) == 0)
+        std::cout << "File \"" << path << "\" cannot be read as a BMP image, terminating.\n";
+    else
+        std::cout << "File \"" << path << "\" not found, terminating.\n";
     std::cout << SDL_GetError() << "\n" << std::flush;
     int answer = 0;
     std::cin >> answer;
@@ -27,7 +32,13 @@ void reportMissingDigitImage(const std::string& path) {
 
 }  // namespace
 
-Screen::Screen(bool& running, bool recordMode, const std::string& baseDir) : runFlag(running) {
+bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
+
+Screen::Screen(bool& running, bool recordMode, const std::string& baseDir)
+    : runFlag(running), recordMode_(recordMode) {
+    // Without a display SDL would go on to its text-art drivers (aalib,
+    // caca), which take over the terminal and ignore the keys.
+    if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
     // The game makes no sound: a real audio device would only cost start-up
     // time and, on machines without one, fill the console with driver noise.
     // A driver the player chose explicitly is left alone.
@@ -49,8 +60,15 @@ Screen::Screen(bool& running, bool recordMode, const std::string& baseDir) : run
 
 void Screen::pumpEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) runFlag = false;
+        if (event.type != SDL_KEYDOWN) continue;
+        if (event.key.keysym.sym == SDLK_ESCAPE) runFlag = false;
+        if (event.key.keysym.sym == SDLK_BACKSPACE && recordMode_) {
+            restartRequested = true;
+            runFlag = false;
+        }
+    }
 }
 
 void Screen::holdFrameRhythm() {

@@ -23,6 +23,9 @@ public:
     // surface stays null (the entry reports SDL's error). In record mode the
     // digit image baseDir + "nums.bmp" is loaded; when it is missing the player
     // is told, running is cleared and one number is awaited on standard input.
+    // Unless SDL_VIDEODRIVER names a driver, only a real X window is taken:
+    // SDL's fallback of drawing the window as text art in the terminal is
+    // never what a player wants.
     Screen(bool& running, bool recordMode, const std::string& baseDir);
 
     SDL_Surface* surface = nullptr;
@@ -31,6 +34,9 @@ public:
     bool& runFlag;
     ControlState controls;  // turnTime, energy, boostTime and the game clock
     Vec2 viewCentre = Vec2(0.0);
+    // Why the event pump cleared the running flag: the window was closed (or
+    // Esc pressed), or, in record mode, Backspace asked for a new ride.
+    bool restartRequested = false;
 
     // Ends a frame: the key step (given SDL's key-state array), the event pump
     // (a quit event clears the running flag), presenting the surface, holding
@@ -63,9 +69,13 @@ public:
                    bool blackKey);
 
 private:
+    bool recordMode_;
     void pumpEvents();
     void holdFrameRhythm();
 };
+
+// True when the player chose SDL's video driver through SDL_VIDEODRIVER.
+bool videoDriverChosenByUser();
 
 // The vehicle's outline a-b-c, then spokes from a, b and c to the centre point:
 // to centre at half the colour value, or, in the erase colour 0, to prevCentre.

@@ -9,7 +9,7 @@ namespace {
 void runRecordFrame(Screen& screen, Game& game) {
     SimState& sim = game.sim;
     sim.touchedEdges.clear();
-    if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, liveLevelPath);
+    if (sim.frameCount % framesPerLevelReload == 0) loadLevel(game.level, game.liveLevelPath);
     stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
     drawScene(screen, sim, game.level, true);

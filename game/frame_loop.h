@@ -6,7 +6,6 @@
 // Runs frames until running is false at the top of a frame.
 void runFrameLoop(Screen& screen, bool& running, Game& game);
 
-// Every 1000th frame of a recording ride re-reads this level, relative to the
-// working directory, so a level being edited shows up while the game runs.
-constexpr const char* liveLevelPath = "0.lev";
+// Every 1000th frame of a recording ride re-reads the game's live level, so a
+// level being edited shows up while the game runs.
 constexpr int framesPerLevelReload = 1000;

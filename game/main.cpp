@@ -2,11 +2,15 @@
 // replay it (hold f to fast-forward).
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -15,39 +19,188 @@
 #include "game/game.h"
 #include "recording/recording.h"
 
+#ifndef SKORVA_VERSION
+#define SKORVA_VERSION "unknown"
+#endif
+
 namespace {
 
 // Static storage: the level store and the vehicle live for the whole run.
 Game game;
 
-bool openRecordingStream(Game& g, const std::string& baseDir, const char* replayPath) {
-    if (g.recordMode) {
-        if (!openRecorder(g.recorder, makeRecordingPath(baseDir)))
-            std::cout << "Cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
-                      << "); this ride is not recorded.\n";
-        return true;
+constexpr const char* usageText =
+    "usage: skorva                 ride on 0.lev and record the ride\n"
+    "       skorva --level FILE    ride on FILE instead (re-read every 1000 frames)\n"
+    "       skorva RECORDING       replay a recording (hold f to fast-forward)\n"
+    "       skorva --help | --version\n";
+
+constexpr const char* helpText =
+    "\n"
+    "Reads 0.lev and nums.bmp from the working directory and writes each ride to\n"
+    "mMM-DD-YY-hh-mm-ss.rec there. Keys: Up drives, Down brakes, Left/Right rotate,\n"
+    "q/e boost, Return spreads, Left Shift turns gravity off, a/d/w/s nudge, Space\n"
+    "switches the drive wheel. Esc or closing the window ends the ride; Backspace\n"
+    "ends it and starts a new ride with a new recording. A recording whose name\n"
+    "starts with '-' is given as ./-name.\n";
+
+struct Options {
+    enum class Action { Play, Help, Version, BadUsage } action = Action::Play;
+    const char* replayPath = nullptr;  // replay mode when set
+    const char* levelPath = nullptr;   // --level FILE
+    std::string problem;               // what was wrong, for BadUsage
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    if (argc < 2) return options;
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+        options.action = Options::Action::Help;
+    } else if (first == "--version") {
+        options.action = Options::Action::Version;
+    } else if (first == "--level") {
+        if (argc != 3) {
+            options.action = Options::Action::BadUsage;
+            options.problem = argc < 3 ? "--level needs a level file" : "--level takes one level file";
+        } else {
+            options.levelPath = argv[2];
+        }
+    } else if (first.size() > 1 && first[0] == '-') {
+        options.action = Options::Action::BadUsage;
+        options.problem = "unknown option " + first;
+    } else {
+        // Further arguments are ignored, as they always were.
+        options.replayPath = argv[1];
     }
-    if (!openPlayer(g.player, replayPath)) {
-        std::cout << "Cannot open recording \"" << replayPath << "\" (" << std::strerror(errno) << ").\n";
-        return false;
-    }
+    return options;
+}
+
+std::string workingDirectory() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name) {
+    std::cerr << "skorva: looked for " << name << " in " << workingDirectory()
+              << (baseDir.empty() ? "" : "/" + baseDir)
+              << "; `make play` runs the game in play/ with the shipped course.\n";
+}
+
+bool isDirectory(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Records of real rides hold finite positions of normal size, their bodies a
+// spring's reach apart. Even the spread key and a wild level fling them only a
+// few thousand units apart; a million is far beyond any ride.
+constexpr double maxPlausibleSpread = 1e6;
+
+bool isPlausibleCoordinate(double v) { return std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL; }
+
+bool isPlausibleRecord(const FrameRecord& record) {
+    const Vec2 points[4] = {record.pos[0], record.pos[1], record.pos[2], record.centre};
+    for (const Vec2& p : points)
+        if (!isPlausibleCoordinate(p.x) || !isPlausibleCoordinate(p.y)) return false;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (std::fabs(points[i].x - points[j].x) > maxPlausibleSpread ||
+                std::fabs(points[i].y - points[j].y) > maxPlausibleSpread)
+                return false;
     return true;
 }
 
-void loadFirstLevel(Game& g, const std::string& baseDir) {
-    const std::string path = baseDir + "0.lev";
-    const std::string message = describeLevelLoad(loadLevel(g.level, path), path);
-    if (!message.empty()) std::cout << message << "\n";
+// Any file replays, as records; one that cannot be a recording is replayed
+// all the same, after a warning.
+void warnWhenNoRecording(const char* path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return;
+    const std::streamoff size = in.tellg();
+    std::string why;
+    if (size % static_cast<std::streamoff>(sizeof(FrameRecord)) != 0) {
+        why = "its size is not a whole number of 64-byte records";
+    } else if (size > 0) {
+        FrameRecord first;
+        in.seekg(0);
+        if (in.read(reinterpret_cast<char*>(&first), sizeof first) && !isPlausibleRecord(first))
+            why = "its first record is no vehicle pose";
+    }
+    if (!why.empty())
+        std::cerr << "skorva: \"" << path << "\" does not look like a recording (" << why
+                  << "); replaying it anyway.\n";
+}
+
+bool openReplay(Game& g, const char* path) {
+    if (isDirectory(path)) {
+        std::cerr << "skorva: \"" << path << "\" is a directory, not a recording.\n";
+        return false;
+    }
+    if (!openPlayer(g.player, path)) {
+        std::cerr << "skorva: cannot open recording \"" << path << "\" (" << std::strerror(errno) << ").\n";
+        return false;
+    }
+    warnWhenNoRecording(path);
+    return true;
+}
+
+void openRecording(Game& g, const std::string& baseDir) {
+    if (!openRecorder(g.recorder, makeRecordingPath(baseDir)))
+        std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
+                  << "); this ride is not recorded.\n";
 }
 
 void closeRecordingStream(Game& g) {
     if (g.recordMode) {
         if (g.recorder.file && !closeRecorder(g.recorder))
-            std::cout << "Writing recording \"" << g.recorder.path
+            std::cerr << "skorva: writing recording \"" << g.recorder.path
                       << "\" failed; the ride is not complete on disk.\n";
     } else {
         g.player.stream.close();
     }
+}
+
+// The first load; false when a level named with --level cannot be used.
+bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) {
+    const std::string path = levelPath ? std::string(levelPath) : baseDir + "0.lev";
+    const LevelLoadResult result = loadLevel(g.level, path);
+    const std::string message = describeLevelLoad(result, path);
+    if (levelPath && result.status == LevelLoadStatus::Unopened) {
+        std::cerr << "skorva: cannot open level \"" << path << "\" (" << std::strerror(errno) << ").\n";
+        return false;
+    }
+    if (!message.empty()) std::cerr << message << "\n";
+    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev");
+    return true;
+}
+
+void reportNoWindow(bool driverChosenByUser) {
+    if (driverChosenByUser) {
+        std::cerr << "skorva: cannot open the game window with SDL_VIDEODRIVER=" << std::getenv("SDL_VIDEODRIVER")
+                  << ": " << SDL_GetError() << "\n";
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    std::cerr << "skorva: no display to open the game window on ("
+              << (display && *display ? "DISPLAY=" + std::string(display) + " cannot be reached"
+                                      : std::string("DISPLAY is not set"))
+              << "); run it in a desktop session, or under a virtual X server with xvfb-run"
+              << " (on a Linux console, SDL_VIDEODRIVER=fbcon).\n";
+}
+
+// Backspace: the ride just ended has been closed like any other; the next one
+// starts from the start pose with full controls and a recording of its own.
+// Its frame count starts at 0 as well, so its first frame re-reads the live
+// level, as the first frame of a game does, and then every 1000th.
+void startNewRide(Game& g, Screen& screen, const std::string& baseDir) {
+    g.sim = SimState();
+    g.sim.gravity = gravityOn;
+    initSimState(g.sim);
+    screen.controls = ControlState();
+    screen.restartRequested = false;
+    // The old ride's picture is not erased by the new ride's first frame,
+    // which repaints the start pose's previous frame instead.
+    SDL_FillRect(screen.surface, nullptr, 0);
+    openRecording(g, baseDir);
 }
 
 }  // namespace
@@ -56,29 +209,58 @@ int main(int argc, char** argv) {
     // SDL 1.2 on Linux has no main wrapper to do this for us.
     std::atexit(SDL_Quit);
 
-    game.recordMode = argc < 2;
+    const Options options = parseOptions(argc, argv);
+    switch (options.action) {
+        case Options::Action::Help:
+            std::cout << usageText << helpText;
+            return 0;
+        case Options::Action::Version:
+            std::cout << "skorva " << SKORVA_VERSION << "\n";
+            return 0;
+        case Options::Action::BadUsage:
+            std::cerr << "skorva: " << options.problem << "\n" << usageText;
+            return 2;
+        case Options::Action::Play:
+            break;
+    }
+
+    game.recordMode = options.replayPath == nullptr;
     game.sim.gravity = gravityOn;
+    if (options.levelPath) game.liveLevelPath = options.levelPath;
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
-    if (!openRecordingStream(game, baseDir, game.recordMode ? nullptr : argv[1])) return 1;
+    if (!game.recordMode && !openReplay(game, options.replayPath)) return 1;
 
     try {
-        loadFirstLevel(game, baseDir);
+        if (!loadFirstLevel(game, baseDir, options.levelPath)) return 1;
     } catch (...) {
         std::cout << "IOER" << std::flush;
         return 0;
     }
 
+    if (game.recordMode && access((baseDir + "nums.bmp").c_str(), F_OK) != 0)
+        tellWhereTheGameLooked(baseDir, "nums.bmp");
+
+    const bool driverChosenByUser = videoDriverChosenByUser();  // the Screen picks one otherwise
     bool running = true;
     Screen screen(running, game.recordMode, baseDir);
     if (!screen.surface) {
-        std::cout << "Cannot open the game window: " << SDL_GetError() << "\n";
+        reportNoWindow(driverChosenByUser);
         closeRecordingStream(game);
         return 1;
     }
+    // Created only once the window is open, so a game that cannot start
+    // leaves no empty recording behind (a missing digit image still does).
+    if (game.recordMode) openRecording(game, baseDir);
 
     initSimState(game.sim);
-    runFrameLoop(screen, running, game);
+    for (;;) {
+        runFrameLoop(screen, running, game);
+        if (!screen.restartRequested) break;
+        closeRecordingStream(game);
+        startNewRide(game, screen, baseDir);
+        running = true;
+    }
 
     closeRecordingStream(game);
     return 0;

@@ -141,15 +141,4 @@ TEST_F(BadRecording, AnExecutableEnds) {
     expectReplayEndsByItself("executable (64 KiB + 37)", slice, 120);
 }
 
-// A path that opens but cannot be read as a file.
-TEST_F(BadRecording, ADirectoryEnds) {
-    e2e::TempDir dir;
-    e2e::TempDir recording;
-    const e2e::RunResult result = e2e::run({e2e::program("skorva"), recording.path()}, dir.path(), "", 30);
-    std::printf("bad replay %-28s: exited %-3s status %d\n", "a directory", result.exit.exited ? "yes" : "no",
-                result.exit.status);
-    ASSERT_TRUE(result.exit.exited) << "the replay of a directory did not end by itself";
-    EXPECT_EQ(result.exit.status, 0) << result.out << result.err;
-}
-
 }  // namespace

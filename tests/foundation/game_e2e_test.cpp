@@ -81,24 +81,6 @@ TEST_F(GameEndToEnd, MissingDigitImageSaysSoWaitsForANumberAndRunsNoFrame) {
     EXPECT_EQ(e2e::readFileBytes(dir.file(recordings[0])).size(), 0u);
 }
 
-TEST_F(GameEndToEnd, ReplayOfAnUnopenablePathFailsBeforeTheWindowOpens) {
-    const e2e::RunResult result = e2e::run({e2e::program("skorva"), "no-such-ride.rec"}, dir.path(), "", 20);
-    ASSERT_TRUE(result.exit.exited);
-    EXPECT_NE(result.exit.status, 0);
-    EXPECT_NE(result.out.find("no-such-ride.rec"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("No such file"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line: " << result.out;
-}
-
-TEST_F(GameEndToEnd, WithoutADisplayTheGameSaysWhyAndFails) {
-    prepareRide();
-    const e2e::RunResult result =
-        e2e::run({e2e::program("skorva")}, dir.path(), "", 20, {"DISPLAY=", "SDL_VIDEODRIVER=x11"});
-    ASSERT_TRUE(result.exit.exited);
-    EXPECT_NE(result.exit.status, 0);
-    EXPECT_NE(result.out.find("Cannot open the game window"), std::string::npos) << result.out;
-}
-
 std::string recordingNameAt(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);

@@ -1,40 +1,90 @@
-// The shipped course catches the vehicle on its flat start floor: the bodies
-// fall from the start pose and come to rest on it, inside the level.
+// The shipped course welcomes a first ride: the vehicle falls from its start
+// pose onto its wheels, and holding Up from the start drives it to the right.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "level/level.h"
+#include "physics/controls.h"
+#include "physics/keys.h"
 #include "physics/sim_state.h"
 #include "physics/step.h"
 
-TEST(ShippedCourse, StartFloorCatchesTheVehicle) {
-    const char* assets = std::getenv("SKORVA_ASSET_DIR");
-    ASSERT_NE(assets, nullptr);
-    auto level = std::make_unique<Level>();
-    ASSERT_EQ(loadLevel(*level, std::string(assets) + "/0.lev").status, LevelLoadStatus::Loaded);
+namespace {
 
-    SimState sim;
-    sim.gravity = Vec2(0, 0.4);
-    initSimState(sim);
-    const double floorY = 300;  // world units
-    for (int frame = 0; frame < 300; ++frame) {
-        sim.touchedEdges.clear();
-        stepPhysics(sim, level->view());
-        // What the frame loop does after drawing: this frame is the next one's past.
-        for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
-        sim.prevCentre = sim.centre;
-    }
-    double lowestGap = INFINITY;
-    for (int k = 0; k < 3; ++k) {
-        ASSERT_TRUE(std::isfinite(sim.pos[k].x) && std::isfinite(sim.pos[k].y));
-        EXPECT_GT(sim.pos[k].x, -600) << "body " << k;
-        EXPECT_LT(sim.pos[k].x, 750) << "body " << k << " has left the start floor";
-        const double gap = floorY - sim.radius[k] - sim.pos[k].y;
-        EXPECT_GT(gap, -1) << "body " << k << " sank into the floor";
-        lowestGap = std::fmin(lowestGap, gap);
-    }
-    EXPECT_LT(lowestGap, 1) << "nothing rests on the floor";
+std::unique_ptr<Level> shippedCourse() {
+    const char* assets = std::getenv("SKORVA_ASSET_DIR");
+    if (!assets) return nullptr;
+    auto level = std::make_unique<Level>();
+    if (loadLevel(*level, std::string(assets) + "/0.lev").status != LevelLoadStatus::Loaded) return nullptr;
+    return level;
 }
+
+// A record-mode ride as the frame loop runs it: step, the drawing's copies of
+// this frame into the previous-frame fields, the controls, the clock.
+struct Ride {
+    SimState sim;
+    ControlState controls;
+    unsigned char keys[key::stateArraySize] = {};
+
+    Ride() {
+        sim.gravity = gravityOn;
+        initSimState(sim);
+    }
+    void frame(LevelView level, bool upHeld) {
+        sim.touchedEdges.clear();
+        stepPhysics(sim, level);
+        sim.prevDriveWheel = sim.driveWheel;
+        sim.prevCentre = sim.centre;
+        for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
+        keys[key::up] = upHeld ? 1 : 0;
+        applyControls(keys, sim, controls);
+        controls.clock += 33;
+        refillEnergy(controls);
+        ++sim.frameCount;
+    }
+    bool onItsWheels() const { return sim.pos[0].y < sim.pos[1].y && sim.pos[0].y < sim.pos[2].y; }
+};
+
+// The springs pull the start pose together within its first frames; by then
+// the wheels must stand on the ground and the body point above them.
+constexpr int landedBy = 10;
+
+TEST(ShippedCourse, TheVehicleLandsOnItsWheelsAndStaysOnThemWithNoKey) {
+    const std::unique_ptr<Level> level = shippedCourse();
+    ASSERT_TRUE(level) << "the shipped 0.lev in SKORVA_ASSET_DIR is missing or unusable";
+    Ride ride;
+    bool wheelTouched = false;
+    for (int frame = 0; frame < 300; ++frame) {
+        ride.frame(level->view(), false);
+        wheelTouched |= ride.sim.contact[1] || ride.sim.contact[2];
+        ASSERT_FALSE(ride.sim.contact[0]) << "frame " << frame << ": the body point hit the ground";
+        if (frame >= landedBy) {
+            ASSERT_TRUE(ride.onItsWheels()) << "frame " << frame;
+        }
+    }
+    EXPECT_TRUE(wheelTouched);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(std::isfinite(ride.sim.pos[k].x) && std::isfinite(ride.sim.pos[k].y));
+}
+
+TEST(ShippedCourse, UpHeldFromTheStartDrivesTheVehicleToTheRightOnItsWheels) {
+    const std::unique_ptr<Level> level = shippedCourse();
+    ASSERT_TRUE(level) << "the shipped 0.lev in SKORVA_ASSET_DIR is missing or unusable";
+    Ride ride;
+    const double startX = 200;  // the centre of the start pose
+    const int frames = 50;      // under a second of wall time, 1.65 s of game clock
+    for (int frame = 0; frame < frames; ++frame) {
+        ride.frame(level->view(), true);
+        ASSERT_FALSE(ride.sim.contact[0]) << "frame " << frame << ": the body point hit the ground";
+        if (frame >= landedBy) {
+            ASSERT_TRUE(ride.onItsWheels()) << "frame " << frame;
+        }
+    }
+    EXPECT_GT(ride.sim.centre.x - startX, 60) << "Up moved the vehicle too little to the right";
+}
+
+}  // namespace

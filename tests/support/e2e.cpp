@@ -144,7 +144,12 @@ Child::Child(const std::vector<std::string>& argv, const std::string& cwd,
         dup2(open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         dup2(open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        for (const std::string& assignment : extraEnv) putenv(strdup(assignment.c_str()));
+        for (const std::string& assignment : extraEnv) {
+            if (assignment.find('=') == std::string::npos)
+                unsetenv(assignment.c_str());
+            else
+                putenv(strdup(assignment.c_str()));
+        }
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);

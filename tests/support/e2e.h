@@ -47,7 +47,8 @@ struct ExitResult {
 };
 
 // A child process with its standard input on a pipe and its standard output
-// and error collected in files.
+// and error collected in files. Each extraEnv entry is NAME=VALUE, or a bare
+// NAME to remove that variable.
 class Child {
 public:
     Child(const std::vector<std::string>& argv, const std::string& cwd,
