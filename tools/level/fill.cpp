@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <set>
 #include <utility>
 
 namespace leveltool {
@@ -269,31 +270,18 @@ struct Edge {
     std::uint32_t ring, index;
 };
 
-// First pair of edges that touch where they must not: non-adjacent edges of one
-// ring anywhere, adjacent edges beyond their shared point, edges of different
-// rings anywhere. Returns "" when there is none. Only edges filed under a
-// common cell are compared.
-std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vector<std::string>& ringNames) {
+struct EdgeSet {
+    const std::vector<GridRing>& rings;
     std::vector<Edge> edges;
-    GridPoint low = rings[0][0], high = rings[0][0];
-    for (std::uint32_t r = 0; r < rings.size(); ++r)
-        for (std::uint32_t i = 0; i < rings[r].size(); ++i) {
-            edges.push_back({r, i});
-            extendBox(low, high, rings[r][i]);
-        }
-    auto from = [&](const Edge& e) { return rings[e.ring][e.index]; };
-    auto to = [&](const Edge& e) { return rings[e.ring][(e.index + 1) % rings[e.ring].size()]; };
+    GridPoint from(const Edge& e) const { return rings[e.ring][e.index]; }
+    GridPoint to(const Edge& e) const { return rings[e.ring][(e.index + 1) % rings[e.ring].size()]; }
+    bool adjacent(const Edge& e, const Edge& f) const {
+        const std::size_t n = rings[e.ring].size();
+        return e.ring == f.ring && ((e.index + 1) % n == f.index || (f.index + 1) % n == e.index);
+    }
 
-    const CellGrid grid(low, high, 2 * edges.size());
-    const CellLists cells = fileUnderCells(grid.cellCount(), edges.size(), [&](std::size_t i, auto&& file) {
-        const GridPoint ends[2] = {from(edges[i]), to(edges[i])};
-        grid.cover(ends, 2, [&](std::size_t c) {
-            file(c);
-            return false;
-        });
-    });
-
-    auto bad = [&](const Edge& e, const Edge& f) {
+    // Do the two edges touch where they must not?
+    bool meetWrongly(const Edge& e, const Edge& f) const {
         const GridPoint a = from(e), b = to(e), c = from(f), d = to(f);
         if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
             std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
@@ -310,7 +298,121 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
                    (inBox(eOther, shared, fOther) || inBox(shared, fOther, eOther));
         }
         return segmentsTouch(a, b, c, d);
+    }
+};
+
+bool before(GridPoint p, GridPoint q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }
+
+// A sweep from left to right (Shamos and Hoey) that certifies in
+// O(n log n) that no two edges touch wrongly: edges are kept in their order
+// across the sweep line, and only neighbours in that order are compared.
+// Returns false whenever it cannot be sure (a point used twice, a point on
+// another edge, edges overlapping): the cell search then finds the fault.
+bool sweepFindsNothing(const EdgeSet& set) {
+    struct Event {
+        GridPoint at;
+        bool starts;
+        std::uint32_t edge;
     };
+    const std::vector<Edge>& edges = set.edges;
+    std::vector<GridPoint> left(edges.size()), right(edges.size());
+    std::vector<Event> events;
+    events.reserve(2 * edges.size());
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+        const GridPoint a = set.from(edges[i]), b = set.to(edges[i]);
+        left[i] = before(a, b) ? a : b;
+        right[i] = before(a, b) ? b : a;
+        events.push_back({left[i], true, i});
+        events.push_back({right[i], false, i});
+    }
+    // At one point, edges end before others start there.
+    std::sort(events.begin(), events.end(), [](const Event& e, const Event& f) {
+        if (e.at != f.at) return before(e.at, f.at);
+        if (e.starts != f.starts) return !e.starts;
+        return e.edge < f.edge;
+    });
+    // Every point once: then the only edges meeting at a point are the two
+    // of its corner (each point has one starting and one ending event per
+    // edge, so a point used twice shows as more than two events).
+    for (std::size_t k = 0; k + 2 < events.size(); ++k)
+        if (events[k].at == events[k + 2].at) return false;
+
+    bool unsure = false;
+    std::uint32_t inserting = 0;
+    // a below b, where one of them is the edge being inserted.
+    auto below = [&](std::uint32_t a, std::uint32_t b) {
+        const bool aNew = a == inserting;
+        const std::uint32_t fresh = aNew ? a : b, old = aNew ? b : a;
+        const GridPoint p = left[fresh];
+        int side = orient(left[old], right[old], p);  // > 0: the new edge starts above the old one
+        if (side == 0) {
+            if (p != left[old] || !set.adjacent(edges[fresh], edges[old])) {
+                unsure = true;
+                return a < b;
+            }
+            side = orient(p, right[old], right[fresh]);  // both start at p: compare directions
+            if (side == 0) {
+                unsure = true;
+                return a < b;
+            }
+        }
+        return aNew ? side < 0 : side > 0;
+    };
+    std::set<std::uint32_t, decltype(below)> status(below);
+    std::vector<std::set<std::uint32_t, decltype(below)>::iterator> place(edges.size(), status.end());
+    auto wrong = [&](std::uint32_t a, std::uint32_t b) { return set.meetWrongly(edges[a], edges[b]); };
+    for (const Event& event : events) {
+        if (event.starts) {
+            inserting = event.edge;
+            const auto at = status.insert(event.edge).first;
+            if (unsure) return false;
+            place[event.edge] = at;
+            if (at != status.begin() && wrong(*std::prev(at), event.edge)) return false;
+            if (std::next(at) != status.end() && wrong(*std::next(at), event.edge)) return false;
+        } else {
+            const auto at = place[event.edge];
+            if (at != status.begin() && std::next(at) != status.end() && wrong(*std::prev(at), *std::next(at)))
+                return false;
+            status.erase(at);
+        }
+    }
+    return true;
+}
+
+// First pair of edges that touch where they must not: non-adjacent edges of one
+// ring anywhere, adjacent edges beyond their shared point, edges of different
+// rings anywhere. Returns "" when there is none. A sweep certifies most
+// shapes; otherwise only edges filed under a common cell are compared.
+std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vector<std::string>& ringNames) {
+    EdgeSet set{rings, {}};
+    std::vector<Edge>& edges = set.edges;
+    GridPoint low = rings[0][0], high = rings[0][0];
+    for (std::uint32_t r = 0; r < rings.size(); ++r)
+        for (std::uint32_t i = 0; i < rings[r].size(); ++i) {
+            edges.push_back({r, i});
+            extendBox(low, high, rings[r][i]);
+        }
+    auto from = [&](const Edge& e) { return set.from(e); };
+    auto to = [&](const Edge& e) { return set.to(e); };
+    auto bad = [&](const Edge& e, const Edge& f) { return set.meetWrongly(e, f); };
+
+    const CellGrid grid(low, high, 2 * edges.size());
+    const CellLists cells = fileUnderCells(grid.cellCount(), edges.size(), [&](std::size_t i, auto&& file) {
+        const GridPoint ends[2] = {from(edges[i]), to(edges[i])};
+        grid.cover(ends, 2, [&](std::size_t c) {
+            file(c);
+            return false;
+        });
+    });
+
+    // Long edges side by side share many cells (a star's spikes): then the
+    // sweep is faster, and it is enough when it finds nothing.
+    std::size_t pairs = 0;
+    for (std::size_t cell = 0; cell + 1 < cells.start.size(); ++cell) {
+        const std::size_t k = cells.start[cell + 1] - cells.start[cell];
+        pairs += k * (k - 1) / 2;
+    }
+    if (pairs > 16 * edges.size() && sweepFindsNothing(set)) return "";
 
     // Each edge meets the later edges filed under its cells, each of them
     // once: long edges side by side share many cells.
