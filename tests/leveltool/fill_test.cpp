@@ -285,3 +285,44 @@ TEST(Fill, CountsTheTrianglesItWillMakeWithoutFilling) {
         }
     }
 }
+
+TEST(Fill, CrowdedLongEdgesAreCheckedAsStrictlyAsAnyOthers) {
+    // A star of long thin spikes: its edges crowd every cell they pass, so
+    // they are checked by a sweep across the shape; faults must still be
+    // found and named, wherever they lie.
+    auto spikes = [](int points) {
+        Ring ring;
+        for (int k = 0; k < points; ++k) {
+            const double radius = k % 2 ? 40000 : 100000;
+            ring.push_back({std::round(radius * std::cos(2 * M_PI * k / points)),
+                            std::round(radius * std::sin(2 * M_PI * k / points))});
+        }
+        return ring;
+    };
+    const Ring star = spikes(600);
+    expectGoodFilling({star, {}, ""}, star.size());
+
+    Ring crossing = star;
+    crossing[100] = {crossing[104].x, crossing[104].y + 1000};  // a tip across the next spike
+    Ring sharedTip = star;
+    sharedTip[100] = sharedTip[102];  // two spikes end in one point
+    Ring tipOnEdge = star;  // a tip exactly on the middle of another spike's edge
+    const Point a = star[102];
+    tipOnEdge[103] = {a.x + 2 * std::round((star[103].x - a.x) / 2), a.y + 2 * std::round((star[103].y - a.y) / 2)};
+    tipOnEdge[100] = {(a.x + tipOnEdge[103].x) / 2, (a.y + tipOnEdge[103].y) / 2};
+    const Ring withHoleTouching = star;
+    const std::vector<std::pair<const char*, Shape>> faults = {
+        {"tip across the next spike", {crossing, {}, ""}},
+        {"two tips in one point", {sharedTip, {}, ""}},
+        {"tip on another spike's edge", {tipOnEdge, {}, ""}},
+        {"hole touching the outline at a corner",
+         {withHoleTouching, {{star[1], {star[1].x - 500, star[1].y - 300}, {star[1].x - 500, star[1].y + 300}}}, ""}},
+    };
+    for (const auto& [name, shape] : faults) {
+        SCOPED_TRACE(name);
+        const FillOutcome filled = fillShape(shape);
+        EXPECT_TRUE(filled.error.find("crosses itself") != std::string::npos ||
+                    filled.error.find("touches") != std::string::npos)
+            << filled.error;
+    }
+}
