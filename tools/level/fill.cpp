@@ -663,8 +663,11 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
         isBridgeEnd[i] = uses[ids[i]] > 1;
         if (!convex(i) || isBridgeEnd[i]) blockers.push_back(static_cast<std::uint32_t>(i));
     }
-    const auto box = boxOf(pts);
-    const CellGrid grid(box.first, box.second, blockers.size());
+    // Cells over the blockers' own box: they often gather in one part of
+    // the shape (a star's inner corners).
+    GridPoint low = pts[blockers.empty() ? 0 : blockers[0]], high = low;
+    for (std::uint32_t b : blockers) extendBox(low, high, pts[b]);
+    const CellGrid grid(low, high, blockers.size());
     const CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
                                            [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
 
@@ -726,7 +729,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
             prev[c] = a;
             --remaining;
             misses = 0;
-            cursor = a;
+            cursor = c;
         } else {
             cursor = next[cursor];
             if (++misses > remaining) return "the outline cannot be filled (it is degenerate)";
