@@ -84,7 +84,10 @@ std::vector<SourceCase> sourceCases() {
     std::string longLine = "poly";
     for (long k = 0; k < 963354; ++k) longLine += " " + std::to_string(k % 2 ? 10 : 1000000 + k) + " " + std::to_string(k % 1000);
     longLine += "\n";
+    std::string manyLines;
+    for (long k = 0; k < 2000000; ++k) manyLines += "tri 0 0 1 0 0 1\n";
     return {
+        {"TwoMillionTriangleLines", "many.level", manyLines, "more than 5000 triangles (2000000)"},
         {"TerrainOf100kPoints", "big.level", polyLine(terrain(100000)), "more than 5000 triangles (99998)"},
         {"CombOf100kPoints", "comb.level", polyLine(comb(24999)), "more than 5000 triangles (99996)"},
         {"LineOf10MB", "line.level", longLine, "more than 5000 triangles (963352)"},
@@ -102,6 +105,12 @@ std::vector<SourceCase> sourceCases() {
 }
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+SourceCase caseNamed(const std::string& name) {
+    for (const SourceCase& c : sourceCases())
+        if (c.name == name) return c;
+    return {};
+}
 
 // The program under a memory limit: ulimit -v in the plain build; the
 // sanitizers reserve far more address space than that, so there ASan's own
@@ -166,7 +175,7 @@ std::vector<std::array<std::int64_t, 6>> levelTriangles(const std::string& bytes
 
 TEST(BadLevelSourceResult, HoleNearThe32BitLimitStaysOpen) {
     e2e::TempDir dir;
-    const SourceCase c = sourceCases()[5];
+    const SourceCase c = caseNamed("SvgHoleNearThe32BitLimit");
     e2e::writeFileBytes(dir.file(c.fileName), c.text);
     const e2e::RunResult result =
         e2e::run({e2e::program("skorva-level"), "build", c.fileName, "-o", "out.lev"}, dir.path(), "", timeLimitSeconds);
@@ -187,7 +196,7 @@ TEST(BadLevelSourceResult, HoleNearThe32BitLimitStaysOpen) {
 
 TEST(BadLevelSourceWatch, EndsWithinASecondOfSigtermWhileBuilding) {
     e2e::TempDir dir;
-    const SourceCase c = sourceCases()[2];  // the 10 MB line
+    const SourceCase c = caseNamed("LineOf10MB");
     e2e::writeFileBytes(dir.file(c.fileName), c.text);
     for (int sig : {SIGTERM, SIGINT}) {
         e2e::Child watch({e2e::program("skorva-level"), "watch", c.fileName, "-o", "out.lev"}, dir.path());

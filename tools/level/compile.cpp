@@ -1,5 +1,6 @@
 #include "tools/level/compile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -88,40 +89,53 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
     CompiledLevel level;
     std::istringstream lines(text);
     std::string rawLine;
-    std::vector<std::pair<std::string, TextLine>> parsed;
-    for (int lineNumber = 1; std::getline(lines, rawLine); ++lineNumber)
-        parsed.emplace_back(fileName + ":" + std::to_string(lineNumber), parseLine(rawLine));
+    auto where = [&](int lineNumber) { return fileName + ":" + std::to_string(lineNumber); };
+    // Errors in line order: those of the filling come after all lines are read.
+    std::vector<std::pair<int, SourceError>> errors;
 
     // A source too large for the game is refused from its point count, before
-    // any filling, at the line where the count goes over.
-    std::size_t needed = 0, overflowLine = parsed.size();
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        if (!parsed[i].second.error.empty()) continue;
-        needed += trianglesOfLine(parsed[i].second);
-        if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == parsed.size()) overflowLine = i;
+    // any filling, at the line where the count goes over. Lines to build are
+    // kept only while the source still fits, so memory stays bounded too.
+    std::vector<std::pair<int, TextLine>> kept;
+    std::size_t needed = 0, capacityError = 0;
+    int overflowLine = 0;
+    for (int lineNumber = 1; std::getline(lines, rawLine); ++lineNumber) {
+        TextLine line = parseLine(rawLine);
+        if (!line.error.empty()) {
+            errors.push_back({lineNumber, {where(lineNumber), line.error}});
+            continue;
+        }
+        if (line.command.empty()) continue;
+        needed += trianglesOfLine(line);
+        if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == 0) {
+            overflowLine = lineNumber;
+            capacityError = errors.size();
+            errors.push_back({lineNumber, {where(lineNumber), ""}});
+            kept = {};
+        }
+        if (overflowLine == 0) kept.emplace_back(lineNumber, std::move(line));
     }
-    const bool overCapacity = overflowLine < parsed.size();
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const auto& [where, line] = parsed[i];
-        if (!line.error.empty()) level.errors.push_back({where, line.error});
-        if (i == overflowLine) level.errors.push_back({where, capacityMessage(needed)});
-        if (!line.error.empty() || overCapacity) continue;
+    if (overflowLine != 0) errors[capacityError].second.what = capacityMessage(needed);
+
+    for (const auto& [lineNumber, line] : kept) {
         if (line.command == "tri") {
             FileTriangle t;
             std::copy(line.numbers.begin(), line.numbers.end(), t.begin());
             level.triangles.push_back(t);
-        } else if (line.command == "poly") {
-            Shape shape;
-            for (std::size_t k = 0; k < line.numbers.size(); k += 2)
-                shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
-            const FillOutcome filled = fillShape(shape);
-            if (!filled.error.empty()) {
-                level.errors.push_back({where, "poly: " + filled.error});
-                continue;
-            }
-            for (const Triangle& t : filled.triangles) level.triangles.push_back(toFileTriangle(t));
+            continue;
         }
+        Shape shape;
+        for (std::size_t k = 0; k < line.numbers.size(); k += 2)
+            shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
+        const FillOutcome filled = fillShape(shape);
+        if (!filled.error.empty()) {
+            errors.push_back({lineNumber, {where(lineNumber), "poly: " + filled.error}});
+            continue;
+        }
+        for (const Triangle& t : filled.triangles) level.triangles.push_back(toFileTriangle(t));
     }
+    std::stable_sort(errors.begin(), errors.end(), [](const auto& e, const auto& f) { return e.first < f.first; });
+    for (auto& [lineNumber, error] : errors) level.errors.push_back(std::move(error));
     return level;
 }
 
