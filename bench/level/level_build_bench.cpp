@@ -66,7 +66,7 @@ private:
 // such a file must at least do.
 long plainParse(const std::string& path) {
     std::string bytes;
-    readWholeFile(path, bytes);
+    readInputFile(path, bytes);
     for (char& c : bytes)
         if (!(c == '-' || (c >= '0' && c <= '9'))) c = ' ';
     std::istringstream words(bytes);

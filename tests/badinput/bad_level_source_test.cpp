@@ -150,7 +150,8 @@ TEST_P(BadLevelSource, BuildEndsInTimeWithTheLevelOrOneLine) {
     }
     EXPECT_EQ(result.exit.status, 1) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find('\n'), result.err.find("\nout.lev unchanged")) << "one error line: " << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one error line: " << result.err;
+    EXPECT_NE(result.err.find("out.lev unchanged"), std::string::npos) << result.err;
     EXPECT_FALSE(e2e::fileExists(dir.file("out.lev")));
 }
 

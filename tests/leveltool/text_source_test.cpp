@@ -122,3 +122,23 @@ TEST(Shapes, TooManyShapesAreRefusedBeforeFilling) {
     EXPECT_NE(level.errors[0].what.find("more than 5000 triangles (5002)"), std::string::npos) << level.errors[0].what;
     EXPECT_TRUE(compileShapes(std::vector<Shape>(2500, square), "f.svg").errors.empty());
 }
+
+// A source broken on every line keeps the first errors and counts the rest,
+// so memory and output stay small whatever its size.
+TEST(TextSource, ErrorsBeyondTheListedOnesAreCounted) {
+    std::string broken;
+    for (int i = 0; i < 250; ++i) broken += "bogus\n";
+    const CompiledLevel level = compileLevelText(broken, "f.level");
+    ASSERT_EQ(level.errors.size(), maxErrorsListed);
+    EXPECT_EQ(level.errorsNotListed, 250 - maxErrorsListed);
+    EXPECT_EQ(level.errors.back().where, "f.level:" + std::to_string(maxErrorsListed));
+}
+
+TEST(TextSource, ByteOrderMarkIsSkippedAndLongTokensAreCut) {
+    EXPECT_TRUE(compileLevelText("\xEF\xBB\xBFtri 0 0 1 0 0 1\n", "f.level").errors.empty());
+    // A cut never splits a character: 39 letters and then a two-byte é.
+    const std::string token = std::string(39, 'x') + "\xC3\xA9" + std::string(1000, 'y');
+    const CompiledLevel level = compileLevelText("tri " + token + " 0 1 0 0 1\n", "f.level");
+    ASSERT_EQ(level.errors.size(), 1u);
+    EXPECT_EQ(level.errors[0].what, "'" + std::string(39, 'x') + "\u2026' (1041 characters) is not a whole number");
+}

@@ -116,6 +116,13 @@ TEST(LevelTool, CheckTellsWhatTheGameWillMakeOfAFile) {
     e2e::TempDir dir;
     const std::string good = encodeLevel(floorUnderStart);
     std::string tooMany = encodeLevel(std::vector<FileTriangle>(5001, FileTriangle{0, 0, 1, 0, 0, 1}));
+    // The count says more than the store holds; the file holds what the game reads, or less.
+    std::string fullStore = encodeLevel(std::vector<FileTriangle>(5000, FileTriangle{0, 0, 1, 0, 0, 1}));
+    fullStore.replace(0, 4, std::string("\x70\x17\x00\x00", 4));  // 6000
+    const std::string shortStore = fullStore.substr(0, 4 + 24 * 4000);
+    // A flat triangle inside the body point, then one that really covers wheel 2.
+    const std::vector<FileTriangle> pointThenWheel = {{133, 66, 133, 66, 133, 66}, floorUnderStart[0], floorUnderStart[1],
+                                                     {190, 120, 210, 120, 200, 140}};
     std::string negative = good;
     negative.replace(0, 4, std::string("\xff\xff\xff\xff", 4));
     struct Case {
@@ -128,7 +135,12 @@ TEST(LevelTool, CheckTellsWhatTheGameWillMakeOfAFile) {
         {"well-formed", good, 0, {"2 triangles, x -300 to 900, y 240 to 300 (world units)"}},
         {"no count", "\x02\x00", 1, {"error: the file is shorter than its 4-byte triangle count"}},
         {"shorter than its count", good.substr(0, good.size() - 1), 1, {"error: the file is shorter than its count: 2 triangles announced, 1 present"}},
-        {"above capacity", tooMany, 1, {"error: 5001 triangles: more than the 5000"}},
+        {"above capacity", tooMany, 1, {"error: 5001 triangles announced, more than the 5000 the game holds: it uses the first 5000", "5001 triangles (the game uses 5000)"}},
+        {"count above capacity, store full", fullStore, 1, {"error: 6000 triangles announced, more than the 5000 the game holds: it uses the first 5000"}},
+        {"count above capacity, store short", shortStore, 1,
+         {"error: the file is shorter than the 5000 of its count 6000 that the game reads, 4000 present; the game keeps the level it had"}},
+        {"flat triangle at the start", encodeLevel(pointThenWheel), 0,
+         {"warning: triangle 0 has zero area", "warning: triangle 3 overlaps the vehicle's start pose (wheel 2 at 300, 200)"}},
         {"trailing bytes", good + "xyz", 0, {"warning: 3 bytes after the last triangle"}},
         {"zero area", encodeLevel({floorUnderStart[0], floorUnderStart[1], {5, 5, 10, 10, 20, 20}}), 0, {"warning: triangle 2 has zero area"}},
         {"repeated", encodeLevel({floorUnderStart[0], floorUnderStart[1], {600, 200, -200, 160, 600, 160}}), 0, {"warning: triangle 2 repeats"}},
@@ -146,6 +158,10 @@ TEST(LevelTool, CheckTellsWhatTheGameWillMakeOfAFile) {
         for (const std::string& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << r.out;
         if (c.name == std::string("well-formed")) {
             EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+        }
+        if (c.name == std::string("count above capacity, store full") || c.name == std::string("flat triangle at the start")) {
+            EXPECT_EQ(r.out.find("shorter"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("triangle 0 overlaps"), std::string::npos) << r.out;
         }
     }
     const e2e::RunResult missing = tool({"check", "absent.lev"}, dir.path());
@@ -206,7 +222,9 @@ TEST(LevelTool, RenderDrawsEdgesInRedAtTheAskedWidth) {
             if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++yellow;
             if (!(p[0] == 255 && p[1] == 0 && p[2] == 0)) continue;
             ++red;
-            double nearest = INFINITY;
+            // The body point's circle is red too, as in the game.
+            const double bodyX = (startPose[0].x - frame.originX) * frame.scale, bodyY = (startPose[0].y - frame.originY) * frame.scale;
+            double nearest = std::fabs(std::hypot(x - bodyX, y - bodyY) - std::max(2.0, startPose[0].radius * frame.scale));
             for (const FileTriangle& t : level)
                 for (int k = 0; k < 3; ++k) {
                     const int n = (k + 1) % 3;
@@ -221,6 +239,24 @@ TEST(LevelTool, RenderDrawsEdgesInRedAtTheAskedWidth) {
     EXPECT_GT(yellow, 100) << "the ride's path is drawn";
 }
 
+TEST(LevelTool, RenderDrawsTheStartPoseInTheGamesColours) {
+    PictureFrame frame;
+    const Picture picture = renderLevel({}, {}, 400, &frame);
+    auto colourAt = [&](double worldX, double worldY) {
+        const long x = std::lround((worldX - frame.originX) * frame.scale), y = std::lround((worldY - frame.originY) * frame.scale);
+        const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    using RGB = std::array<int, 3>;
+    // The rightmost point of each circle, where drawing a circle begins.
+    EXPECT_EQ(colourAt(startPose[0].x + startPose[0].radius, startPose[0].y), (RGB{255, 0, 0})) << "body point";
+    EXPECT_EQ(colourAt(startPose[1].x + startPose[1].radius, startPose[1].y), (RGB{0, 0, 255})) << "wheel 1";
+    EXPECT_EQ(colourAt(startPose[2].x + startPose[2].radius, startPose[2].y), (RGB{0, 0, 255})) << "wheel 2";
+    EXPECT_EQ(colourAt(startPose[1].x + 20, startPose[1].y), (RGB{0, 255, 0})) << "drive marker around wheel 1";
+    EXPECT_EQ(colourAt((startPose[0].x + startPose[2].x) / 2, (startPose[0].y + startPose[2].y) / 2), (RGB{100, 100, 100}))
+        << "the triangle between body point and wheel 2";
+}
+
 TEST(LevelTool, RenderTakesTextSourcesToo) {
     e2e::TempDir dir;
     writeText(dir.file("a.level"), "poly 0 160 600 160 600 200 0 200\n");
@@ -229,6 +265,38 @@ TEST(LevelTool, RenderTakesTextSourcesToo) {
     Picture png;
     ASSERT_TRUE(readPng(dir.file("a.png"), png));
     EXPECT_EQ(png.width, defaultPictureWidth);
+}
+
+// check takes what build takes, told by content, and checks what it builds.
+TEST(LevelTool, CheckTakesSourcesAsBuildDoes) {
+    e2e::TempDir dir;
+    const std::string floorText = "poly -200 160 600 160 600 200 -200 200\n";
+    const std::string floorDrawing =
+        "<svg xmlns='http://www.w3.org/2000/svg'><path d='M -300 240 L 900 240 L 900 300 L -300 300 Z'/></svg>\n";
+    struct Case {
+        const char* file;
+        std::string content;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"course.level", floorText, 0, "course.level: builds 2 triangles, x -300 to 900, y 240 to 300 (world units)"},
+        {"course.txt", floorText, 0, "course.txt: builds 2 triangles"},
+        {"hill.svg", floorDrawing, 0, "hill.svg: builds 2 triangles, x -300 to 900, y 240 to 300"},
+        {"drawing", floorDrawing, 0, "drawing: builds 2 triangles"},
+        {"high.level", "tri -200 160 600 160 600 200\ntri 120 50 150 50 135 80\n", 0,
+         "warning: triangle 1 overlaps the vehicle's start pose (body point"},
+        {"bad.level", "tri 1 2 3\n", 1, "bad.level:1: error: tri needs 6 numbers"},
+        {"binary", encodeLevel(floorUnderStart), 0, "binary: 2 triangles, x -300 to 900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeText(dir.file(c.file), c.content);
+        const e2e::RunResult r = tool({"check", c.file}, dir.path());
+        EXPECT_EQ(r.exit.status, c.status) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("announced"), std::string::npos) << "read as a binary level: " << r.out;
+    }
 }
 
 TEST(LevelTool, WatchReplacesOutAtomicallyAndKeepsTheLastGoodOne) {

@@ -103,13 +103,17 @@ CheckReport checkLevel(const LevelBytes& level) {
         return report;
     }
     const std::size_t announced = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
-    if (level.triangles.size() < announced)
-        report.errors.push_back("the file is shorter than its count: " + std::to_string(level.announced) +
-                                " triangles announced, " + std::to_string(level.triangles.size()) +
+    const std::size_t read = std::min(announced, static_cast<std::size_t>(triangleCapacity));
+    if (level.present < read) {
+        const std::string counted = announced > read ? "the " + std::to_string(read) + " of its count " + std::to_string(announced) + " that the game reads"
+                                                     : "its count: " + std::to_string(announced) + " triangles announced";
+        report.errors.push_back("the file is shorter than " + counted + ", " + std::to_string(level.present) +
                                 " present; the game keeps the level it had");
-    if (level.announced > triangleCapacity)
-        report.errors.push_back(std::to_string(level.announced) + " triangles: more than the " +
-                                std::to_string(triangleCapacity) + " the game uses");
+    } else if (announced > read) {
+        report.errors.push_back(std::to_string(announced) + " triangles announced, more than the " +
+                                std::to_string(triangleCapacity) + " the game holds: it uses the first " +
+                                std::to_string(triangleCapacity) + " and never reads the rest");
+    }
     if (level.announced < 0)
         report.warnings.push_back("the count is negative (" + std::to_string(level.announced) +
                                   "): the game takes it as an empty level");
@@ -126,7 +130,8 @@ CheckReport checkLevel(const LevelBytes& level) {
         if (hasZeroArea(t)) report.warnings.push_back(triangleName(i) + " has zero area");
         if (!seen.insert(cornerSet(t)).second) report.warnings.push_back(triangleName(i) + " repeats an earlier triangle");
         const WorldTriangle w = toWorld(t);
-        for (int b = 0; b < 3; ++b) {
+        // A triangle without area is no ground: the vehicle passes through it.
+        for (int b = 0; b < 3 && !hasZeroArea(t); ++b) {
             if (!overlapReported[b] && overlapsCircle(w, startPose[b])) {
                 overlapReported[b] = true;
                 report.warnings.push_back(triangleName(i) + " overlaps the vehicle's start pose (" +
@@ -145,9 +150,9 @@ CheckReport checkLevel(const LevelBytes& level) {
     if (!somethingBelow)
         report.warnings.push_back("nothing lies below the start position: the vehicle falls forever");
 
-    const std::size_t used = std::min(level.triangles.size(), static_cast<std::size_t>(triangleCapacity));
-    report.summary = std::to_string(level.triangles.size()) + " triangles";
-    if (used < level.triangles.size()) report.summary += " (the game uses " + std::to_string(used) + ")";
+    report.summary = std::to_string(level.present) + (level.present == 1 ? " triangle" : " triangles");
+    if (level.triangles.size() < level.present)
+        report.summary += " (the game uses " + std::to_string(level.triangles.size()) + ")";
     if (!level.triangles.empty())
         report.summary += ", x " + number(minX) + " to " + number(maxX) + ", y " + number(minY) + " to " +
                           number(maxY) + " (world units)";

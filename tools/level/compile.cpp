@@ -1,11 +1,13 @@
 #include "tools/level/compile.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
+#include <optional>
+#include <string_view>
 
 #include "tools/level/fill.h"
 #include "tools/level/svg.h"
@@ -18,17 +20,36 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
 // A whole number within the 32-bit range, or a message saying why not.
-std::string parseCoordinate(const std::string& token, std::int32_t& value) {
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(token.c_str(), &end, 10);
-    if (end == token.c_str() || *end != '\0') return "'" + token + "' is not a whole number";
-    if (errno == ERANGE || parsed < std::numeric_limits<std::int32_t>::min() ||
+std::string parseCoordinate(std::string_view token, std::int32_t& value) {
+    std::string_view digits = token;
+    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
+    long long parsed = 0;
+    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed, 10);
+    if (failure == std::errc::invalid_argument || end != digits.data() + digits.size())
+        return quotedToken(std::string(token)) + " is not a whole number";
+    if (failure == std::errc::result_out_of_range || parsed < std::numeric_limits<std::int32_t>::min() ||
         parsed > std::numeric_limits<std::int32_t>::max())
-        return "coordinate " + token + " is outside the 32-bit range";
+        return "coordinate " + quotedToken(std::string(token)) + " is outside the 32-bit range";
     value = static_cast<std::int32_t>(parsed);
     return "";
+}
+
+// The next word of text, taken off its front; empty at the end.
+std::string_view nextWord(std::string_view& text) {
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    std::size_t end = start;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    const std::string_view word = text.substr(start, end - start);
+    text.remove_prefix(end);
+    return word;
 }
 
 std::string capacityMessage(std::size_t count) {
@@ -47,12 +68,11 @@ struct TextLine {
     std::string error;
 };
 
-TextLine parseLine(const std::string& rawLine) {
+TextLine parseLine(std::string_view rawLine) {
     TextLine line;
-    std::istringstream words(rawLine.substr(0, rawLine.find('#')));
-    words >> line.command;
-    std::string token;
-    while (words >> token) {
+    std::string_view words = rawLine.substr(0, rawLine.find('#'));
+    line.command = std::string(nextWord(words));
+    for (std::string_view token = nextWord(words); !token.empty(); token = nextWord(words)) {
         std::int32_t value = 0;
         line.error = parseCoordinate(token, value);
         if (!line.error.empty()) return line;
@@ -68,7 +88,7 @@ TextLine parseLine(const std::string& rawLine) {
         else if (line.numbers.size() < 6)
             line.error = "poly has too few points (" + std::to_string(line.numbers.size() / 2) + ", at least 3)";
     } else {
-        line.error = "unknown command '" + line.command + "' (expected tri or poly)";
+        line.error = "unknown command " + quotedToken(line.command) + " (expected tri or poly)";
     }
     return line;
 }
@@ -85,37 +105,57 @@ std::size_t trianglesOfLine(const TextLine& line) {
 
 }  // namespace
 
+std::string quotedToken(const std::string& token) {
+    constexpr std::size_t shown = 40;
+    if (token.size() <= shown) return "'" + token + "'";
+    std::size_t cut = shown;
+    // Never end inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + token.substr(0, cut) + "\u2026' (" + std::to_string(token.size()) + " characters)";
+}
+
 CompiledLevel compileLevelText(const std::string& text, const std::string& fileName) {
     CompiledLevel level;
-    std::istringstream lines(text);
-    std::string rawLine;
-    auto where = [&](int lineNumber) { return fileName + ":" + std::to_string(lineNumber); };
-    // Errors in line order: those of the filling come after all lines are read.
-    std::vector<std::pair<int, SourceError>> errors;
+    std::string_view rest = text;
+    // Some editors start UTF-8 files with a byte-order mark.
+    if (startsWith(text, byteOrderMark)) rest.remove_prefix(byteOrderMark.size());
+    // Errors with their lines: those of the filling are found after all lines
+    // are read. Past the listed number, reading errors are only counted (the
+    // filling's come from the few lines kept, so they are never many).
+    std::vector<std::pair<int, std::string>> errors;
+    std::size_t readingErrors = 0;
+    auto addError = [&](int lineNumber, std::string what) {
+        if (++readingErrors <= maxErrorsListed)
+            errors.emplace_back(lineNumber, std::move(what));
+        else
+            ++level.errorsNotListed;
+    };
 
     // A source too large for the game is refused from its point count, before
     // any filling, at the line where the count goes over. Lines to build are
     // kept only while the source still fits, so memory stays bounded too.
     std::vector<std::pair<int, TextLine>> kept;
-    std::size_t needed = 0, capacityError = 0;
+    std::size_t needed = 0;
     int overflowLine = 0;
-    for (int lineNumber = 1; std::getline(lines, rawLine); ++lineNumber) {
+    for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
+        const std::size_t newline = rest.find('\n');
+        const std::string_view rawLine = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         TextLine line = parseLine(rawLine);
         if (!line.error.empty()) {
-            errors.push_back({lineNumber, {where(lineNumber), line.error}});
+            addError(lineNumber, line.error);
             continue;
         }
         if (line.command.empty()) continue;
         needed += trianglesOfLine(line);
         if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == 0) {
             overflowLine = lineNumber;
-            capacityError = errors.size();
-            errors.push_back({lineNumber, {where(lineNumber), ""}});
             kept = {};
         }
         if (overflowLine == 0) kept.emplace_back(lineNumber, std::move(line));
     }
-    if (overflowLine != 0) errors[capacityError].second.what = capacityMessage(needed);
+    // The message gives the final count, not the one at the line that overflowed.
+    if (overflowLine != 0) addError(overflowLine, capacityMessage(needed));
 
     for (const auto& [lineNumber, line] : kept) {
         if (line.command == "tri") {
@@ -129,13 +169,18 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
             shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
         const FillOutcome filled = fillShape(shape);
         if (!filled.error.empty()) {
-            errors.push_back({lineNumber, {where(lineNumber), "poly: " + filled.error}});
+            errors.emplace_back(lineNumber, "poly: " + filled.error);
             continue;
         }
         for (const Triangle& t : filled.triangles) level.triangles.push_back(toFileTriangle(t));
     }
     std::stable_sort(errors.begin(), errors.end(), [](const auto& e, const auto& f) { return e.first < f.first; });
-    for (auto& [lineNumber, error] : errors) level.errors.push_back(std::move(error));
+    for (auto& [lineNumber, what] : errors) {
+        if (level.errors.size() < maxErrorsListed)
+            level.errors.push_back({fileName + ":" + std::to_string(lineNumber), std::move(what)});
+        else
+            ++level.errorsNotListed;
+    }
     return level;
 }
 
@@ -185,39 +230,69 @@ CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string&
     return level;
 }
 
-SourceKind sourceKindOf(const std::string& path) {
-    if (endsWith(path, ".level")) return SourceKind::Text;
-    if (endsWith(path, ".svg")) return SourceKind::Svg;
-    if (endsWith(path, ".lev")) return SourceKind::Level;
-    return SourceKind::Unknown;
+namespace {
+
+bool looksLikeText(const std::string& content) {
+    for (unsigned char c : content)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
+    return true;
 }
 
-CompiledLevel compileSourceFile(const std::string& path) {
+bool looksLikeDrawing(const std::string& content) {
+    std::size_t at = startsWith(content, byteOrderMark) ? byteOrderMark.size() : 0;
+    while (at < content.size() && std::isspace(static_cast<unsigned char>(content[at]))) ++at;
+    return at < content.size() && content[at] == '<';
+}
+
+}  // namespace
+
+SourceKind sourceKindOf(const std::string& path, const std::string& content) {
+    if (endsWith(path, ".lev")) return SourceKind::Level;
+    // The start tells a text from a drawing or from binary bytes.
+    const std::string start = content.substr(0, 64 * 1024);
+    if (!looksLikeText(start)) return endsWith(path, ".level") || endsWith(path, ".svg") ? SourceKind::Text : SourceKind::Level;
+    if (looksLikeDrawing(start)) return SourceKind::Svg;
+    return endsWith(path, ".svg") ? SourceKind::Svg : SourceKind::Text;
+}
+
+SourceFile readSourceFile(const std::string& path) {
+    SourceFile source;
+    source.kindFromExtension = endsWith(path, ".lev") || endsWith(path, ".level") || endsWith(path, ".svg");
+    const std::size_t limit = endsWith(path, ".lev") ? levelBytesRead : maxInputBytes;
+    source.error = readRegularFile(path, limit, source.bytes, source.size);
+    if (!source.error.empty()) return source;
+    source.kind = sourceKindOf(path, source.bytes);
+    if (source.kind != SourceKind::Level && source.size > maxInputBytes)
+        source.error = "is larger than " + std::to_string(maxInputBytes >> 20) + " MiB, more than a source may be";
+    return source;
+}
+
+CompiledLevel compileSource(const SourceFile& source, const std::string& path) {
     CompiledLevel level;
-    const SourceKind kind = sourceKindOf(path);
-    if (kind == SourceKind::Unknown) {
-        level.errors.push_back({path, "unknown kind of source (expected .level, .svg or .lev)"});
-        return level;
-    }
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) {
-        level.errors.push_back({path, "cannot be read"});
-        return level;
-    }
-    if (kind == SourceKind::Text) return compileLevelText(bytes, path);
-    if (kind == SourceKind::Svg) {
-        SvgShapes drawing = parseSvg(bytes, path);
+    if (source.kind == SourceKind::Text) return compileLevelText(source.bytes, path);
+    if (source.kind == SourceKind::Svg) {
+        SvgShapes drawing = parseSvg(source.bytes, path);
         if (!drawing.errors.empty()) {
             level.errors = drawing.errors;
             return level;
         }
         return compileShapes(drawing.shapes, path);
     }
-    const LevelBytes stored = decodeLevel(bytes);
-    if (!stored.hasCount || stored.triangles.size() < static_cast<std::size_t>(std::max(stored.announced, 0)))
+    const LevelBytes stored = decodeLevel(source.bytes, source.size);
+    if (!gameTakesLevel(stored))
         level.errors.push_back({path, "is not a whole level file"});
     level.triangles = stored.triangles;
     return level;
+}
+
+CompiledLevel compileSourceFile(const std::string& path) {
+    const SourceFile source = readSourceFile(path);
+    if (!source.error.empty()) {
+        CompiledLevel level;
+        level.errors.push_back({path, source.error});
+        return level;
+    }
+    return compileSource(source, path);
 }
 
 std::string formatError(const SourceError& error) {

@@ -12,7 +12,10 @@ namespace leveltool {
 struct CompiledLevel {
     std::vector<FileTriangle> triangles;
     std::vector<SourceError> errors;  // the level is usable only when empty
+    std::size_t errorsNotListed = 0;  // found beyond the first maxErrorsListed
 };
+constexpr std::size_t maxErrorsListed = 100;
+inline std::size_t errorCount(const CompiledLevel& level) { return level.errors.size() + level.errorsNotListed; }
 
 // The text format, in file units, one command a line, '#' starts a comment:
 //   tri x0 y0 x1 y1 x2 y2      one triangle, vertices kept in the order written
@@ -23,12 +26,31 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
 // units. Triangles that rounding flattens to nothing are left out.
 CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string& fileName);
 
-enum class SourceKind { Text, Svg, Level, Unknown };
-SourceKind sourceKindOf(const std::string& path);
+enum class SourceKind { Text, Svg, Level };
 
-// Reads and compiles SOURCE by its extension: .level, .svg, or .lev (taken as
-// it is, for pictures of built levels).
+// A .lev is a built level, as the game reads it. Anything else is told by its
+// content: a drawing starts with '<', a text source is printable text, and
+// other bytes are a built level.
+SourceKind sourceKindOf(const std::string& path, const std::string& content);
+
+struct SourceFile {
+    SourceKind kind = SourceKind::Text;
+    bool kindFromExtension = false;  // named .level, .svg or .lev
+    std::string bytes;               // a built level: the part the game reads
+    std::size_t size = 0;            // the whole file's
+    std::string error;               // "" when read
+};
+// Reads a source or a built level, bounded: sources and drawings up to
+// maxInputBytes, levels up to what the game reads of them.
+SourceFile readSourceFile(const std::string& path);
+
+// Compiles what was read: text, drawing, or a built level taken as it is
+// (for pictures of built levels).
+CompiledLevel compileSource(const SourceFile& source, const std::string& path);
 CompiledLevel compileSourceFile(const std::string& path);
+
+// A token of the input as an error message shows it: long ones are cut.
+std::string quotedToken(const std::string& token);
 
 std::string formatError(const SourceError& error);
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ constexpr int exitOk = 0, exitFailed = 1, exitUsage = 2;
 const std::map<std::string, std::string> commandHelp = {
     {"build",
      "skorva-level build SOURCE -o OUT.lev\n"
-     "  Compiles SOURCE (.level text or .svg drawing) into the game's level file OUT.lev.\n"
+     "  Compiles SOURCE (a text source or an SVG drawing, told by its content) into the\n"
+     "  game's level file OUT.lev, which must be another file than SOURCE.\n"
      "  Text format, file units (world units / 1.5), '#' starts a comment:\n"
      "    tri x0 y0 x1 y1 x2 y2        one triangle, vertices in the order written\n"
      "    poly x0 y0 x1 y1 ... xn yn   a simple polygon of at least 3 points, filled\n"
@@ -38,17 +40,19 @@ const std::map<std::string, std::string> commandHelp = {
      "  Writes the level's triangles as tri lines in file order; building that text\n"
      "  gives back the same file byte for byte.\n"},
     {"check",
-     "skorva-level check LEVEL.lev\n"
-     "  Tells what the game will make of the file. Errors (unreadable, shorter than its\n"
-     "  count, more than 5000 triangles) exit 1; warnings (zero-area or repeated\n"
+     "skorva-level check LEVEL.lev|SOURCE\n"
+     "  Tells what the game will make of the file; a text source or drawing (told by\n"
+     "  its content) is checked as the level it builds. Errors (unreadable, shorter\n"
+     "  than its count, more than 5000 triangles) exit 1; warnings (zero-area or repeated\n"
      "  triangles, bytes after the last triangle, the vehicle's start pose inside the\n"
      "  ground, nothing below the start) are listed. Ends with the triangle count and\n"
      "  bounding box in world units.\n"},
     {"render",
      "skorva-level render LEVEL -o OUT.png [--ride RIDE.rec] [--width W]\n"
-     "  Draws LEVEL (.lev, .level or .svg) as a PNG W pixels wide (default 1600): edges\n"
-     "  in red on black, the vehicle's start pose; with --ride, the body point's path\n"
-     "  of that recording in yellow, with a white mark every 30 frames.\n"},
+     "  Draws LEVEL (a built level, text source or drawing) as a PNG W pixels wide\n"
+     "  (default 1600): edges in red on black, the vehicle's start pose in the game's\n"
+     "  colours; with --ride, the body point's path of that recording in yellow, with\n"
+     "  a white mark every 30 frames (frames beyond 1e7 world units left out).\n"},
     {"watch",
      "skorva-level watch SOURCE -o OUT.lev\n"
      "  Builds SOURCE, then rebuilds it whenever it changes, replacing OUT.lev in one\n"
@@ -102,43 +106,70 @@ Arguments parseArguments(const std::vector<std::string>& args, const std::vector
     return parsed;
 }
 
-void printErrors(const std::vector<SourceError>& errors) {
-    for (const SourceError& e : errors) std::cerr << formatError(e) << "\n";
+// A broken source can have an error on every line; the first ones tell the
+// maker enough.
+constexpr std::size_t errorsShown = 20;
+
+void printErrors(const std::vector<SourceError>& errors, std::size_t notListed = 0, std::ostream& out = std::cerr,
+                 const char* label = "") {
+    for (std::size_t i = 0; i < errors.size() && i < errorsShown; ++i) {
+        const SourceError& e = errors[i];
+        out << (e.where.empty() ? "" : e.where + ": ") << label << e.what << "\n";
+    }
+    const std::size_t more = errors.size() + notListed - std::min(errors.size(), errorsShown);
+    if (more > 0) out << "... and " << more << " more errors\n";
 }
 
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
 volatile std::sig_atomic_t stopWatching = 0;
-// While a source is compiled nothing has been written yet, so a stop request
-// then ends the program at once instead of after the build.
+// While a source is read and compiled nothing has been written yet, so a stop
+// request then ends the program at once instead of after the build.
 volatile std::sig_atomic_t stopAtOnce = 0;
 void onStopSignal(int) {
     if (stopAtOnce) _exit(exitOk);
     stopWatching = 1;
 }
 
+// One line when the output would replace an input; "" when it is another file.
+std::string overwritesInput(const std::string& input, const std::string& out) {
+    if (!sameFile(input, out)) return "";
+    return "skorva-level: the output " + out + " is the input " + input + " (the same file); choose another output";
+}
+
 // Compiles source and writes out; returns the message line and whether it worked.
 bool buildOnce(const std::string& source, const std::string& out, std::string& line) {
-    const SourceKind kind = sourceKindOf(source);
-    if (kind != SourceKind::Text && kind != SourceKind::Svg) {
-        printErrors({{source, "unknown kind of source (expected .level or .svg)"}});
-        line = out + " unchanged";
-        return false;
-    }
+    // A failure with one cause is told in the one line.
+    line = overwritesInput(source, out);
+    if (!line.empty()) return false;
     stopAtOnce = 1;
     if (stopWatching) _exit(exitOk);
-    const CompiledLevel level = compileSourceFile(source);
+    const SourceFile read = readSourceFile(source);
+    const bool compilable = read.error.empty() && read.kind != SourceKind::Level;
+    const CompiledLevel level = compilable ? compileSource(read, source) : CompiledLevel{};
     stopAtOnce = 0;
-    if (!level.errors.empty()) {
-        printErrors(level.errors);
-        line = out + " unchanged: " + std::to_string(level.errors.size()) + (level.errors.size() == 1 ? " error" : " errors") +
-               " in " + source;
+    if (!read.error.empty()) {
+        line = source + ": " + read.error + "; " + out + " unchanged";
         return false;
     }
-    const std::string failure = replaceFileAtomically(out, encodeLevel(level.triangles));
-    if (!failure.empty()) {
-        std::cerr << failure << "\n";
-        line = out + " unchanged";
+    if (read.kind == SourceKind::Level) {
+        line = source + (read.kindFromExtension ? ": is a built level, not a source ('skorva-level dump' turns it into text)"
+                                                : ": is neither a text source nor an SVG drawing") +
+               "; " + out + " unchanged";
+        return false;
+    }
+    if (errorCount(level) == 1) {
+        line = formatError(level.errors[0]) + "; " + out + " unchanged";
+        return false;
+    }
+    if (!level.errors.empty()) {
+        printErrors(level.errors, level.errorsNotListed);
+        line = out + " unchanged: " + std::to_string(errorCount(level)) + " errors in " + source;
+        return false;
+    }
+    line = replaceFileAtomically(out, encodeLevel(level.triangles));
+    if (!line.empty()) {
+        line += "; " + out + " unchanged";
         return false;
     }
     line = out + ": " + triangleCount(level.triangles.size()) + " written";
@@ -153,22 +184,31 @@ int runBuild(const Arguments& a) {
     return ok ? exitOk : exitFailed;
 }
 
-bool readLevel(const std::string& path, LevelBytes& level) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) return false;
-    level = decodeLevel(bytes);
-    return true;
+// A built level, as much of it as the game reads.
+std::string readLevel(const std::string& path, LevelBytes& level) {
+    const SourceFile read = readSourceFile(path);
+    if (!read.error.empty()) return read.error;
+    if (read.kind != SourceKind::Level) return "is a source, not a built level; build it first";
+    level = decodeLevel(read.bytes, read.size);
+    return "";
 }
 
 int runDump(const Arguments& a) {
     if (a.positional.size() != 1 || !a.options.empty()) return usageError("dump", "dump needs one LEVEL.lev");
     LevelBytes level;
     const std::string& path = a.positional[0];
-    if (!readLevel(path, level)) {
-        std::cerr << path << ": cannot be read\n";
+    // "dump x.lev > x.lev" has emptied the level before it is read; appending
+    // to it would never end well either.
+    if (descriptorIsFile(STDOUT_FILENO, path)) {
+        std::cerr << "skorva-level: standard output is " << path << " itself; dump it into another file\n";
         return exitFailed;
     }
-    if (!level.hasCount || level.triangles.size() < static_cast<std::size_t>(std::max(level.announced, 0))) {
+    const std::string failure = readLevel(path, level);
+    if (!failure.empty()) {
+        std::cerr << path << ": " << failure << "\n";
+        return exitFailed;
+    }
+    if (!gameTakesLevel(level)) {
         std::cerr << path << ": shorter than its triangle count; run check for details\n";
         return exitFailed;
     }
@@ -177,21 +217,42 @@ int runDump(const Arguments& a) {
         for (std::int32_t v : t) std::cout << ' ' << v;
         std::cout << '\n';
     }
-    if (level.extraBytes > 0) std::cerr << path << ": " << level.extraBytes << " bytes after the last triangle left out\n";
-    if (level.triangles.size() > static_cast<std::size_t>(triangleCapacity))
-        std::cerr << path << ": more than " << triangleCapacity << " triangles; build refuses such a level\n";
+    if (level.announced > triangleCapacity)
+        std::cerr << path << ": " << level.announced << " triangles announced; the first " << triangleCapacity
+                  << ", which the game uses, are dumped\n";
+    else if (level.extraBytes > 0)
+        std::cerr << path << ": " << level.extraBytes << " bytes after the last triangle left out\n";
     return exitOk;
 }
 
-int runCheck(const Arguments& a) {
-    if (a.positional.size() != 1 || !a.options.empty()) return usageError("check", "check needs one LEVEL.lev");
-    LevelBytes level;
-    const std::string& path = a.positional[0];
-    if (!readLevel(path, level)) level.opened = false;
-    const CheckReport report = checkLevel(level);
+void printReport(const std::string& path, const CheckReport& report) {
     for (const std::string& e : report.errors) std::cout << path << ": error: " << e << "\n";
     for (const std::string& w : report.warnings) std::cout << path << ": warning: " << w << "\n";
     if (!report.summary.empty()) std::cout << path << ": " << report.summary << "\n";
+}
+
+int runCheck(const Arguments& a) {
+    if (a.positional.size() != 1 || !a.options.empty()) return usageError("check", "check needs one LEVEL.lev or SOURCE");
+    const std::string& path = a.positional[0];
+    const SourceFile read = readSourceFile(path);
+    if (!read.error.empty()) {
+        std::cout << path << ": error: " << read.error << "\n";
+        return exitFailed;
+    }
+    if (read.kind == SourceKind::Level) {
+        const CheckReport report = checkLevel(decodeLevel(read.bytes, read.size));
+        printReport(path, report);
+        return report.errors.empty() ? exitOk : exitFailed;
+    }
+    // A source is checked as the level it builds.
+    const CompiledLevel level = compileSource(read, path);
+    if (!level.errors.empty()) {
+        printErrors(level.errors, level.errorsNotListed, std::cout, "error: ");
+        return exitFailed;
+    }
+    CheckReport report = checkLevel(decodeLevel(encodeLevel(level.triangles)));
+    report.summary = "builds " + report.summary;
+    printReport(path, report);
     return report.errors.empty() ? exitOk : exitFailed;
 }
 
@@ -205,17 +266,32 @@ int runRender(const Arguments& a) {
         if (*end != '\0' || w < 64 || w > 16384) return usageError("render", "--width must be a whole number from 64 to 16384");
         width = static_cast<int>(w);
     }
+    const std::string& out = a.options.at("-o");
+    std::string clash = overwritesInput(a.positional[0], out);
+    if (clash.empty() && a.options.count("--ride")) clash = overwritesInput(a.options.at("--ride"), out);
+    if (!clash.empty()) {
+        std::cerr << clash << "\n";
+        return exitFailed;
+    }
     const CompiledLevel level = compileSourceFile(a.positional[0]);
     if (!level.errors.empty()) {
-        printErrors(level.errors);
+        printErrors(level.errors, level.errorsNotListed);
         return exitFailed;
     }
-    std::vector<Point> ride;
-    if (a.options.count("--ride") && !readRidePath(a.options.at("--ride"), ride)) {
-        std::cerr << a.options.at("--ride") << ": cannot be read\n";
-        return exitFailed;
+    RidePath ride;
+    if (a.options.count("--ride")) {
+        const std::string& ridePath = a.options.at("--ride");
+        const std::string failure = readRidePath(ridePath, ride);
+        if (!failure.empty()) {
+            std::cerr << ridePath << ": " << failure << "\n";
+            return exitFailed;
+        }
+        if (ride.leftOut > 0)
+            std::cerr << ridePath << ": " << ride.leftOut << " of " << ride.frames
+                      << " frames lie farther than " << rideReach << " world units from the start, or are not numbers;"
+                      << " the picture leaves them out\n";
     }
-    const Picture picture = renderLevel(level.triangles, ride, width);
+    const Picture picture = renderLevel(level.triangles, ride.points, width);
     const std::string failure = writePng(a.options.at("-o"), picture);
     if (!failure.empty()) {
         std::cerr << failure << "\n";
@@ -255,6 +331,11 @@ bool eventsNameFile(int fd, const std::string& fileName) {
 int runWatch(const Arguments& a) {
     if (a.positional.size() != 1 || !a.options.count("-o")) return usageError("watch", "watch needs SOURCE and -o OUT.lev");
     const std::string source = a.positional[0], out = a.options.at("-o");
+    const std::string clash = overwritesInput(source, out);
+    if (!clash.empty()) {
+        std::cerr << clash << "\n";
+        return exitFailed;
+    }
     const auto slash = source.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : source.substr(0, slash == 0 ? 1 : slash);
     const std::string fileName = slash == std::string::npos ? source : source.substr(slash + 1);
@@ -284,9 +365,7 @@ int runWatch(const Arguments& a) {
     return exitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usageError("", "no command given");
     const std::string command = args[0];
@@ -312,4 +391,20 @@ int main(int argc, char** argv) {
     if (command == "check") return runCheck(parsed);
     if (command == "render") return runRender(parsed);
     return runWatch(parsed);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every known failure has its own message; this is the last resort that
+    // keeps an unforeseen one to a line and a status.
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "skorva-level: not enough memory for this work\n";
+    } catch (const std::exception& e) {
+        std::cerr << "skorva-level: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "skorva-level: an unexpected failure\n";
+    }
+    return exitFailed;
 }

@@ -19,7 +19,9 @@ struct Colour {
 constexpr Colour edgeRed{255, 0, 0};
 constexpr Colour vehicleGrey{100, 100, 100};
 constexpr Colour wheelBlue{0, 0, 255};
-constexpr Colour bodyGreen{0, 255, 0};
+constexpr Colour bodyRed{255, 0, 0};
+constexpr Colour driveGreen{0, 255, 0};
+constexpr double driveMarkerRadius = 20;  // world units, around wheel 1 at the start
 constexpr Colour rideYellow{255, 255, 0};
 constexpr Colour markWhite{255, 255, 255};
 
@@ -63,6 +65,9 @@ void circle(Picture& p, double cx, double cy, double r, Colour c) {
     }
 }
 
+// False for NaN too.
+bool withinReach(double x, double y) { return std::fabs(x) <= rideReach && std::fabs(y) <= rideReach; }
+
 struct Bounds {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     void add(double x, double y) {
@@ -85,7 +90,7 @@ Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vecto
     for (const FileTriangle& t : triangles)
         for (int k = 0; k < 3; ++k) bounds.add(worldPerFileUnit * t[2 * k], worldPerFileUnit * t[2 * k + 1]);
     for (Point q : ridePath)
-        if (std::isfinite(q.x) && std::isfinite(q.y)) bounds.add(q.x, q.y);
+        if (withinReach(q.x, q.y)) bounds.add(q.x, q.y);
 
     const int inner = std::max(1, width - 2 * marginPixels);
     PictureFrame frame;
@@ -103,16 +108,6 @@ Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vecto
     auto px = [&](double wx) { return (wx - frame.originX) * frame.scale; };
     auto py = [&](double wy) { return (wy - frame.originY) * frame.scale; };
 
-    const StartBody* s = startPose;
-    for (int k = 0; k < 3; ++k) {
-        const int n = (k + 1) % 3;
-        line(picture, px(s[k].x), py(s[k].y), px(s[n].x), py(s[n].y), vehicleGrey);
-    }
-    for (int k = 0; k < 3; ++k)
-        circle(picture, px(s[k].x), py(s[k].y), std::max(2.0, s[k].radius * frame.scale), k == 0 ? bodyGreen : wheelBlue);
-
-    // Edges last among the level's parts, so that they are never hidden by the
-    // vehicle, and red shows only edges.
     for (const FileTriangle& t : triangles)
         for (int k = 0; k < 3; ++k) {
             const int n = (k + 1) % 3;
@@ -120,7 +115,17 @@ Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vecto
                  px(worldPerFileUnit * t[2 * n]), py(worldPerFileUnit * t[2 * n + 1]), edgeRed);
         }
 
-    auto finite = [](Point q) { return std::isfinite(q.x) && std::isfinite(q.y); };
+    // The vehicle over the level, in the game's colours and order.
+    const StartBody* s = startPose;
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        line(picture, px(s[k].x), py(s[k].y), px(s[n].x), py(s[n].y), vehicleGrey);
+    }
+    for (int k = 0; k < 3; ++k)
+        circle(picture, px(s[k].x), py(s[k].y), std::max(2.0, s[k].radius * frame.scale), k == 0 ? bodyRed : wheelBlue);
+    circle(picture, px(s[1].x), py(s[1].y), std::max(3.0, driveMarkerRadius * frame.scale), driveGreen);
+
+    auto finite = [](Point q) { return withinReach(q.x, q.y); };
     for (std::size_t f = 0; f + 1 < ridePath.size(); ++f)
         if (finite(ridePath[f]) && finite(ridePath[f + 1]))
             line(picture, px(ridePath[f].x), py(ridePath[f].y), px(ridePath[f + 1].x), py(ridePath[f + 1].y), rideYellow);
@@ -134,17 +139,23 @@ Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vecto
     return picture;
 }
 
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+}  // namespace
+
 std::string writePng(const std::string& path, const Picture& picture) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return "cannot create " + path + ": " + std::strerror(errno);
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return "cannot write the picture " + path;
+        return "cannot make the picture " + path;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, appendPngBytes, nullptr);
     png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -152,21 +163,48 @@ std::string writePng(const std::string& path, const Picture& picture) {
         png_write_row(png, const_cast<png_bytep>(&picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) return "cannot write the picture " + path;
-    return "";
+    return replaceFileAtomically(path, bytes);
 }
 
-bool readRidePath(const std::string& path, std::vector<Point>& bodyPath) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) return false;
-    constexpr std::size_t recordSize = 64;
-    bodyPath.clear();
-    for (std::size_t offset = 0; offset + recordSize <= bytes.size(); offset += recordSize) {
-        double xy[2];
-        std::memcpy(xy, bytes.data() + offset, sizeof xy);
-        bodyPath.push_back({xy[0], xy[1]});
-    }
+namespace {
+
+constexpr std::size_t recordSize = 64;
+// Springs hold the three bodies together: farther apart than this, a frame is
+// no pose of the vehicle.
+constexpr double bodySpread = 5000;
+
+bool isVehiclePose(const double (&record)[8]) {
+    for (int k = 0; k < 4; ++k)
+        if (!withinReach(record[2 * k], record[2 * k + 1])) return false;  // NaN fails too
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            if (std::hypot(record[2 * a] - record[2 * b], record[2 * a + 1] - record[2 * b + 1]) > bodySpread) return false;
     return true;
+}
+
+}  // namespace
+
+std::string readRidePath(const std::string& path, RidePath& ride) {
+    std::string bytes;
+    const std::string failure = readInputFile(path, bytes);
+    if (!failure.empty()) return failure;
+    if (bytes.size() % recordSize != 0)
+        return "not a recording: " + std::to_string(bytes.size()) + " bytes is not a whole number of " +
+               std::to_string(recordSize) + "-byte records";
+    ride = RidePath{};
+    ride.frames = bytes.size() / recordSize;
+    for (std::size_t f = 0; f < ride.frames; ++f) {
+        double record[8];
+        std::memcpy(record, bytes.data() + f * recordSize, sizeof record);
+        if (f == 0 && !isVehiclePose(record))
+            return std::string("not a recording: its first frame is no pose of the vehicle (numbers out of range, or bodies ") +
+                   "more than " + std::to_string(static_cast<int>(bodySpread)) + " units apart)";
+        if (withinReach(record[0], record[1]))
+            ride.points.push_back({record[0], record[1]});
+        else
+            ++ride.leftOut;
+    }
+    return "";
 }
 
 }  // namespace leveltool

@@ -33,7 +33,20 @@ Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vecto
 // Returns "" on success, else what went wrong.
 std::string writePng(const std::string& path, const Picture& picture);
 
-// The body point's position in every frame of a recording.
-bool readRidePath(const std::string& path, std::vector<Point>& bodyPath);
+// Frames whose body point lies farther than this from the start are left out
+// of a picture: farther than any ride goes, and a box that size would shrink
+// the level out of sight (or overflow).
+constexpr double rideReach = 1e7;
+
+struct RidePath {
+    std::vector<Point> points;  // the body point of every frame drawn
+    std::size_t frames = 0;     // frames in the recording
+    std::size_t leftOut = 0;    // frames beyond rideReach or not numbers
+};
+
+// The body point's path of a recording. A file that is not one (not whole
+// 64-byte records, a first frame that is no start of a ride) is refused:
+// returns "" on success, else what is wrong.
+std::string readRidePath(const std::string& path, RidePath& ride);
 
 }  // namespace leveltool

@@ -1,0 +1,280 @@
+// skorva-level on inputs that are not what they should be: directories,
+// devices, FIFOs, huge files, rides that cannot be drawn, outputs that are
+// the input. Each run has a few seconds and a bounded amount of memory; it
+// must end with its normal result or one clear line and status 1.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/e2e.h"
+#include "tools/level/level_file.h"
+
+namespace {
+
+constexpr double secondsAllowed = 5;
+constexpr long memoryLimitMiB = 1024;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// The tool under a time and memory limit. AddressSanitizer reserves far more
+// address space than any ulimit -v would allow, so there its own limits
+// apply instead; going over them is a sanitizer report, which fails the run.
+e2e::RunResult limitedTool(const std::vector<std::string>& args, const e2e::TempDir& dir,
+                           const std::string& stdoutTo = "") {
+    std::string script = sanitized ? "" : "ulimit -v " + std::to_string(memoryLimitMiB * 1024) + " || exit 99; ";
+    script += "exec \"$@\"";
+    if (!stdoutTo.empty()) script += " >> '" + stdoutTo + "'";
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", e2e::program("skorva-level")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    if (sanitized) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        env.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") + ":hard_rss_limit_mb=" +
+                      std::to_string(memoryLimitMiB) + ":max_allocation_size_mb=" + std::to_string(memoryLimitMiB));
+    }
+    return e2e::run(argv, dir.path(), "", secondsAllowed, env);
+}
+
+const std::string floorText = "poly -200 160 600 160 600 200 -200 200\n";
+
+// A ride along the floor whose later frames may be anywhere.
+std::string rideBytes(const std::vector<std::array<double, 2>>& laterBodyPoints) {
+    std::vector<FrameRecord> records(1 + laterBodyPoints.size());
+    records[0].pos[0] = Vec2(200, 100);
+    records[0].pos[1] = Vec2(100, 200);
+    records[0].pos[2] = Vec2(300, 200);
+    records[0].centre = Vec2(200, 166);
+    for (std::size_t f = 0; f < laterBodyPoints.size(); ++f) {
+        records[f + 1] = records[0];
+        records[f + 1].pos[0] = Vec2(laterBodyPoints[f][0], laterBodyPoints[f][1]);
+    }
+    std::string bytes(records.size() * sizeof(FrameRecord), '\0');
+    std::memcpy(bytes.data(), records.data(), bytes.size());
+    return bytes;
+}
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(19);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// A file of the given size that costs no disk.
+void writeSparse(const std::string& path, const std::string& start, off_t size) {
+    e2e::writeFileBytes(path, start);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+int redPixels(const std::string& pngPath) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, pngPath.c_str())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
+    int red = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) red += rgb[i] == 255 && rgb[i + 1] == 0 && rgb[i + 2] == 0;
+    return red;
+}
+
+constexpr double hugest = std::numeric_limits<double>::max();
+
+struct ToolCase {
+    const char* name;
+    std::function<void(const e2e::TempDir&)> prepare;
+    std::vector<std::string> args;
+    int status;
+    std::string says;                       // in what the tool printed
+    std::vector<std::string> keptFiles = {};  // must hold the same bytes afterwards
+    std::string picture = "";                 // a PNG that must show the level's red edges
+    std::string stdoutTo = "";                // appends the tool's standard output to this file
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
+auto files(std::vector<std::pair<std::string, std::string>> named) {
+    return [named](const e2e::TempDir& dir) {
+        for (const auto& [name, bytes] : named) e2e::writeFileBytes(dir.file(name), bytes);
+    };
+}
+
+auto directory(const std::string& name) {
+    return [name](const e2e::TempDir& dir) {
+        files({{"floor.level", floorText}, {"ride.rec", rideBytes({})}})(dir);
+        ASSERT_EQ(mkdir(dir.file(name).c_str(), 0755), 0);
+    };
+}
+
+auto fifo(const std::string& name) {
+    return [name](const e2e::TempDir& dir) { ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0644), 0); };
+}
+
+auto floorAndLinks() {
+    return [](const e2e::TempDir& dir) {
+        files({{"floor.level", floorText}, {"ride.rec", rideBytes({{250, 100}})}})(dir);
+        ASSERT_EQ(link(dir.file("floor.level").c_str(), dir.file("hard.lev").c_str()), 0);
+        ASSERT_EQ(symlink("floor.level", dir.file("soft.lev").c_str()), 0);
+    };
+}
+
+std::vector<ToolCase> toolCases() {
+    const std::string floorLevel = leveltool::encodeLevel({{-200, 160, 600, 160, 600, 200}, {-200, 160, 600, 200, -200, 200}});
+    std::string manyBadLines;
+    for (int i = 0; i < 100000; ++i) manyBadLines += "bogus 1 2 3\n";
+    return {
+        // Directories, devices and FIFOs are refused at once.
+        {"CheckDirectory", directory("x.lev"), {"check", "x.lev"}, 1, "x.lev: error: cannot be read: it is a directory"},
+        {"CheckDirectorySource", directory("x.level"), {"check", "x.level"}, 1, "it is a directory"},
+        {"DumpDirectory", directory("x.lev"), {"dump", "x.lev"}, 1, "x.lev: cannot be read: it is a directory"},
+        {"BuildDirectory", directory("x.level"), {"build", "x.level", "-o", "out.lev"}, 1, "x.level: cannot be read: it is a directory"},
+        {"RenderDirectory", directory("x.lev"), {"render", "x.lev", "-o", "out.png"}, 1, "it is a directory"},
+        {"RenderRideDirectory", directory("x.rec"), {"render", "floor.level", "-o", "out.png", "--ride", "x.rec"}, 1,
+         "x.rec: cannot be read: it is a directory"},
+        {"CheckDevZero", files({}), {"check", "/dev/zero"}, 1, "/dev/zero: error: cannot be read: it is a device"},
+        {"BuildDevZero", files({}), {"build", "/dev/zero", "-o", "out.lev"}, 1, "it is a device"},
+        {"RenderRideDevZero", files({{"floor.level", floorText}}), {"render", "floor.level", "-o", "o.png", "--ride", "/dev/zero"}, 1,
+         "it is a device"},
+        {"CheckFifoWithoutWriter", fifo("f.lev"), {"check", "f.lev"}, 1, "f.lev: error: cannot be read: it is a FIFO"},
+        {"BuildFifoWithoutWriter", fifo("f.level"), {"build", "f.level", "-o", "out.lev"}, 1, "it is a FIFO"},
+
+        // Huge regular files: a level is read only as far as the game reads
+        // it, a source over the limit is refused.
+        {"CheckLevelWithAGibibyteAfterIt", [floorLevel](const e2e::TempDir& dir) { writeSparse(dir.file("big.lev"), floorLevel, 1L << 30); },
+         {"check", "big.lev"}, 0, "warning: " + std::to_string((1L << 30) - 52) + " bytes after the last triangle"},
+        {"SourceOverTheLimit", [](const e2e::TempDir& dir) { writeSparse(dir.file("big.level"), floorText, 65L << 20); },
+         {"build", "big.level", "-o", "out.lev"}, 1, "big.level: is larger than 64 MiB"},
+
+        // Rides that cannot be drawn whole, and files that are no rides.
+        {"RideSpanningMoreThanTheLargestDouble", files({{"floor.level", floorText}, {"ride.rec", rideBytes({{0, hugest}, {0, -hugest}})}}),
+         {"render", "floor.level", "-o", "out.png", "--ride", "ride.rec"}, 0, "ride.rec: 2 of 3 frames lie farther than", {}, "out.png"},
+        {"RideSpanningFarOnlyInX", files({{"floor.level", floorText}, {"ride.rec", rideBytes({{hugest, 100}, {-hugest, 100}, {1e300, 0}})}}),
+         {"render", "floor.level", "-o", "out.png", "--ride", "ride.rec"}, 0, "3 of 4 frames lie farther than", {}, "out.png"},
+        {"RideOfInfinitiesAndNaN", files({{"floor.level", floorText}, {"ride.rec", rideBytes({{INFINITY, NAN}, {NAN, 0}})}}),
+         {"render", "floor.level", "-o", "out.png", "--ride", "ride.rec"}, 0, "2 of 3 frames", {}, "out.png"},
+        {"RideOfRandomBytes", files({{"floor.level", floorText}, {"ride.rec", randomBytes(64 * 100)}}),
+         {"render", "floor.level", "-o", "out.png", "--ride", "ride.rec"}, 1, "ride.rec: not a recording: its first frame"},
+        {"RideThatIsALevel", files({{"floor.lev", floorLevel}}), {"render", "floor.lev", "-o", "out.png", "--ride", "floor.lev"}, 1,
+         "floor.lev: not a recording: 52 bytes is not a whole number of 64-byte records"},
+        {"RideStartingWithNaN", files({{"floor.level", floorText}, {"ride.rec", rideBytes({{0, 0}}).replace(8, 8, std::string(8, '\xff'))}}),
+         {"render", "floor.level", "-o", "out.png", "--ride", "ride.rec"}, 1, "not a recording: its first frame"},
+
+        // An output that is an input, by name or through a link, is refused
+        // and the input stays as it was.
+        {"BuildOverItsSource", floorAndLinks(), {"build", "floor.level", "-o", "floor.level"}, 1,
+         "the output floor.level is the input floor.level (the same file)", {"floor.level"}},
+        {"BuildOverAHardLinkToItsSource", floorAndLinks(), {"build", "floor.level", "-o", "hard.lev"}, 1, "(the same file)", {"floor.level"}},
+        {"BuildOverASymlinkToItsSource", floorAndLinks(), {"build", "floor.level", "-o", "soft.lev"}, 1, "(the same file)", {"floor.level"}},
+        {"BuildThroughADotPath", floorAndLinks(), {"build", "floor.level", "-o", "./floor.level"}, 1, "(the same file)", {"floor.level"}},
+        {"RenderOverItsSource", floorAndLinks(), {"render", "floor.level", "-o", "floor.level"}, 1, "(the same file)", {"floor.level"}},
+        {"RenderOverItsRide", floorAndLinks(), {"render", "floor.level", "-o", "ride.rec", "--ride", "ride.rec"}, 1,
+         "(the same file)", {"ride.rec"}},
+        {"WatchOverItsSource", floorAndLinks(), {"watch", "floor.level", "-o", "soft.lev"}, 1, "(the same file)", {"floor.level"}},
+        // Outputs that are no files are never replaced by one.
+        {"BuildOntoAFifo", [](const e2e::TempDir& dir) { files({{"floor.level", floorText}})(dir); fifo("out.lev")(dir); },
+         {"build", "floor.level", "-o", "out.lev"}, 1, "cannot replace out.lev: it is a FIFO, not a file"},
+        {"RenderOntoADirectory", directory("out.png"), {"render", "floor.level", "-o", "out.png"}, 1,
+         "cannot replace out.png: it is a directory"},
+        {"DumpOfATextSource", files({{"floor.level", floorText}}), {"dump", "floor.level"}, 1,
+         "floor.level: is a source, not a built level"},
+        {"DumpIntoItsLevel", files({{"floor.lev", floorLevel}}), {"dump", "floor.lev"}, 1, "standard output is floor.lev itself",
+         {"floor.lev"}, "", "floor.lev"},
+
+        // Text sources: a byte-order mark is no command; error text stays short.
+        {"ByteOrderMark", files({{"bom.level", "\xEF\xBB\xBF" + floorText}}), {"build", "bom.level", "-o", "out.lev"}, 0,
+         "out.lev: 2 triangles written"},
+        {"TenMegabyteToken", files({{"long.level", "tri " + std::string(10 << 20, '7') + " 1 2 3 4 5\n"}}),
+         {"build", "long.level", "-o", "out.lev"}, 1, "long.level:1: coordinate '7777777777"},
+        {"ErrorOnEveryLine", files({{"bad.level", manyBadLines}}), {"build", "bad.level", "-o", "out.lev"}, 1, "... and 99980 more errors"},
+    };
+}
+
+class BadLevelToolInput : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(BadLevelToolInput, EndsInTimeWithItsResultOrOneLine) {
+    const ToolCase& c = GetParam();
+    e2e::TempDir dir;
+    c.prepare(dir);
+    std::vector<std::string> kept;
+    for (const std::string& name : c.keptFiles) kept.push_back(e2e::readFileBytes(dir.file(name)));
+
+    const e2e::RunResult r = limitedTool(c.args, dir, c.stdoutTo.empty() ? "" : dir.file(c.stdoutTo));
+    const std::string said = r.out + r.err;
+    std::printf("skorva-level %-38s exited %-3s status %d; said: %.200s\n", c.name, r.exit.exited ? "yes" : "no",
+                r.exit.status, said.c_str());
+    ASSERT_TRUE(r.exit.exited) << "still running after " << secondsAllowed << " s";
+    EXPECT_EQ(r.exit.status, c.status) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(e2e::readFileBytes(dir.file(c.keptFiles[i])), kept[i]) << c.keptFiles[i] << " changed";
+    }
+    if (!c.picture.empty()) {
+        EXPECT_GT(redPixels(dir.file(c.picture)), 100) << "the level is not in the picture";
+    }
+    if (c.status != 0) {
+        // One line; a source with an error on every line shows its first ones.
+        const std::size_t lines = static_cast<std::size_t>(std::count(said.begin(), said.end(), '\n'));
+        EXPECT_LE(lines, c.name == std::string("ErrorOnEveryLine") ? 22u : 1u) << said;
+        EXPECT_LT(said.size(), 40u * 1000) << "error text without bound";
+    }
+    for (const std::string& name : dir.filesEndingWith("")) {
+        EXPECT_NE(name.rfind(".skorva-level-", 0), 0u) << "temporary file left: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BadLevelToolInput, ::testing::ValuesIn(toolCases()),
+                         [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
+
+// watch keeps watching when its source is replaced by a directory, says so,
+// and builds again when a file is back.
+TEST(BadLevelToolWatch, SourceReplacedByADirectory) {
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("floor.level"), floorText);
+    e2e::Child watch({e2e::program("skorva-level"), "watch", "floor.level", "-o", "0.lev"}, dir.path());
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 300 && !done(); ++tries) e2e::sleepSeconds(0.01);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return e2e::fileExists(dir.file("0.lev")); })) << watch.stderrText();
+    const std::string built = e2e::readFileBytes(dir.file("0.lev"));
+
+    ASSERT_EQ(mkdir(dir.file("new").c_str(), 0755), 0);
+    ASSERT_EQ(unlink(dir.file("floor.level").c_str()), 0);
+    ASSERT_EQ(rename(dir.file("new").c_str(), dir.file("floor.level").c_str()), 0);
+    EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("it is a directory") != std::string::npos; })) << watch.stderrText();
+    EXPECT_TRUE(watch.running()) << watch.stderrText();
+    EXPECT_EQ(e2e::readFileBytes(dir.file("0.lev")), built) << "the last good level stays";
+
+    ASSERT_EQ(rmdir(dir.file("floor.level").c_str()), 0);
+    e2e::writeFileBytes(dir.file("next"), "tri 0 160 600 160 600 200\n");
+    ASSERT_EQ(rename(dir.file("next").c_str(), dir.file("floor.level").c_str()), 0);
+    EXPECT_TRUE(waitFor([&] { return e2e::readFileBytes(dir.file("0.lev")).size() == 4 + 24; })) << watch.stderrText();
+
+    watch.signal(SIGTERM);
+    const e2e::ExitResult exit = watch.wait(secondsAllowed);
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0) << watch.stderrText();
+}
+
+}  // namespace
