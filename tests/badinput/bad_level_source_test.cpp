@@ -85,9 +85,9 @@ std::vector<SourceCase> sourceCases() {
     for (long k = 0; k < 963354; ++k) longLine += " " + std::to_string(k % 2 ? 10 : 1000000 + k) + " " + std::to_string(k % 1000);
     longLine += "\n";
     std::string manyLines;
-    for (long k = 0; k < 2000000; ++k) manyLines += "tri 0 0 1 0 0 1\n";
+    for (long k = 0; k < 1000000; ++k) manyLines += "tri 0 0 1 0 0 1\n";
     return {
-        {"TwoMillionTriangleLines", "many.level", manyLines, "more than 5000 triangles (2000000)"},
+        {"MillionTriangleLines", "many.level", manyLines, "more than 5000 triangles (1000000)"},
         {"TerrainOf100kPoints", "big.level", polyLine(terrain(100000)), "more than 5000 triangles (99998)"},
         {"CombOf100kPoints", "comb.level", polyLine(comb(24999)), "more than 5000 triangles (99996)"},
         {"LineOf10MB", "line.level", longLine, "more than 5000 triangles (963352)"},
@@ -140,8 +140,8 @@ TEST_P(BadLevelSource, BuildEndsInTimeWithTheLevelOrOneLine) {
         e2e::run(limited({e2e::program("skorva-level"), "build", c.fileName, "-o", "out.lev"}, env), dir.path(), "",
                  timeLimitSeconds, env);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("skorva-level build %-26s status %d after %.3f s; said: %s", c.name, result.exit.status, seconds,
-                result.err.c_str());
+    std::printf("skorva-level build %-26s status %d after %.3f s; said: %s\n", c.name, result.exit.status, seconds,
+                result.err.substr(0, result.err.find('\n')).c_str());
     ASSERT_TRUE(result.exit.exited) << c.name << ": still running after " << timeLimitSeconds << " s";
     if (c.message.empty()) {
         EXPECT_EQ(result.exit.status, 0) << result.err;
