@@ -1,16 +1,9 @@
-// The digit display: numbers blitted glyph by glyph from the digit strip,
-// whose cells of 20 x 20 pixels start 19 pixels apart.
+// The digit display: numbers blitted glyph by glyph from the digit strip.
 
-#include "display/screen.h"
+#include "display/canvas.h"
+#include "display/digit_strip.h"
 
-namespace {
-
-constexpr int glyphPitch = 19;
-constexpr int glyphSize = 20;
-
-}  // namespace
-
-void Screen::drawNumber(std::int32_t value, int digitCount, std::int32_t x, std::int32_t y) {
+void drawNumber(Canvas& canvas, std::int32_t value, int digitCount, std::int32_t x, std::int32_t y) {
     // 64-bit powers keep a digit count above 10 defined: its leading digits are 0.
     std::int64_t power = 1;
     for (int i = 1; i < digitCount; ++i) power *= 10;
@@ -18,16 +11,17 @@ void Screen::drawNumber(std::int32_t value, int digitCount, std::int32_t x, std:
         // Truncating division: a negative value gives digits 0 to -9, whose
         // source cell starts left of the strip and is clipped by the blit.
         const int digit = static_cast<int>((value / power) % 10);
-        blitDigit(digitImage, glyphPitch * digit, 0, glyphSize, glyphSize, x + glyphPitch * i, y, true);
+        blitDigit(canvas, canvas.digitImage, glyphPitch * digit, 0, glyphSize, glyphSize, x + glyphPitch * i, y,
+                  true);
     }
 }
 
-void Screen::blitDigit(SDL_Surface* image, int srcX, int srcY, int w, int h, int dstX, int dstY,
-                       bool blackKey) {
+void blitDigit(Canvas& canvas, SDL_Surface* image, int srcX, int srcY, int w, int h, int dstX, int dstY,
+               bool blackKey) {
     if (!image) return;
     if (blackKey) SDL_SetColorKey(image, SDL_SRCCOLORKEY, SDL_MapRGB(image->format, 0, 0, 0));
     SDL_Rect source{static_cast<Sint16>(srcX), static_cast<Sint16>(srcY), static_cast<Uint16>(w),
                     static_cast<Uint16>(h)};
     SDL_Rect destination{static_cast<Sint16>(dstX), static_cast<Sint16>(dstY), 0, 0};
-    SDL_UpperBlit(image, &source, surface, &destination);
+    SDL_UpperBlit(image, &source, canvas.surface, &destination);
 }

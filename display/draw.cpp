@@ -1,12 +1,12 @@
 // Drawing primitives: colours, pixels, lines, circles, rectangles and the
-// vehicle's triangle, all written straight into the window surface.
+// vehicle's triangle, all written straight into a canvas's pixels.
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "display/line_stepper.h"
-#include "display/screen.h"
+#include "display/canvas.h"
 
 namespace linestep {
 
@@ -132,46 +132,46 @@ inline void storePixel(SDL_Surface* surface, int x, int y, std::uint32_t colour)
 
 }  // namespace
 
-std::uint32_t Screen::mapColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-    return SDL_MapRGB(surface->format, r, g, b);
+std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return SDL_MapRGB(canvas.surface->format, r, g, b);
 }
 
-void Screen::putPixel(std::int32_t x, std::int32_t y, std::uint32_t colour, bool world) {
+void putPixel(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour, bool world) {
     if (world) {
         int wx, wy;
-        if (!linestep::worldToWindow(x, y, viewCentre, wx, wy)) return;
+        if (!linestep::worldToWindow(x, y, canvas.viewCentre, wx, wy)) return;
         x = wx;
         y = wy;
     } else if (x < 0 || x >= windowWidth || y < 0 || y >= windowHeight) {
         return;
     }
-    storePixel(surface, x, y, colour);
+    storePixel(canvas.surface, x, y, colour);
 }
 
-void Screen::drawLine(double x1, double y1, double x2, double y2, std::uint32_t colour) {
+void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::uint32_t colour) {
     // putPixel for world points with the surface and view held in locals: a
     // byte store may alias them, so the compiler would reload them per pixel.
-    auto* const pixels = static_cast<std::uint8_t*>(surface->pixels);
-    const int pitch = surface->pitch;
-    const Vec2 view = viewCentre;
+    auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
+    const int pitch = canvas.surface->pitch;
+    const Vec2 view = canvas.viewCentre;
     linestep::stepLine(x1, y1, x2, y2, view, [=](std::int32_t x, std::int32_t y) {
         int wx, wy;
         if (linestep::worldToWindow(x, y, view, wx, wy)) std::memcpy(pixels + wy * pitch + wx * 4, &colour, 4);
     });
 }
 
-void Screen::drawCircle(double cx, double cy, double r, std::uint32_t colour) {
+void drawCircle(Canvas& canvas, double cx, double cy, double r, std::uint32_t colour) {
     const CirclePoint* points = circlePoints();
     for (int i = 0; i < circlePointCount; ++i) {
         const double y = points[i].sine * r + cy;
         const double x = points[i].cosine * r + cx;
         if (linestep::fitsInt32(x) && linestep::fitsInt32(y))
-            putPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour, true);
+            putPixel(canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour, true);
     }
 }
 
-void Screen::fillRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                      std::uint32_t colour) {
+void fillRect(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+              std::uint32_t colour) {
     // Only the part inside the window would be written; clipping first keeps
     // the loop short whatever the bounds.
     const std::int32_t left = x0 > 0 ? x0 : 0;
@@ -179,18 +179,43 @@ void Screen::fillRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
     const std::int32_t right = x1 < windowWidth ? x1 : windowWidth;
     const std::int32_t bottom = y1 < windowHeight ? y1 : windowHeight;
     for (std::int32_t x = left; x < right; ++x)
-        for (std::int32_t y = top; y < bottom; ++y) storePixel(surface, x, y, colour);
+        for (std::int32_t y = top; y < bottom; ++y) storePixel(canvas.surface, x, y, colour);
 }
 
-void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Screen& screen, std::uint32_t colour, Vec2 centre,
-                  Vec2 prevCentre) {
-    screen.drawLine(a.x, a.y, b.x, b.y, colour);
-    screen.drawLine(b.x, b.y, c.x, c.y, colour);
-    screen.drawLine(c.x, c.y, a.x, a.y, colour);
+void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, Vec2 centre, Vec2 prevCentre) {
+    drawLine(canvas, a.x, a.y, b.x, b.y, colour);
+    drawLine(canvas, b.x, b.y, c.x, c.y, colour);
+    drawLine(canvas, c.x, c.y, a.x, a.y, colour);
     // Spokes: halving the whole pixel value, not each channel, as the picture
     // has always been drawn; the erase pass repaints the previous frame's.
     const Vec2 hub = colour != 0 ? centre : prevCentre;
     const auto spokeColour =
         static_cast<std::uint32_t>(static_cast<std::int32_t>(colour) / 2);
-    for (const Vec2& v : {a, b, c}) screen.drawLine(v.x, v.y, hub.x, hub.y, spokeColour);
+    for (const Vec2& v : {a, b, c}) drawLine(canvas, v.x, v.y, hub.x, hub.y, spokeColour);
+}
+
+PixelAccess::PixelAccess(const Canvas& canvas) {
+    if (SDL_MUSTLOCK(canvas.surface) && SDL_LockSurface(canvas.surface) == 0) locked_ = canvas.surface;
+}
+
+PixelAccess::~PixelAccess() {
+    if (locked_) SDL_UnlockSurface(locked_);
+}
+
+MemoryCanvas::MemoryCanvas() {
+    canvas.surface =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, windowWidth, windowHeight, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+}
+
+MemoryCanvas::~MemoryCanvas() {
+    if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
+    if (canvas.surface) SDL_FreeSurface(canvas.surface);
+}
+
+bool MemoryCanvas::loadDigitStrip(const char* path) {
+    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    if (!image) return false;
+    if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
+    canvas.digitImage = image;
+    return true;
 }

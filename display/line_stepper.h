@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "display/window_size.h"
 #include "physics/vec2.h"
 
 namespace linestep {
@@ -28,9 +29,11 @@ inline bool fitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; 
 inline bool worldToWindow(std::int32_t x, std::int32_t y, Vec2 view, int& wx, int& wy) {
     const double dx = static_cast<double>(x) - view.x;
     const double dy = static_cast<double>(y) - view.y;
-    if (!(dx > -513.0 && dx < 512.0 && dy > -385.0 && dy < 384.0)) return false;
-    wx = static_cast<int>(dx) + 512;
-    wy = static_cast<int>(dy) + 384;
+    if (!(dx > -(windowMiddleX + 1.0) && dx < windowWidth - windowMiddleX && dy > -(windowMiddleY + 1.0) &&
+          dy < windowHeight - windowMiddleY))
+        return false;
+    wx = static_cast<int>(dx) + windowMiddleX;
+    wy = static_cast<int>(dy) + windowMiddleY;
     return true;
 }
 
@@ -44,8 +47,9 @@ Run exactRun(double v, double step);
 
 // A world pixel (x, y) can land in the window around view only if
 // view - 513 < x < view + 512 on each axis; values further out are skipped.
-constexpr double reachBelow = 514.0;  // one more than the window reach, for the truncation
-constexpr double reachAbove = 513.0;
+// The wider axis's reach serves both.
+constexpr double reachBelow = windowMiddleX + 2.0;  // one more than the window reach, for the truncation
+constexpr double reachAbove = windowMiddleX + 1.0;
 
 // Lines up to this many steps are walked one unit at a time, as designed.
 constexpr double shortLineSteps = 4096.0;

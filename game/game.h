@@ -1,20 +1,27 @@
 #pragma once
-// What one run of the game holds: the run mode, the vehicle, the level and the
-// recording it writes or replays. The entry owns exactly one.
+// What one ride holds: the run mode, the vehicle, the controls and game
+// clock, the level and the recording it writes or replays. The entry owns
+// exactly one; tests and tools make their own.
 
 #include <string>
 
 #include "level/level.h"
+#include "physics/controls.h"
 #include "physics/sim_state.h"
 #include "recording/recording.h"
 
 struct Game {
     bool recordMode = true;
-    // The level a ride re-reads every 1000 frames, relative to the working
-    // directory: "0.lev", or the file named with --level.
-    std::string liveLevelPath = "0.lev";
     SimState sim;
+    ControlState controls;  // record mode: turn and boost timers, energy, the game clock
     Level level;
+    // Every 1000th frame of a recording ride re-reads this level, relative to
+    // the working directory, so a level being edited shows up while the game
+    // runs: "0.lev", or the file named with --level. Empty: the level stays as
+    // it was loaded.
+    std::string liveLevelPath = "0.lev";
     Recorder recorder;  // record mode
     Player player;      // replay mode
 };
+
+constexpr int framesPerLevelReload = 1000;

@@ -14,8 +14,8 @@
 #include <iostream>
 #include <string>
 
-#include "display/screen.h"
-#include "game/frame_loop.h"
+#include "display/window.h"
+#include "game/frame.h"
 #include "game/game.h"
 #include "recording/recording.h"
 
@@ -191,16 +191,32 @@ void reportNoWindow(bool driverChosenByUser) {
 // starts from the start pose with full controls and a recording of its own.
 // Its frame count starts at 0 as well, so its first frame re-reads the live
 // level, as the first frame of a game does, and then every 1000th.
-void startNewRide(Game& g, Screen& screen, const std::string& baseDir) {
+void startNewRide(Game& g, Window& window, const std::string& baseDir) {
     g.sim = SimState();
     g.sim.gravity = gravityOn;
     initSimState(g.sim);
-    screen.controls = ControlState();
-    screen.restartRequested = false;
-    // The old ride's picture is not erased by the new ride's first frame,
-    // which repaints the start pose's previous frame instead.
-    SDL_FillRect(screen.surface, nullptr, 0);
+    g.controls = ControlState();
+    clearWindow(window);
     openRecording(g, baseDir);
+}
+
+// Frames until the window is closed or Esc is pressed (or SIGTERM / SIGINT
+// arrive, which SDL turns into the same quit event as closing the window), or
+// a replay ends. Backspace in a recording ride closes that ride and starts a
+// new one; a quit in the same frame wins. A frame that has begun is always
+// completed, recorded and presented.
+void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
+    Keys keys = window.keys();
+    for (;;) {
+        const FrameEnd end = runFrame(g, window.canvas, keys);
+        const WindowEvents events = window.endFrame(end.keysLeft);
+        if (events.quit || end.rideOver) return;
+        keys = events.keys;
+        if (events.newRide && g.recordMode) {
+            closeRecordingStream(g);
+            startNewRide(g, window, baseDir);
+        }
+    }
 }
 
 }  // namespace
@@ -241,10 +257,9 @@ int main(int argc, char** argv) {
     if (game.recordMode && access((baseDir + "nums.bmp").c_str(), F_OK) != 0)
         tellWhereTheGameLooked(baseDir, "nums.bmp");
 
-    const bool driverChosenByUser = videoDriverChosenByUser();  // the Screen picks one otherwise
-    bool running = true;
-    Screen screen(running, game.recordMode, baseDir);
-    if (!screen.surface) {
+    const bool driverChosenByUser = videoDriverChosenByUser();  // the Window picks one otherwise
+    Window window(game.recordMode, baseDir);
+    if (!window.isOpen()) {
         reportNoWindow(driverChosenByUser);
         closeRecordingStream(game);
         return 1;
@@ -254,13 +269,7 @@ int main(int argc, char** argv) {
     if (game.recordMode) openRecording(game, baseDir);
 
     initSimState(game.sim);
-    for (;;) {
-        runFrameLoop(screen, running, game);
-        if (!screen.restartRequested) break;
-        closeRecordingStream(game);
-        startNewRide(game, screen, baseDir);
-        running = true;
-    }
+    if (!window.digitStripMissing) runWindowLoop(window, game, baseDir);
 
     closeRecordingStream(game);
     return 0;

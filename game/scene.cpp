@@ -10,50 +10,44 @@ struct Palette {
     std::uint32_t black, red, blue, grey, green;
 };
 
-Palette mapPalette(const Screen& screen) {
-    return {screen.mapColour(0, 0, 0), screen.mapColour(255, 0, 0), screen.mapColour(0, 0, 255),
-            screen.mapColour(100, 100, 100), screen.mapColour(0, 255, 0)};
+Palette mapPalette(const Canvas& canvas) {
+    return {mapColour(canvas, 0, 0, 0), mapColour(canvas, 255, 0, 0), mapColour(canvas, 0, 0, 255),
+            mapColour(canvas, 100, 100, 100), mapColour(canvas, 0, 255, 0)};
 }
 
 std::int32_t levelTriangleCount(const Level& level) {
     return level.triangleCount > 0 ? level.triangleCount : 0;
 }
 
-void drawTriangleEdge(Screen& screen, const Level& level, std::int32_t i, int e, std::uint32_t colour) {
+void drawTriangleEdge(Canvas& canvas, const Level& level, std::int32_t i, int e, std::uint32_t colour) {
     const Vec2& from = level.levelVerts[3 * i + e];
     const Vec2& to = level.levelVerts[3 * i + (e + 1) % 3];
-    screen.drawLine(from.x, from.y, to.x, to.y, colour);
+    drawLine(canvas, from.x, from.y, to.x, to.y, colour);
 }
 
-void eraseLevel(Screen& screen, const Level& level, Vec2 view, std::uint32_t black) {
+void eraseLevel(Canvas& canvas, const Level& level, Vec2 view, std::uint32_t black) {
     for (std::int32_t i = 0; i < levelTriangleCount(level); ++i)
         if (triangleInView(level, i, view))
-            for (int e = 0; e < 3; ++e) drawTriangleEdge(screen, level, i, e, black);
+            for (int e = 0; e < 3; ++e) drawTriangleEdge(canvas, level, i, e, black);
 }
 
-void drawLevel(Screen& screen, const Level& level, const SimState& sim, const Palette& colours) {
+void drawLevel(Canvas& canvas, const Level& level, const SimState& sim, const Palette& colours) {
     for (std::int32_t i = 0; i < levelTriangleCount(level); ++i)
         if (triangleInView(level, i, sim.centre))
             for (int e = 0; e < 3; ++e) {
                 const bool touched = sim.touchedEdges.contains(EdgeRef{i, e});
-                drawTriangleEdge(screen, level, i, e, touched ? colours.blue : colours.red);
+                drawTriangleEdge(canvas, level, i, e, touched ? colours.blue : colours.red);
             }
 }
 
 // The vehicle at the given positions: the triangle with its spokes, the
 // three bodies' circles and the drive-wheel marker.
-void drawVehicle(Screen& screen, const SimState& sim, const Vec2 (&pos)[3], std::int32_t driveWheel,
+void drawVehicle(Canvas& canvas, const SimState& sim, const Vec2 (&pos)[3], std::int32_t driveWheel,
                  const std::uint32_t (&bodyColours)[3], std::uint32_t triangleColour,
                  std::uint32_t markerColour) {
-    drawTriangle(pos[0], pos[1], pos[2], screen, triangleColour, sim.centre, sim.prevCentre);
-    for (int k = 0; k < 3; ++k) screen.drawCircle(pos[k].x, pos[k].y, sim.radius[k], bodyColours[k]);
-    screen.drawCircle(pos[driveWheel].x, pos[driveWheel].y, driveMarkerRadius, markerColour);
-}
-
-void keepDrawnState(SimState& sim) {
-    sim.prevDriveWheel = sim.driveWheel;
-    sim.prevCentre = sim.centre;
-    for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
+    drawTriangle(pos[0], pos[1], pos[2], canvas, triangleColour, sim.centre, sim.prevCentre);
+    for (int k = 0; k < 3; ++k) drawCircle(canvas, pos[k].x, pos[k].y, sim.radius[k], bodyColours[k]);
+    drawCircle(canvas, pos[driveWheel].x, pos[driveWheel].y, driveMarkerRadius, markerColour);
 }
 
 // trunc(v) as a HUD number, or nothing when v has no int32 value.
@@ -63,15 +57,15 @@ bool hudValue(double v, std::int32_t& value) {
     return true;
 }
 
-void drawHudBoxes(Screen& screen, std::uint32_t black) {
-    screen.fillRect(0, 0, 60, 22, black);
-    screen.fillRect(100, 0, 160, 22, black);
+void drawHudBoxes(Canvas& canvas, std::uint32_t black) {
+    fillRect(canvas, 0, 0, 60, 22, black);
+    fillRect(canvas, 100, 0, 160, 22, black);
 }
 
-void drawHudNumbers(Screen& screen, Vec2 bodyPoint) {
+void drawHudNumbers(Canvas& canvas, Vec2 bodyPoint) {
     std::int32_t value = 0;
-    if (hudValue(bodyPoint.x / windowWidth, value)) screen.drawNumber(value, 3, 0, 0);
-    if (hudValue(bodyPoint.y / windowHeight, value)) screen.drawNumber(value, 3, 100, 0);
+    if (hudValue(bodyPoint.x / windowWidth, value)) drawNumber(canvas, value, 3, 0, 0);
+    if (hudValue(bodyPoint.y / windowHeight, value)) drawNumber(canvas, value, 3, 100, 0);
 }
 
 }  // namespace
@@ -85,24 +79,22 @@ bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
     return false;
 }
 
-void drawScene(Screen& screen, SimState& sim, const Level& level, bool recordMode) {
-    const Palette colours = mapPalette(screen);
-    const bool mustLock = SDL_MUSTLOCK(screen.surface);
-    if (mustLock) SDL_LockSurface(screen.surface);
+void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode) {
+    const Palette colours = mapPalette(canvas);
+    {
+        const PixelAccess access(canvas);
 
-    screen.setViewCentre(sim.prevCentre);
-    eraseLevel(screen, level, sim.prevCentre, colours.black);
-    const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
-    drawVehicle(screen, sim, sim.prevPos, sim.prevDriveWheel, allBlack, colours.black, colours.black);
+        setViewCentre(canvas, sim.prevCentre);
+        eraseLevel(canvas, level, sim.prevCentre, colours.black);
+        const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
+        drawVehicle(canvas, sim, sim.prevPos, sim.prevDriveWheel, allBlack, colours.black, colours.black);
 
-    screen.setViewCentre(sim.centre);
-    drawLevel(screen, level, sim, colours);
-    const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
-    drawVehicle(screen, sim, sim.pos, sim.driveWheel, bodyColours, colours.grey, colours.green);
+        setViewCentre(canvas, sim.centre);
+        drawLevel(canvas, level, sim, colours);
+        const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
+        drawVehicle(canvas, sim, sim.pos, sim.driveWheel, bodyColours, colours.grey, colours.green);
 
-    keepDrawnState(sim);
-
-    drawHudBoxes(screen, colours.black);
-    if (mustLock) SDL_UnlockSurface(screen.surface);
-    if (recordMode) drawHudNumbers(screen, sim.pos[0]);
+        drawHudBoxes(canvas, colours.black);
+    }
+    if (recordMode) drawHudNumbers(canvas, sim.pos[0]);
 }

@@ -4,33 +4,17 @@
 #include <fstream>
 #include <vector>
 
-namespace {
-
-std::int32_t decodeInt32(const unsigned char* bytes) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) |
-                               static_cast<std::uint32_t>(bytes[1]) << 8 |
-                               static_cast<std::uint32_t>(bytes[2]) << 16 |
-                               static_cast<std::uint32_t>(bytes[3]) << 24;
-    std::int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-constexpr std::size_t bytesPerTriangle = 24;
-
-}  // namespace
-
 LevelLoadResult loadLevel(Level& level, const std::string& path) {
     LevelLoadResult result{LevelLoadStatus::Unopened, 0, level.triangleCount};
     std::ifstream in(path, std::ios::binary);
     if (!in) return result;
 
-    unsigned char countBytes[4];
+    unsigned char countBytes[levelCountBytes];
     if (!in.read(reinterpret_cast<char*>(countBytes), sizeof countBytes)) {
         result.status = LevelLoadStatus::NoCount;
         return result;
     }
-    result.announced = decodeInt32(countBytes);
+    result.announced = decodeInt32LE(countBytes);
 
     const std::int32_t wanted = result.announced > maxTriangles ? maxTriangles : result.announced;
     if (wanted <= 0) {
@@ -44,7 +28,7 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
 
     // Read into a scratch buffer first, so a short file never leaves a
     // half-replaced level behind.
-    std::vector<unsigned char> body(static_cast<std::size_t>(wanted) * bytesPerTriangle);
+    std::vector<unsigned char> body(static_cast<std::size_t>(wanted) * levelTriangleBytes);
     in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
     if (static_cast<std::size_t>(in.gcount()) != body.size()) {
         result.status = LevelLoadStatus::Truncated;
@@ -52,8 +36,8 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
     }
 
     for (std::size_t v = 0; v < static_cast<std::size_t>(wanted) * 3; ++v) {
-        const double x = decodeInt32(&body[v * 8]);
-        const double y = decodeInt32(&body[v * 8 + 4]);
+        const double x = decodeInt32LE(&body[v * 8]);
+        const double y = decodeInt32LE(&body[v * 8 + 4]);
         level.levelVerts[v] = Vec2(levelScale * x, levelScale * y);
     }
     computeTriangleBounds(level.levelVerts.data(), wanted, level.bounds.data());

@@ -1,18 +1,16 @@
 #pragma once
-// The level store and its loader. "0.lev": a little-endian int32 triangle count
-// N, then per triangle three (x, y) vertices of int32 file units; in memory
-// every coordinate is scaled by 1.5 into world units.
+// The level store and its loader (the file format is in level_format.h); in
+// memory every coordinate is scaled by levelScale into world units.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "level/level_format.h"
 #include "physics/level_view.h"
 #include "physics/triangle_bounds.h"
 #include "physics/vec2.h"
 
-constexpr std::int32_t maxTriangles = 5000;
-constexpr double levelScale = 1.5;
 
 struct Level {
     std::array<Vec2, 3 * maxTriangles> levelVerts{};

@@ -49,20 +49,17 @@ EdgeRef cornerEdge(std::int32_t triangle, int corner) { return EdgeRef{triangle,
 
 // Every corner is tested against the same p; the last hit wins and each hit
 // notes its edge.
-bool cornerSearch(const Vec2* v, Vec2 p, double r, Vec2& newPos, Vec2& normal,
-                  std::int32_t triangle, SimState& sim) {
-    bool hit = false;
+void cornerSearch(const Vec2* v, Vec2 p, double r, std::int32_t triangle, CircleTriangleContact& found) {
     for (int j = 0; j < 3; ++j) {
         Vec2 d = p - v[j];
         const double len = d.normalize();
         if (len < r - cornerSlack) {
-            newPos = v[j] + d * (r - cornerSlack);
-            normal = d;
-            sim.touchedEdges.add(cornerEdge(triangle, j));
-            hit = true;
+            found.kind = CircleTriangleContact::Kind::Corner;
+            found.newPos = v[j] + d * (r - cornerSlack);
+            found.normal = d;
+            found.touched[found.touchedCount++] = cornerEdge(triangle, j);
         }
     }
-    return hit;
 }
 
 }  // namespace
@@ -84,28 +81,28 @@ bool segmentContact(Vec2 p, Vec2 a, Vec2 b, double& dist, Vec2* foot, Vec2* norm
     return true;
 }
 
-bool collideCircleTriangle(const Vec2* vertices, Vec2 p, double r, Vec2& newPos, Vec2& normal,
-                           std::int32_t body, std::int32_t triangle, SimState& sim) {
-    if (allBeyondCircle(vertices, p, r)) return false;
+CircleTriangleContact collideCircleTriangle(const Vec2* vertices, Vec2 p, double r, Vec2 prevPos, Vec2 vel,
+                                            std::int32_t triangle) {
+    CircleTriangleContact found;
+    if (allBeyondCircle(vertices, p, r)) return found;
 
     const EdgeHit best = nearestEdge(vertices, p);
-    bool contact = false;
     if (best.edge >= 0 && best.dist < r) {
-        newPos = best.foot + best.normal * r;
-        normal = best.normal;
-        sim.touchedEdges.add(EdgeRef{triangle, best.edge});
-        contact = true;
+        found.kind = CircleTriangleContact::Kind::Edge;
+        found.newPos = best.foot + best.normal * r;
+        found.normal = best.normal;
+        found.touched[found.touchedCount++] = EdgeRef{triangle, best.edge};
     } else if (r + cornerSlack < best.dist) {
-        contact = cornerSearch(vertices, p, r, newPos, normal, triangle, sim);
+        cornerSearch(vertices, p, r, triangle, found);
     }
-    if (!contact) return false;
+    if (found.kind == CircleTriangleContact::Kind::None) return found;
 
     // A push the same way the body is already travelling would carry it on
     // through the surface: put it back where the previous frame left it.
-    if (dot(p - newPos, p - sim.prevPos[body]) < 0) {
-        sim.pos[body] = sim.prevPos[body];
-        sim.vel[body] = sim.vel[body] / 2;
-        return false;
+    if (dot(p - found.newPos, p - prevPos) < 0) {
+        found.kind = CircleTriangleContact::Kind::FallBack;
+        found.newPos = prevPos;
+        found.newVel = vel / 2;
     }
-    return true;
+    return found;
 }

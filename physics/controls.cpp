@@ -1,16 +1,15 @@
 #include "physics/controls.h"
 
-#include "physics/keys.h"
-
 namespace {
 
 constexpr double driveImpulse = 1.5;
 constexpr double rotationImpulse = 8.0;
-constexpr std::int32_t rotationCooldownMs = 500;
+constexpr std::int32_t rotationCooldownTicks = 500;
 constexpr double brakeFactor = 0.2;
 constexpr double boostImpulse = 35.0;
 constexpr std::int32_t boostCost = 150;
-constexpr std::int32_t boostTurnDelayMs = 400;
+constexpr std::int32_t boostTurnDelayTicks = 400;
+constexpr std::int32_t refillDelayTicks = 3000;
 constexpr double spreadLift = 3.0;
 constexpr double nudgeStep = 5.0;
 
@@ -28,7 +27,7 @@ void drive(SimState& sim) {
 }
 
 bool rotationCooldownOver(const ControlState& controls) {
-    return controls.turnTime == -1 || controls.clock > controls.turnTime + rotationCooldownMs;
+    return controls.turnTime == -1 || controls.clock > controls.turnTime + rotationCooldownTicks;
 }
 
 // Each body's direction at right angles to its offset from the centre; a body
@@ -59,7 +58,7 @@ void boost(SimState& sim, ControlState& controls, double impulse) {
     Vec2 u = sim.centre - sim.pos[0];
     u.normalize();
     sim.vel[0] += impulse * u;
-    controls.turnTime = controls.clock + boostTurnDelayMs;
+    controls.turnTime = controls.clock + boostTurnDelayTicks;
     controls.boostTime = controls.clock;
     controls.energy -= boostCost;
 }
@@ -86,14 +85,14 @@ bool heldOnEveryFrame(int code) {
 // SDL sets an entry only on a key-down event and key repeat is off, so clearing
 // an entry makes its key act once per press. Codes from 256 on (arrows, shift)
 // and the nudge keys stay set while held.
-void resetOneShotKeys(unsigned char* keys) {
+void resetOneShotKeys(Keys& keys) {
     for (int code = 0; code < key::resetRangeEnd; ++code)
         if (!heldOnEveryFrame(code)) keys[code] = 0;
 }
 
 }  // namespace
 
-void applyControls(unsigned char* keys, SimState& sim, ControlState& controls) {
+void applyControls(Keys& keys, SimState& sim, ControlState& controls) {
     if (keys[key::up]) drive(sim);
     if (keys[key::left] && rotationCooldownOver(controls)) rotate(sim, controls, -rotationImpulse);
     if (keys[key::right] && rotationCooldownOver(controls)) rotate(sim, controls, rotationImpulse);
@@ -108,4 +107,9 @@ void applyControls(unsigned char* keys, SimState& sim, ControlState& controls) {
     if (keys[key::s]) nudge(sim, &Vec2::y, nudgeStep);
     if (keys[key::space]) sim.driveWheel = otherWheel(sim.driveWheel);
     resetOneShotKeys(keys);
+}
+
+void advanceGameClock(ControlState& controls) {
+    controls.clock += gameClockTicksPerFrame;
+    if (controls.clock > controls.boostTime + refillDelayTicks) controls.energy = fullEnergy;
 }

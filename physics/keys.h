@@ -1,6 +1,9 @@
 #pragma once
 // Key codes of SDL 1.2's key-state array, named here so that the controls and
-// the replay's fast-forward can be driven by any byte array, SDL's or a test's.
+// the replay's fast-forward can be driven by any key state, the window's, a
+// test's or one rebuilt from a ride log.
+
+#include <array>
 
 namespace key {
 constexpr int returnKey = 13;
@@ -22,3 +25,9 @@ constexpr int leftShift = 304;
 constexpr int resetRangeEnd = 256;
 constexpr int stateArraySize = 323;  // SDLK_LAST in SDL 1.2
 }  // namespace key
+
+// The key state a frame sees, indexed by SDL 1.2 key code: non-zero while the
+// key counts as pressed. A plain value with the layout of SDL's own array, so
+// the window copies SDL's state in and out and a frame can be driven from any
+// source without a window.
+using Keys = std::array<unsigned char, key::stateArraySize>;

@@ -55,7 +55,27 @@ struct SimState {
 // Gravity when it is switched on; the entry sets it as soon as the run mode is known.
 constexpr Vec2 gravityOn{0.0, 0.4};
 
+// One body of the start pose, in world units.
+struct BodyStart {
+    Vec2 pos;
+    double radius;
+    double mass;
+};
+// The body point above the middle of the two wheels. The level tool checks
+// levels against the same pose.
+constexpr BodyStart vehicleStart[3] = {
+    {{200.0, 100.0}, 10.0, 3.0},
+    {{100.0, 200.0}, 15.0, 10.0},
+    {{300.0, 200.0}, 15.0, 10.0},
+};
+
 // The start pose: body point above the middle of the two wheels, every spring
 // longer than its rest length so the triangle draws together at once. Leaves
 // gravity, centre, contacts, frameCount and touchedEdges as they are.
 void initSimState(SimState& sim);
+
+// Keeps what a frame drew (pos, centre, driveWheel) as the previous frame's
+// values: the next frame's erase pass repaints exactly that, and its time step
+// takes velocities from prevPos, so a nudge made by the controls after this
+// counts as motion of the next frame.
+void keepDrawnState(SimState& sim);

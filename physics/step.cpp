@@ -6,6 +6,10 @@ namespace {
 
 constexpr int substeps = 3;
 constexpr double centreWeight = 0.67;
+// Divides each spring's share once per term and once more when the summed
+// correction is applied. The two divisions are not one by 2.25: each rounds,
+// and rides reproduce bit for bit only with the divisions as they stand. With
+// the substeps, one spring alone removes 1 / 6.75 of its stretch per substep.
 constexpr double springShareDivisor = 1.5;
 
 void applyGravityAndMotion(SimState& sim) {
@@ -13,14 +17,21 @@ void applyGravityAndMotion(SimState& sim) {
     for (int k = 0; k < 3; ++k) sim.pos[k] += sim.vel[k] / substeps;
 }
 
+// Applies one test's findings in the order the test used to write them
+// itself: touched edges first, then the body's position (and, on a fall-back,
+// its velocity), so later tests see the positions the earlier ones left.
 void collideBody(SimState& sim, const Vec2* vertices, std::int32_t body, std::int32_t triangle) {
-    Vec2 newPos;
-    Vec2 normal;
-    if (collideCircleTriangle(vertices, sim.pos[body], sim.radius[body], newPos, normal, body,
-                              triangle, sim)) {
+    const CircleTriangleContact found = collideCircleTriangle(vertices, sim.pos[body], sim.radius[body],
+                                                              sim.prevPos[body], sim.vel[body], triangle);
+    if (found.kind == CircleTriangleContact::Kind::None) return;
+    for (int k = 0; k < found.touchedCount; ++k) sim.touchedEdges.add(found.touched[k]);
+    if (found.isContact()) {
         sim.contact[body] = true;
-        sim.contactVec[body] = normal;
-        sim.pos[body] = newPos;
+        sim.contactVec[body] = found.normal;
+        sim.pos[body] = found.newPos;
+    } else {
+        sim.pos[body] = found.newPos;
+        sim.vel[body] = found.newVel;
     }
 }
 
@@ -45,6 +56,9 @@ void collideBodyByBody(SimState& sim, LevelView level) {
 
 }  // namespace
 
+// Five separate roundings in this order. Any regrouping (0.67 * pos[1] +
+// 0.335 * ..., or the midpoint first) gives other last bits, and the centre
+// is both recorded and the pivot of the controls, so every ride would change.
 Vec2 centrePoint(const Vec2 pos[3]) {
     const Vec2 a = pos[2] - pos[1];
     const Vec2 b = 0.5 * a;

@@ -1,4 +1,4 @@
-// drawScene on the dummy video driver's surface: the capacity's worst case,
+// drawScene on a canvas in memory: the capacity's worst case,
 // 5000 level triangles all within the view box, an extreme of 5000 large
 // overlapping ones, and a level shaped like a ride, with about 30 in view.
 // Reports time per frame and window pixels written per second.
@@ -16,14 +16,9 @@
 
 namespace {
 
-Screen& benchScreen() {
-    static bool running = true;
-    static Screen* screen = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        return new Screen(running, false, "");
-    }();
-    return *screen;
+Canvas& benchCanvas() {
+    static MemoryCanvas* canvas = new MemoryCanvas;
+    return canvas->canvas;
 }
 
 // Level coordinates are file integers times 1.5.
@@ -111,10 +106,11 @@ double framePixels(const Level& level, const SimState& sim) {
 }
 
 void runScene(benchmark::State& state, const Level& level) {
-    Screen& screen = benchScreen();
+    Canvas& canvas = benchCanvas();
+    if (!canvas.surface) state.SkipWithError("no canvas in memory");
     SimState sim = vehicle();
     for (auto _ : state) {
-        drawScene(screen, sim, level, false);
+        drawScene(canvas, sim, level, false);
         benchmark::ClobberMemory();
     }
     state.counters["pixels/frame"] = framePixels(level, sim);

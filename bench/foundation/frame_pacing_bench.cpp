@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-#include "display/screen.h"
+#include "display/window.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ double processSeconds() {
 void BM_EmptyFramePeriod(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    bool running = true;
-    static Screen screen(running, false, "");
+    static Window window(false, "");
+    if (!window.isOpen()) state.SkipWithError("no window");
     std::vector<double> periods;
     auto last = std::chrono::steady_clock::now();
     const double cpuStart = processSeconds();
     for (auto _ : state) {
-        screen.endFrame([](unsigned char*) {});
+        benchmark::DoNotOptimize(window.endFrame(Keys{}));
         const auto now = std::chrono::steady_clock::now();
         periods.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;

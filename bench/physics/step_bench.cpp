@@ -66,8 +66,9 @@ BenchLevel courseLevel() {
     return level;
 }
 
-// One ride of framesPerRide frames from the start pose with no key, as the
-// frame loop runs them.
+// One ride of framesPerRide frames from the start pose with no key: the
+// frame's time step alone, the drawing and the rest of the frame left out
+// (bench_frame runs whole frames).
 void ride(LevelView view, benchmark::State& state) {
     for (auto _ : state) {
         SimState sim;
@@ -76,7 +77,7 @@ void ride(LevelView view, benchmark::State& state) {
         for (int frame = 0; frame < framesPerRide; ++frame) {
             sim.touchedEdges.clear();
             stepPhysics(sim, view);
-            for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
+            keepDrawnState(sim);
         }
         benchmark::DoNotOptimize(sim.pos);
     }

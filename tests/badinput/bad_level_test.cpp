@@ -19,21 +19,17 @@
 
 namespace {
 
-using badinput::putInt32;
-
 constexpr double endSeconds = 1.0;
 
 std::string levelBytes(std::int32_t count, const std::vector<e2e::FileTriangle>& triangles) {
     std::string bytes;
-    putInt32(bytes, count);
+    appendInt32LE(bytes, count);
     for (const e2e::FileTriangle& t : triangles)
-        for (std::int32_t v : t) putInt32(bytes, v);
+        for (std::int32_t v : t) appendInt32LE(bytes, v);
     return bytes;
 }
 
-std::string levelBytes(const std::vector<e2e::FileTriangle>& triangles) {
-    return levelBytes(static_cast<std::int32_t>(triangles.size()), triangles);
-}
+std::string levelBytes(const std::vector<e2e::FileTriangle>& triangles) { return encodeLevelFile(triangles); }
 
 // A floor under the start, in file units (world / 1.5).
 const std::vector<e2e::FileTriangle> floorUnderStart = {{-2000, 200, 2000, 200, 2000, 400},

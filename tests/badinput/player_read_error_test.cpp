@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "recording/recording.h"
-#include "tests/support/e2e.h"
+#include "tests/support/files.h"
 
 namespace {
 
 TEST(PlayerReadError, ADirectoryEndsTheReplayAtOnce) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     Player player;
     ASSERT_TRUE(openPlayer(player, dir.path())) << "a directory opens for reading on Linux";
     SimState sim;

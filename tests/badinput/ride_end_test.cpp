@@ -85,14 +85,7 @@ std::optional<std::int32_t> framesRun(pid_t pid, unsigned long address) {
     return frames;
 }
 
-std::string floorLevel() {
-    std::string level;
-    const std::vector<e2e::FileTriangle> floor = e2e::flatFloor(300);
-    badinput::putInt32(level, static_cast<std::int32_t>(floor.size()));
-    for (const e2e::FileTriangle& t : floor)
-        for (std::int32_t v : t) badinput::putInt32(level, v);
-    return level;
-}
+std::string floorLevel() { return encodeLevelFile(e2e::flatFloor(300)); }
 
 // A ride of the real game that can be stopped to count its frames.
 class RideEnd : public ::testing::Test {

@@ -84,9 +84,4 @@ std::size_t ridesAtOnce() {
     return processors < 2 ? 2 : processors > 8 ? 8 : processors;
 }
 
-void putInt32(std::string& bytes, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
-}
-
 }  // namespace badinput

@@ -33,7 +33,4 @@ std::size_t ridesAtOnce();
 // The recording the game wrote in dir ("" when there is none or several).
 std::string recordingIn(const e2e::TempDir& dir);
 
-// Little-endian 32-bit integers, as in a level file.
-void putInt32(std::string& bytes, std::int32_t value);
-
 }  // namespace badinput

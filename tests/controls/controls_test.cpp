@@ -1,6 +1,6 @@
-// The player's key step on a hand-built vehicle, frame by frame: the key-state
-// array is the test's own, and a frame ends as the Screen ends it (clock + 33,
-// then the energy refill).
+// The player's key step on a hand-built vehicle, frame by frame: the key state
+// is the test's own, and a frame ends as the game's frame ends it (the game
+// clock advanced, then the energy refill).
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 struct Rig {
     SimState sim;
     ControlState controls;
-    std::array<unsigned char, key::stateArraySize> keys{};
+    Keys keys{};
 
     Rig() {
         initSimState(sim);
@@ -27,11 +27,10 @@ struct Rig {
 
     void press(int code) { keys[code] = 1; }
     void release(int code) { keys[code] = 0; }
-    void keyStep() { applyControls(keys.data(), sim, controls); }
+    void keyStep() { applyControls(keys, sim, controls); }
     void frame() {
         keyStep();
-        controls.clock += 33;
-        refillEnergy(controls);
+        advanceGameClock(controls);
     }
     void stopAll() {
         for (Vec2& v : sim.vel) v = Vec2(0.0);
@@ -359,17 +358,34 @@ TEST(KeyReset, ClearsCodesUpTo255ButTheNudgeKeys) {
     }
 }
 
-TEST(KeyReset, OneShotKeyReleasedBeforeTheStepDoesNothing) {
+// One key-down event and the key held: the key acts in the first step only,
+// exactly as one step alone would, and acts again after a new press.
+TEST(KeyReset, OneShotKeyHeldActsOnceAndAgainOnANewPress) {
     for (int code : {key::q, key::e, key::returnKey, key::space}) {
         SCOPED_TRACE(code);
-        Rig idle;
-        idle.keyStep();
-        Rig rig;
-        rig.press(code);
-        rig.release(code);
-        rig.keyStep();
-        expectSameState(rig.sim, idle.sim);
-        EXPECT_EQ(rig.controls.energy, fullEnergy);
+        Rig once;
+        once.press(code);
+        once.keyStep();
+        once.keyStep();
+        Rig held;
+        held.press(code);
+        held.keyStep();
+        const Keys left = held.keys;
+        held.keyStep();
+        expectSameState(held.sim, once.sim);
+        EXPECT_EQ(held.controls.energy, once.controls.energy);
+        EXPECT_EQ(left[code], 0) << "the next frame must not see the key again";
+
+        Rig pressedAgain;
+        pressedAgain.press(code);
+        pressedAgain.keyStep();
+        pressedAgain.press(code);  // released meanwhile, a new key-down event
+        pressedAgain.keyStep();
+        const bool actedAgain = pressedAgain.controls.energy != once.controls.energy ||
+                                pressedAgain.sim.driveWheel != once.sim.driveWheel ||
+                                pressedAgain.sim.vel[0].x != once.sim.vel[0].x ||
+                                pressedAgain.sim.vel[0].y != once.sim.vel[0].y;
+        EXPECT_TRUE(actedAgain);
     }
 }
 

@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "tests/cutter/cut_fixtures.h"
-#include "tests/support/e2e.h"
+#include "recording/recording.h"
+#include "tests/support/files.h"
 #include "tools/cutter/cutter.h"
 
 using cutter_test::filesIn;
@@ -42,6 +43,10 @@ struct CutCase {
 
 }  // namespace
 
+// trimbo links nothing of the game's, so it names the record size itself;
+// it must be the size of the records the game writes.
+TEST(Cut, RecordSizeIsTheGamesFrameRecord) { EXPECT_EQ(cutter::recordSize, sizeof(FrameRecord)); }
+
 TEST(Cut, KeepsEveryRecordOutsideTheRangeByteForByteAndInOrder) {
     const std::vector<CutCase> cases = {
         {"10 to 20 removes eleven records", 30, 0, 10, 20, {{0, 10}, {21, 30}}},
@@ -60,44 +65,44 @@ TEST(Cut, KeepsEveryRecordOutsideTheRangeByteForByteAndInOrder) {
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        e2e::TempDir dir;
+        testfiles::TempDir dir;
         const std::string input = dir.file("ride.rec");
         const std::string original = numberedRecording(c.records, c.extraBytes);
-        e2e::writeFileBytes(input, original);
+        testfiles::writeFileBytes(input, original);
 
         cutFile(input, {c.from, c.to});
 
-        EXPECT_EQ(e2e::readFileBytes(input + ".cut"), recordsIn(c.kept));
-        EXPECT_EQ(e2e::readFileBytes(input), original);
+        EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), recordsIn(c.kept));
+        EXPECT_EQ(testfiles::readFileBytes(input), original);
         EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
     }
 }
 
 TEST(Cut, CuttingNothingReproducesTheRecordingExactly) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
-    e2e::writeFileBytes(input, numberedRecording(25));
+    testfiles::writeFileBytes(input, numberedRecording(25));
     cutFile(input, {-1, -1});
-    EXPECT_EQ(e2e::readFileBytes(input + ".cut"), e2e::readFileBytes(input));
+    EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), testfiles::readFileBytes(input));
 }
 
 TEST(Cut, ASecondRunReplacesTheEarlierCopyWhole) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
-    e2e::writeFileBytes(input, numberedRecording(30));
+    testfiles::writeFileBytes(input, numberedRecording(30));
 
     cutFile(input, {0, 0});
     cutFile(input, {10, 20});
 
     // Shorter than the first copy: nothing of it may remain at the end.
-    EXPECT_EQ(e2e::readFileBytes(input + ".cut"), recordsIn({{0, 10}, {21, 30}}));
+    EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), recordsIn({{0, 10}, {21, 30}}));
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
 }
 
 TEST(Cut, CopyGetsTheModeOfAPlainNewFile) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
-    e2e::writeFileBytes(input, numberedRecording(3));
+    testfiles::writeFileBytes(input, numberedRecording(3));
     const mode_t previous = umask(022);
     cutFile(input, {0, 1});
     umask(previous);
@@ -108,11 +113,11 @@ TEST(Cut, CopyGetsTheModeOfAPlainNewFile) {
 
 TEST(Cut, ReadsAnInputLongerThanItsReportedSize) {
     // A pipe reports no size, so the storage has to grow while reading.
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string fifo = dir.file("ride.rec");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes = numberedRecording(3000, 17);
-    std::thread writer([&] { e2e::writeFileBytes(fifo, bytes); });
+    std::thread writer([&] { testfiles::writeFileBytes(fifo, bytes); });
 
     cutter::RecordingBytes recording;
     std::string error;
@@ -127,10 +132,10 @@ TEST(Cut, ReadsAnInputLongerThanItsReportedSize) {
 TEST(Cut, ReadsInPartsIntoOneWholeRecording) {
     // Parts of 4 KiB stand in for the large parts of a real recording; a
     // size that no part count divides evenly, with a partial record at the end.
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
     const std::string bytes = numberedRecording(1001, 33);
-    e2e::writeFileBytes(input, bytes);
+    testfiles::writeFileBytes(input, bytes);
 
     cutter::RecordingBytes recording;
     std::string error;
@@ -140,7 +145,7 @@ TEST(Cut, ReadsInPartsIntoOneWholeRecording) {
 }
 
 TEST(Cut, ReadFailuresNameThePathAndTheReason) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     struct Case {
         std::string path;
         std::string reason;
@@ -161,9 +166,9 @@ TEST(Cut, ReadFailuresNameThePathAndTheReason) {
 }
 
 TEST(Cut, FailedWriteLeavesNothingBehind) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
-    e2e::writeFileBytes(input, numberedRecording(5));
+    testfiles::writeFileBytes(input, numberedRecording(5));
     cutter::RecordingBytes recording;
     std::string error;
     ASSERT_TRUE(cutter::readRecording(input, recording, error)) << error;
@@ -175,12 +180,12 @@ TEST(Cut, FailedWriteLeavesNothingBehind) {
 
     // A directory in the copy's place: the rename fails after a complete write.
     ASSERT_EQ(mkdir((input + ".cut").c_str(), 0755), 0);
-    e2e::writeFileBytes(input + ".cut/keep", "x");
+    testfiles::writeFileBytes(input + ".cut/keep", "x");
     error.clear();
     EXPECT_FALSE(cutter::writeCut(input + ".cut", recording, plan, error));
     EXPECT_NE(error.find("ride.rec.cut"), std::string::npos) << error;
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
-    EXPECT_EQ(e2e::readFileBytes(input + ".cut/keep"), "x");
+    EXPECT_EQ(testfiles::readFileBytes(input + ".cut/keep"), "x");
 }
 
 TEST(RecordNumber, AcceptsSignedDecimalIntegersOf32BitsOnly) {

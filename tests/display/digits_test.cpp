@@ -2,7 +2,9 @@
 // different colour in every column and row, with scattered black pixels, so
 // every glyph, column and transparent pixel can be told apart.
 
-#include "tests/display/test_screen.h"
+#include <gtest/gtest.h>
+
+#include "tests/support/test_canvas.h"
 
 namespace {
 
@@ -10,8 +12,8 @@ constexpr int stripWidth = 191;
 constexpr int stripHeight = 20;
 
 bool stripBlack(int x, int y) { return (x + y) % 7 == 0; }
-testscreen::Rgb stripColour(int x, int y) {
-    return stripBlack(x, y) ? testscreen::Rgb{0, 0, 0} : testscreen::Rgb{x + 1, y * 10 + 5, 200};
+testcanvas::Rgb stripColour(int x, int y) {
+    return stripBlack(x, y) ? testcanvas::Rgb{0, 0, 0} : testcanvas::Rgb{x + 1, y * 10 + 5, 200};
 }
 
 SDL_Surface* makeStrip() {
@@ -19,7 +21,7 @@ SDL_Surface* makeStrip() {
         SDL_CreateRGBSurface(SDL_SWSURFACE, stripWidth, stripHeight, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     for (int y = 0; y < stripHeight; ++y)
         for (int x = 0; x < stripWidth; ++x) {
-            const testscreen::Rgb c = stripColour(x, y);
+            const testcanvas::Rgb c = stripColour(x, y);
             const Uint32 value = SDL_MapRGB(strip->format, c.r, c.g, c.b);
             std::memcpy(static_cast<std::uint8_t*>(strip->pixels) + y * strip->pitch + x * 4, &value, 4);
         }
@@ -30,8 +32,8 @@ SDL_Surface* makeStrip() {
 // after another: a cell starting left of the strip loses its part there and
 // moves right by as much; black strip pixels leave the window alone; the
 // window's edges clip.
-std::vector<testscreen::Rgb> expectedWindow(std::vector<int> digits, int x, int y, testscreen::Rgb background) {
-    std::vector<testscreen::Rgb> window(windowWidth * windowHeight, background);
+std::vector<testcanvas::Rgb> expectedWindow(std::vector<int> digits, int x, int y, testcanvas::Rgb background) {
+    std::vector<testcanvas::Rgb> window(windowWidth * windowHeight, background);
     for (std::size_t i = 0; i < digits.size(); ++i) {
         int srcX = 19 * digits[i], width = 20, dstX = x + 19 * static_cast<int>(i);
         if (srcX < 0) {
@@ -49,10 +51,10 @@ std::vector<testscreen::Rgb> expectedWindow(std::vector<int> digits, int x, int 
     return window;
 }
 
-std::vector<testscreen::Rgb> windowColours(const Screen& s) {
-    std::vector<testscreen::Rgb> colours;
+std::vector<testcanvas::Rgb> windowColours(const Canvas& s) {
+    std::vector<testcanvas::Rgb> colours;
     for (int y = 0; y < windowHeight; ++y)
-        for (int x = 0; x < windowWidth; ++x) colours.push_back(testscreen::rgbAt(s, x, y));
+        for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(s, x, y));
     return colours;
 }
 
@@ -66,7 +68,7 @@ protected:
         SDL_FreeSurface(screen_.digitImage);
         screen_.digitImage = shipped_;
     }
-    Screen& screen_ = testscreen::screen();
+    Canvas& screen_ = testcanvas::canvas();
     SDL_Surface* shipped_ = nullptr;
 };
 
@@ -76,7 +78,7 @@ TEST_F(Digits, ShowTheLastDigitsWithLeadingZerosNineteenPixelsApart) {
         int x, y;
         std::vector<int> glyphs;
     };
-    const testscreen::Rgb grey{90, 90, 90};
+    const testcanvas::Rgb grey{90, 90, 90};
     for (const Case& c : std::vector<Case>{
              {7, 0, 0, {0, 0, 7}},
              {0, 500, 300, {0, 0, 0}},
@@ -86,19 +88,19 @@ TEST_F(Digits, ShowTheLastDigitsWithLeadingZerosNineteenPixelsApart) {
              {9, 1000, 760, {0, 0, 9}},   // clipped by the window's corner
          }) {
         SCOPED_TRACE(c.value);
-        testscreen::fill(screen_, screen_.mapColour(grey.r, grey.g, grey.b));
-        screen_.drawNumber(c.value, 3, c.x, c.y);
+        testcanvas::fill(screen_, mapColour(screen_, grey.r, grey.g, grey.b));
+        drawNumber(screen_, c.value, 3, c.x, c.y);
         EXPECT_TRUE(windowColours(screen_) == expectedWindow(c.glyphs, c.x, c.y, grey));
     }
 }
 
 TEST_F(Digits, NegativeDigitShowsTheFirstColumnNineteenPixelsRight) {
-    const std::uint32_t grey = screen_.mapColour(90, 90, 90);
-    testscreen::fill(screen_, grey);
-    screen_.drawNumber(-1, 3, 300, 50);
-    EXPECT_EQ(testscreen::rgbAt(screen_, 300 + 38 + 19, 51), stripColour(0, 1));
-    EXPECT_EQ(testscreen::pixel(screen_, 300 + 38 + 19, 50), grey);  // black in the strip: unchanged
-    for (int x = 300 + 38 + 20; x < 300 + 38 + 40; ++x) EXPECT_EQ(testscreen::pixel(screen_, x, 51), grey);
+    const std::uint32_t grey = mapColour(screen_, 90, 90, 90);
+    testcanvas::fill(screen_, grey);
+    drawNumber(screen_, -1, 3, 300, 50);
+    EXPECT_EQ(testcanvas::rgbAt(screen_, 300 + 38 + 19, 51), stripColour(0, 1));
+    EXPECT_EQ(testcanvas::pixel(screen_, 300 + 38 + 19, 50), grey);  // black in the strip: unchanged
+    for (int x = 300 + 38 + 20; x < 300 + 38 + 40; ++x) EXPECT_EQ(testcanvas::pixel(screen_, x, 51), grey);
 }
 
 }  // namespace

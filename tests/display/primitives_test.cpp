@@ -1,4 +1,6 @@
-// Pixels, lines, circles and rectangles on the real window surface.
+// Pixels, lines, circles and rectangles on a canvas in memory.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,18 +8,18 @@
 #include <limits>
 #include <set>
 
-#include "tests/display/test_screen.h"
+#include "tests/support/test_canvas.h"
 
 namespace {
 
-using testscreen::Pixel;
+using testcanvas::Pixel;
 
 constexpr std::uint32_t ink = 0x00123456;
 
 struct PixelCase {
     const char* what;
     Vec2 view;
-    std::function<void(Screen&)> draw;
+    std::function<void(Canvas&)> draw;
     std::vector<Pixel> expected;  // window pixels, in any order
 };
 
@@ -28,15 +30,15 @@ std::vector<Pixel> sorted(std::vector<Pixel> pixels) {
     return pixels;
 }
 
-std::function<void(Screen&)> line(double x1, double y1, double x2, double y2) {
-    return [=](Screen& s) { s.drawLine(x1, y1, x2, y2, ink); };
+std::function<void(Canvas&)> line(double x1, double y1, double x2, double y2) {
+    return [=](Canvas& s) { drawLine(s, x1, y1, x2, y2, ink); };
 }
-std::function<void(Screen&)> point(double x, double y) { return line(x, y, x, y); }
-std::function<void(Screen&)> windowPixel(int x, int y) {
-    return [=](Screen& s) { s.putPixel(x, y, ink, false); };
+std::function<void(Canvas&)> point(double x, double y) { return line(x, y, x, y); }
+std::function<void(Canvas&)> windowPixel(int x, int y) {
+    return [=](Canvas& s) { putPixel(s, x, y, ink, false); };
 }
-std::function<void(Screen&)> rect(int x0, int y0, int x1, int y1) {
-    return [=](Screen& s) { s.fillRect(x0, y0, x1, y1, ink); };
+std::function<void(Canvas&)> rect(int x0, int y0, int x1, int y1) {
+    return [=](Canvas& s) { fillRect(s, x0, y0, x1, y1, ink); };
 }
 
 std::vector<Pixel> block(int x0, int y0, int x1, int y1) {
@@ -65,9 +67,9 @@ TEST(Primitives, DrawExactlyTheDesignedPixels) {
         {"x = -1 is clipped", {0, 0}, windowPixel(-1, 0), {}},
         {"y = -1 is clipped", {0, 0}, windowPixel(0, -1), {}},
         {"world edges of the window", {0.5, 0.5},
-         [](Screen& s) {
-             for (double x : {-513.0, -512.0, 512.0, 513.0}) s.drawLine(x, 0, x, 0, ink);
-             for (double y : {-385.0, -384.0, 384.0, 385.0}) s.drawLine(0, y, 0, y, ink);
+         [](Canvas& s) {
+             for (double x : {-513.0, -512.0, 512.0, 513.0}) drawLine(s, x, 0, x, 0, ink);
+             for (double y : {-385.0, -384.0, 384.0, 385.0}) drawLine(s, 0, y, 0, y, ink);
          },
          {{0, 384}, {1023, 384}, {512, 0}, {512, 767}}},
         {"coinciding endpoints: one pixel", {0, 0}, line(7.5, -3.25, 7.5, -3.25), {{519, 381}}},
@@ -81,35 +83,35 @@ TEST(Primitives, DrawExactlyTheDesignedPixels) {
         {"empty width", {0, 0}, rect(5, 5, 5, 10), {}},
         {"negative height", {0, 0}, rect(5, 5, 10, 3), {}},
     };
-    Screen& s = testscreen::screen();
+    Canvas& s = testcanvas::canvas();
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.what);
-        testscreen::fill(s, 0);
-        s.setViewCentre(c.view);
+        testcanvas::fill(s, 0);
+        setViewCentre(s, c.view);
         c.draw(s);
-        EXPECT_EQ(testscreen::pixelsOf(s, ink), sorted(c.expected));
+        EXPECT_EQ(testcanvas::pixelsOf(s, ink), sorted(c.expected));
     }
 }
 
 TEST(Primitives, CircleHas210PointsFromAngleZeroBelow628) {
-    Screen& s = testscreen::screen();
-    testscreen::fill(s, 0);
-    s.setViewCentre({100, 100});
-    s.drawCircle(100, 100, 15, ink);
-    EXPECT_EQ(testscreen::pixel(s, 527, 384), ink);  // angle 0: (115, 100)
-    EXPECT_EQ(testscreen::pixel(s, 528, 384), 0u);
+    Canvas& s = testcanvas::canvas();
+    testcanvas::fill(s, 0);
+    setViewCentre(s, {100, 100});
+    drawCircle(s, 100, 100, 15, ink);
+    EXPECT_EQ(testcanvas::pixel(s, 527, 384), ink);  // angle 0: (115, 100)
+    EXPECT_EQ(testcanvas::pixel(s, 528, 384), 0u);
 
     // A big radius makes every point its own pixel, so the count shows.
-    testscreen::fill(s, 0);
-    s.setViewCentre({0, 0});
-    s.drawCircle(0, 0, 300, ink);
+    testcanvas::fill(s, 0);
+    setViewCentre(s, {0, 0});
+    drawCircle(s, 0, 0, 300, ink);
     std::set<Pixel> expected;
     int points = 0;
     for (double angle = 0.0; angle < 6.28; angle += 0.03, ++points)
         expected.insert({static_cast<int>(std::cos(angle) * 300) + 512,
                          static_cast<int>(std::sin(angle) * 300) + 384});
     EXPECT_EQ(points, 210);
-    const std::vector<Pixel> drawn = testscreen::pixelsOf(s, ink);
+    const std::vector<Pixel> drawn = testcanvas::pixelsOf(s, ink);
     EXPECT_EQ(std::set<Pixel>(drawn.begin(), drawn.end()), expected);
     // The circle stays open: the point at 6.30 would be a pixel of its own.
     EXPECT_EQ(expected.count({static_cast<int>(std::cos(6.30) * 300) + 512,
@@ -118,24 +120,24 @@ TEST(Primitives, CircleHas210PointsFromAngleZeroBelow628) {
 }
 
 TEST(Primitives, TriangleSpokesHalveTheColourOrEraseToPrevCentre) {
-    Screen& s = testscreen::screen();
-    s.setViewCentre({0, 0});
+    Canvas& s = testcanvas::canvas();
+    setViewCentre(s, {0, 0});
     const Vec2 a{-100, -50}, b{100, -50}, c{0, 100};
     const Vec2 centre{0, 0}, prevCentre{0, -20};
 
-    testscreen::fill(s, 0);
-    const std::uint32_t red = s.mapColour(255, 0, 0);
+    testcanvas::fill(s, 0);
+    const std::uint32_t red = mapColour(s, 255, 0, 0);
     drawTriangle(a, b, c, s, red, centre, prevCentre);
-    EXPECT_EQ(testscreen::rgbAt(s, 512, 384 - 50), (testscreen::Rgb{255, 0, 0}));  // outline a-b
+    EXPECT_EQ(testcanvas::rgbAt(s, 512, 384 - 50), (testcanvas::Rgb{255, 0, 0}));  // outline a-b
     // The spoke from c runs down the middle to centre at red / 2.
-    EXPECT_EQ(testscreen::rgbAt(s, 512, 384 + 50), (testscreen::Rgb{127, 128, 0}));
-    EXPECT_EQ(testscreen::pixel(s, 512, 384 - 10), 0u);  // beyond centre: no spoke
+    EXPECT_EQ(testcanvas::rgbAt(s, 512, 384 + 50), (testcanvas::Rgb{127, 128, 0}));
+    EXPECT_EQ(testcanvas::pixel(s, 512, 384 - 10), 0u);  // beyond centre: no spoke
 
-    const std::uint32_t white = s.mapColour(255, 255, 255);
-    testscreen::fill(s, white);
+    const std::uint32_t white = mapColour(s, 255, 255, 255);
+    testcanvas::fill(s, white);
     drawTriangle(a, b, c, s, 0, centre, prevCentre);
-    EXPECT_EQ(testscreen::pixel(s, 512, 384 - 10), 0u);  // spoke from c reaches prevCentre
-    EXPECT_EQ(testscreen::pixel(s, 512, 384 - 25), white);
+    EXPECT_EQ(testcanvas::pixel(s, 512, 384 - 10), 0u);  // spoke from c reaches prevCentre
+    EXPECT_EQ(testcanvas::pixel(s, 512, 384 - 25), white);
 }
 
 // Values a replayed file that is no recording can hold, and values far beyond
@@ -147,7 +149,7 @@ TEST(Primitives, UndefinedCoordinatesDrawNothing) {
     struct Case {
         const char* what;
         Vec2 view;
-        std::function<void(Screen&)> draw;
+        std::function<void(Canvas&)> draw;
     };
     const std::vector<Case> cases = {
         {"NaN endpoint", {0, 0}, line(0, 0, nan, 10)},
@@ -157,51 +159,51 @@ TEST(Primitives, UndefinedCoordinatesDrawNothing) {
         {"endpoint below int32", {0, 0}, line(-2147483649.0, 0, 0, 0)},
         {"NaN view centre", {nan, 0}, line(0, 0, 10, 10)},
         {"view centre at 1e300", {1e300, -1e300}, line(0, 0, 10, 10)},
-        {"circle around NaN", {0, 0}, [](Screen& s) { s.drawCircle(nan, 0, 15, ink); }},
-        {"circle of infinite radius", {0, 0}, [](Screen& s) { s.drawCircle(0, 0, inf, ink); }},
-        {"circle around 1e300", {1e300, 0}, [](Screen& s) { s.drawCircle(1e300, 0, 15, ink); }},
-        {"circle of radius 1e12", {0, 0}, [](Screen& s) { s.drawCircle(0, 0, 1e12, ink); }},
+        {"circle around NaN", {0, 0}, [](Canvas& s) { drawCircle(s, nan, 0, 15, ink); }},
+        {"circle of infinite radius", {0, 0}, [](Canvas& s) { drawCircle(s, 0, 0, inf, ink); }},
+        {"circle around 1e300", {1e300, 0}, [](Canvas& s) { drawCircle(s, 1e300, 0, 15, ink); }},
+        {"circle of radius 1e12", {0, 0}, [](Canvas& s) { drawCircle(s, 0, 0, 1e12, ink); }},
         {"triangle with a NaN vertex and NaN centre", {0, 0},
-         [](Screen& s) { drawTriangle({nan, 0}, {nan, nan}, {0, nan}, s, ink, {nan, nan}, {0, 0}); }},
+         [](Canvas& s) { drawTriangle({nan, 0}, {nan, nan}, {0, nan}, s, ink, {nan, nan}, {0, 0}); }},
     };
-    Screen& s = testscreen::screen();
+    Canvas& s = testcanvas::canvas();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testscreen::fill(s, 0);
-        s.setViewCentre(c.view);
+        testcanvas::fill(s, 0);
+        setViewCentre(s, c.view);
         c.draw(s);
-        EXPECT_TRUE(testscreen::pixelsOf(s, ink).empty());
+        EXPECT_TRUE(testcanvas::pixelsOf(s, ink).empty());
     }
 }
 
 TEST(Primitives, PointsThatFitKeepDrawingNextToOnesThatDoNot) {
     // A circle at the int32 limit: its points beyond 2147483647 are dropped,
     // the others land where they belong.
-    Screen& s = testscreen::screen();
-    testscreen::fill(s, 0);
-    s.setViewCentre({2147483600.0, 0});
-    s.drawCircle(2147483600.0, 0, 100, ink);
-    const std::vector<Pixel> drawn = testscreen::pixelsOf(s, ink);
+    Canvas& s = testcanvas::canvas();
+    testcanvas::fill(s, 0);
+    setViewCentre(s, {2147483600.0, 0});
+    drawCircle(s, 2147483600.0, 0, 100, ink);
+    const std::vector<Pixel> drawn = testcanvas::pixelsOf(s, ink);
     ASSERT_FALSE(drawn.empty());
     for (const Pixel& p : drawn) EXPECT_LE(p.first, 512 + 47);
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), Pixel{412, 384}), drawn.end());  // angle pi side
 }
 
 TEST(Primitives, LinesBillionsOfUnitsLongDrawTheirWindowPart) {
-    Screen& s = testscreen::screen();
-    s.setViewCentre({0, 0});
+    Canvas& s = testcanvas::canvas();
+    setViewCentre(s, {0, 0});
 
-    testscreen::fill(s, 0);
-    s.drawLine(-1.5e9, 0, 1.5e9, 0, ink);
-    EXPECT_EQ(testscreen::pixelsOf(s, ink), block(0, 384, 1024, 385));
+    testcanvas::fill(s, 0);
+    drawLine(s, -1.5e9, 0, 1.5e9, 0, ink);
+    EXPECT_EQ(testcanvas::pixelsOf(s, ink), block(0, 384, 1024, 385));
 
     // Slope exactly 1: the diagonal through the view centre, clipped by the
     // window's height.
-    testscreen::fill(s, 0);
-    s.drawLine(2.1e9, 2.1e9, -2.1e9, -2.1e9, ink);
+    testcanvas::fill(s, 0);
+    drawLine(s, 2.1e9, 2.1e9, -2.1e9, -2.1e9, ink);
     std::vector<Pixel> diagonal;
     for (int k = -384; k < 384; ++k) diagonal.emplace_back(512 + k, 384 + k);
-    EXPECT_EQ(testscreen::pixelsOf(s, ink), diagonal);
+    EXPECT_EQ(testcanvas::pixelsOf(s, ink), diagonal);
 }
 
 }  // namespace

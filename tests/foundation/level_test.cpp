@@ -5,22 +5,19 @@
 #include <vector>
 
 #include "level/level.h"
-#include "tests/support/e2e.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string int32Bytes(std::int32_t value) {
-    std::string bytes;
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
-    return bytes;
-}
 
 // A level file announcing `count` triangles followed by `stored` triangles
 // whose integers are their vertex numbers (so every vertex is distinguishable).
 std::string levelBytes(std::int32_t count, int stored) {
-    std::string bytes = int32Bytes(count);
-    for (int v = 0; v < stored * 3; ++v) bytes += int32Bytes(2 * v) + int32Bytes(-(2 * v + 1));
+    std::string bytes;
+    appendInt32LE(bytes, count);
+    for (int v = 0; v < stored * 3; ++v) {
+        appendInt32LE(bytes, 2 * v);
+        appendInt32LE(bytes, -(2 * v + 1));
+    }
     return bytes;
 }
 
@@ -35,10 +32,8 @@ Level previousLevel() {
 }
 
 TEST(LevelLoader, ScalesFileUnitsByOneAndAHalf) {
-    e2e::TempDir dir;
-    std::string bytes = int32Bytes(1);
-    for (std::int32_t v : {100, -20, 200, -20, 150, 40}) bytes += int32Bytes(v);
-    e2e::writeFileBytes(dir.file("0.lev"), bytes);
+    testfiles::TempDir dir;
+    testfiles::writeLevel(dir.file("0.lev"), {{100, -20, 200, -20, 150, 40}});
 
     Level level;
     const LevelLoadResult result = loadLevel(level, dir.file("0.lev"));
@@ -68,8 +63,8 @@ class LevelLoadTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LevelLoadTest, ReplacesAllOrNothing) {
     const LoadCase& c = GetParam();
-    e2e::TempDir dir;
-    if (c.writeFile) e2e::writeFileBytes(dir.file("0.lev"), c.bytes);
+    testfiles::TempDir dir;
+    if (c.writeFile) testfiles::writeFileBytes(dir.file("0.lev"), c.bytes);
 
     Level level = previousLevel();
     const LevelLoadResult result = loadLevel(level, dir.file("0.lev"));
@@ -98,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(LevelLoader, StoresFirstFiveThousandOfALargerFile) {
-    e2e::TempDir dir;
-    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(5001, 5001));
+    testfiles::TempDir dir;
+    testfiles::writeFileBytes(dir.file("0.lev"), levelBytes(5001, 5001));
     Level level;
     loadLevel(level, dir.file("0.lev"));
     // Vertex 14999 is the last one stored: integers 2 * 14999 and -(2 * 14999 + 1).
@@ -108,14 +103,14 @@ TEST(LevelLoader, StoresFirstFiveThousandOfALargerFile) {
 }
 
 TEST(LevelLoader, ReloadOfASmallerLevelReplacesTheCount) {
-    e2e::TempDir dir;
-    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(4, 4));
+    testfiles::TempDir dir;
+    testfiles::writeFileBytes(dir.file("0.lev"), levelBytes(4, 4));
     Level level;
     loadLevel(level, dir.file("0.lev"));
-    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(1, 1));
+    testfiles::writeFileBytes(dir.file("0.lev"), levelBytes(1, 1));
     loadLevel(level, dir.file("0.lev"));
     EXPECT_EQ(level.triangleCount, 1);
-    e2e::writeFileBytes(dir.file("0.lev"), levelBytes(1, 0));  // editor mid-write
+    testfiles::writeFileBytes(dir.file("0.lev"), levelBytes(1, 0));  // editor mid-write
     loadLevel(level, dir.file("0.lev"));
     EXPECT_EQ(level.triangleCount, 1);
     EXPECT_EQ(level.levelVerts[1].x, 1.5 * 2);

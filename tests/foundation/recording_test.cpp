@@ -7,7 +7,7 @@
 
 #include "physics/keys.h"
 #include "recording/recording.h"
-#include "tests/support/e2e.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ std::vector<FrameRecord> numberedRecords(int n) {
 }
 
 TEST(Recorder, NeverReplacesAnExistingRecording) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     const std::string path = dir.file("m12-20-26-04-23-48.rec");
-    e2e::writeFileBytes(path, "earlier ride");
+    testfiles::writeFileBytes(path, "earlier ride");
 
     Recorder second, third;
     ASSERT_TRUE(openRecorder(second, path));
@@ -75,24 +75,24 @@ TEST(Recorder, NeverReplacesAnExistingRecording) {
     EXPECT_EQ(third.path, dir.file("m12-20-26-04-23-48-3.rec"));
     EXPECT_TRUE(closeRecorder(second));
     EXPECT_TRUE(closeRecorder(third));
-    EXPECT_EQ(e2e::readFileBytes(path), "earlier ride");
+    EXPECT_EQ(testfiles::readFileBytes(path), "earlier ride");
 }
 
 TEST(Recorder, WritesWholeRecordsAtLeastEverySixtyFrames) {
-    e2e::TempDir dir;
+    testfiles::TempDir dir;
     Recorder recorder;
     ASSERT_TRUE(openRecorder(recorder, dir.file("ride.rec")));
     SimState sim;
     for (int k = 0; k < 59; ++k) writeFrame(recorder, sim);
-    EXPECT_EQ(e2e::readFileBytes(recorder.path).size(), 0u);
+    EXPECT_EQ(testfiles::readFileBytes(recorder.path).size(), 0u);
     writeFrame(recorder, sim);
-    EXPECT_EQ(e2e::readFileBytes(recorder.path).size(), 60u * 64u);
+    EXPECT_EQ(testfiles::readFileBytes(recorder.path).size(), 60u * 64u);
 
     sim.pos[2] = Vec2(1, 2);
     sim.centre = Vec2(3, 4);
     writeFrame(recorder, sim);
     EXPECT_TRUE(closeRecorder(recorder));
-    const std::vector<FrameRecord> records = e2e::readRecording(dir.file("ride.rec"));
+    const std::vector<FrameRecord> records = testfiles::readRecording(dir.file("ride.rec"));
     ASSERT_EQ(records.size(), 61u);
     EXPECT_EQ(records[60].pos[2].y, 2);
     EXPECT_EQ(records[60].centre.x, 3);
@@ -121,8 +121,8 @@ TEST(Recorder, AFailedWriteIsReportedAtClose) {
 // Plays a file like the frame loop does, f held or not; returns, per frame,
 // the record number shown (pos[0].x / 10), until readFrame reports the end.
 std::vector<double> playFrames(const std::string& bytes, bool holdF, SimState& sim) {
-    e2e::TempDir dir;
-    e2e::writeFileBytes(dir.file("ride.rec"), bytes);
+    testfiles::TempDir dir;
+    testfiles::writeFileBytes(dir.file("ride.rec"), bytes);
     Player player;
     EXPECT_TRUE(openPlayer(player, dir.file("ride.rec")));
     unsigned char keys[key::stateArraySize] = {};

@@ -6,17 +6,15 @@
 
 #include <cstring>
 
-#include "game/scene.h"
-#include "physics/keys.h"
-#include "recording/recording.h"
-#include "tests/fuzz/fuzz_screen.h"
+#include "game/frame.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/test_canvas.h"
 
 namespace {
 
-Level level;
+Game* game = nullptr;
 
-void loadSmallLevel() {
+void loadSmallLevel(Level& level) {
     const Vec2 corners[] = {{-300, 300}, {700, 300}, {700, 450}, {-300, 300}, {700, 450}, {-300, 450},
                             {100, 250}, {160, 250}, {130, 200}};
     for (int v = 0; v < 9; ++v) level.levelVerts[v] = corners[v];
@@ -43,21 +41,20 @@ bool shows(const SimState& sim, const FrameRecord& record) {
     return std::memcmp(&sim.centre, &record.centre, sizeof(Vec2)) == 0;
 }
 
-// Runs replay frames as the frame loop does; returns how many ran.
-std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit, SimState& sim) {
-    Player player;
+// Runs the game's replay frames until the replay ends; returns how many ran.
+std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) {
+    Player& player = game->player;
+    player.stream.close();
+    player.stream.clear();
     fuzz::require(openPlayer(player, path), "the scratch recording cannot be opened");
-    initSimState(sim);
-    unsigned char keys[key::stateArraySize] = {};
+    game->sim = SimState{};
+    initSimState(game->sim);
+    Keys keys{};
     keys[key::f] = holdF ? 1 : 0;
     std::size_t frames = 0;
-    bool running = true;
-    while (running) {
+    for (bool over = false; !over; ++frames) {
         fuzz::require(frames < frameLimit, "the replay does not end after its records");
-        if (!readFrame(player, sim)) running = false;
-        drawScene(fuzz::dummyScreen(), sim, level, false);
-        fastForward(player, keys);
-        ++frames;
+        over = runReplayFrame(*game, testcanvas::canvasWithStandInDigits(), keys).rideOver;
     }
     return frames;
 }
@@ -65,21 +62,23 @@ std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit, 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    loadSmallLevel();
-    fuzz::dummyScreen();
+    game = new Game;
+    game->recordMode = false;
+    loadSmallLevel(game->level);
+    testcanvas::canvasWithStandInDigits();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzz::writeScratch(data, size, ".rec");
     const std::size_t records = (size + sizeof(FrameRecord) - 1) / sizeof(FrameRecord);
-    SimState sim;
-    replay(path, false, records + 2 + 1, sim);
+    const SimState& sim = game->sim;
+    replay(path, false, records + 2 + 1);
     SimState start;
     initSimState(start);
     fuzz::require(shows(sim, expectedLastShown(data, size, start, sizeof(FrameRecord))),
                   "the replay does not end on its last record");
-    replay(path, true, records / 4 + 2 + 1, sim);
+    replay(path, true, records / 4 + 2 + 1);
     fuzz::require(shows(sim, expectedLastShown(data, size, start, 4 * sizeof(FrameRecord))),
                   "fast-forward does not end on the last record it reaches");
     return 0;

@@ -1,65 +1,69 @@
-// Rides steered by any sequence of key presses: two bytes per frame say which
-// keys are down (up, down, left, right, q, e, return, left shift; then space,
-// a, d, w, s). Each frame runs as in the game: step, draw, controls, clock.
-// Boosts, spreads and nudges may fling the vehicle anywhere; the time step
-// and the drawing must stay defined wherever it goes.
+// Rides steered by any sequence of keys: two bytes per frame say which keys
+// are held in that frame (up, down, left, right, q, e, return, left shift;
+// then space, a, d, w, s). A key that goes down or up between two frames
+// changes the key state as the window's key events do, over the state the
+// previous frame left, so held keys, releases and new presses all occur. The
+// frames are the game's own. Boosts, spreads and nudges may fling the vehicle
+// anywhere; the time step and the drawing must stay defined wherever it goes.
 
+#include <cstdint>
 #include <cstring>
 
-#include "game/scene.h"
-#include "physics/controls.h"
-#include "physics/keys.h"
-#include "physics/step.h"
-#include "tests/fuzz/fuzz_screen.h"
+#include "game/frame.h"
+#include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
-Level level;
+Game* game = nullptr;
 
 // A floor, a ramp, a pile of small triangles, a sliver and one triangle
 // reaching the 32-bit limits of the file format.
-void buildCourse() {
+void buildCourse(Level& level) {
     const double limit = 1.5 * 2147483647.0;
     const Vec2 corners[] = {{-3000, 300}, {3000, 300}, {3000, 600},  {-3000, 300}, {3000, 600},
                             {-3000, 600}, {400, 300},  {700, 300},   {700, 150},   {100, 280},
                             {130, 280},   {115, 250},  {150, 280},   {150.0, 279}, {900, 280},
                             {-limit, -limit}, {limit, -limit}, {0, -3000}};
-    std::memcpy(level.levelVerts.data(), corners, sizeof corners);
-    level.triangleCount = sizeof corners / sizeof corners[0] / 3;
-    computeTriangleBounds(level.levelVerts.data(), level.triangleCount, level.bounds.data());
+    testgame::setLevel(level, std::vector<Vec2>(std::begin(corners), std::end(corners)));
 }
 
-constexpr int keysOfFirstByte[] = {key::up, key::down, key::left, key::right,
-                                   key::q,  key::e,    key::returnKey, key::leftShift};
-constexpr int keysOfSecondByte[] = {key::space, key::a, key::d, key::w, key::s};
+constexpr int keyOfBit[13] = {key::up,    key::down, key::left, key::right, key::q, key::e, key::returnKey,
+                              key::leftShift, key::space, key::a, key::d, key::w, key::s};
 constexpr std::size_t maxFrames = 400;
+
+std::uint16_t heldKeys(const std::uint8_t* frameBytes) {
+    return static_cast<std::uint16_t>(frameBytes[0] | (frameBytes[1] & 0x1F) << 8);
+}
+
+// Key-down and key-up events for the keys whose bits changed.
+void applyKeyChanges(Keys& keys, std::uint16_t before, std::uint16_t now) {
+    for (int bit = 0; bit < 13; ++bit)
+        if ((before ^ now) >> bit & 1) keys[keyOfBit[bit]] = now >> bit & 1;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    buildCourse();
-    fuzz::dummyScreen();
+    game = testgame::recordingGame().release();
+    buildCourse(game->level);
+    testcanvas::canvasWithStandInDigits();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    SimState sim;
-    sim.gravity = gravityOn;
-    initSimState(sim);
-    ControlState controls;
-    unsigned char keys[key::stateArraySize] = {};
-    Screen& screen = fuzz::dummyScreen();
+    game->sim = SimState{};
+    game->sim.gravity = gravityOn;
+    initSimState(game->sim);
+    game->controls = ControlState{};
+    Canvas& canvas = testcanvas::canvasWithStandInDigits();
+    Keys keys{};
+    std::uint16_t held = 0;
     for (std::size_t frame = 0; frame < maxFrames && 2 * frame + 1 < size; ++frame) {
-        sim.touchedEdges.clear();
-        stepPhysics(sim, level.view());
-        drawScene(screen, sim, level, true);
-        for (int bit = 0; bit < 8; ++bit)
-            if (data[2 * frame] >> bit & 1) keys[keysOfFirstByte[bit]] = 1;
-        for (int bit = 0; bit < 5; ++bit) keys[keysOfSecondByte[bit]] = data[2 * frame + 1] >> bit & 1;
-        applyControls(keys, sim, controls);
-        controls.clock += 33;
-        refillEnergy(controls);
-        ++sim.frameCount;
+        const std::uint16_t now = heldKeys(data + 2 * frame);
+        applyKeyChanges(keys, held, now);
+        held = now;
+        keys = runRecordFrame(*game, canvas, keys).keysLeft;
     }
     return 0;
 }

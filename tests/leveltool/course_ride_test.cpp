@@ -7,44 +7,35 @@
 #include <cstring>
 #include <memory>
 
+#include "game/frame.h"
 #include "level/level.h"
-#include "physics/controls.h"
-#include "physics/keys.h"
-#include "physics/sim_state.h"
-#include "physics/step.h"
+#include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
-std::unique_ptr<Level> shippedCourse() {
+std::string shippedCoursePath() {
     const char* assets = std::getenv("SKORVA_ASSET_DIR");
-    if (!assets) return nullptr;
+    return assets ? std::string(assets) + "/0.lev" : std::string();
+}
+
+std::unique_ptr<Level> shippedCourse() {
     auto level = std::make_unique<Level>();
-    if (loadLevel(*level, std::string(assets) + "/0.lev").status != LevelLoadStatus::Loaded) return nullptr;
+    if (loadLevel(*level, shippedCoursePath()).status != LevelLoadStatus::Loaded) return nullptr;
     return level;
 }
 
-// A record-mode ride as the frame loop runs it: step, the drawing's copies of
-// this frame into the previous-frame fields, the controls, the clock.
+// A record-mode ride of the game's own frames on the shipped course, which
+// its first frame reads, as the game's does.
 struct Ride {
-    SimState sim;
-    ControlState controls;
-    unsigned char keys[key::stateArraySize] = {};
+    std::unique_ptr<Game> game = testgame::recordingGame();
+    const SimState& sim = game->sim;
+    Keys keys{};
 
-    Ride() {
-        sim.gravity = gravityOn;
-        initSimState(sim);
-    }
-    void frame(LevelView level, bool upHeld) {
-        sim.touchedEdges.clear();
-        stepPhysics(sim, level);
-        sim.prevDriveWheel = sim.driveWheel;
-        sim.prevCentre = sim.centre;
-        for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
+    Ride() { game->liveLevelPath = shippedCoursePath(); }
+    void frame(bool upHeld) {
         keys[key::up] = upHeld ? 1 : 0;
-        applyControls(keys, sim, controls);
-        controls.clock += 33;
-        refillEnergy(controls);
-        ++sim.frameCount;
+        keys = runRecordFrame(*game, testcanvas::canvas(), keys).keysLeft;
     }
     bool onItsWheels() const { return sim.pos[0].y < sim.pos[1].y && sim.pos[0].y < sim.pos[2].y; }
 };
@@ -59,7 +50,7 @@ TEST(ShippedCourse, TheVehicleLandsOnItsWheelsAndStaysOnThemWithNoKey) {
     Ride ride;
     bool wheelTouched = false;
     for (int frame = 0; frame < 300; ++frame) {
-        ride.frame(level->view(), false);
+        ride.frame(false);
         wheelTouched |= ride.sim.contact[1] || ride.sim.contact[2];
         ASSERT_FALSE(ride.sim.contact[0]) << "frame " << frame << ": the body point hit the ground";
         if (frame >= landedBy) {
@@ -78,7 +69,7 @@ TEST(ShippedCourse, UpHeldFromTheStartDrivesTheVehicleToTheRightOnItsWheels) {
     const double startX = 200;  // the centre of the start pose
     const int frames = 50;      // under a second of wall time, 1.65 s of game clock
     for (int frame = 0; frame < frames; ++frame) {
-        ride.frame(level->view(), true);
+        ride.frame(true);
         ASSERT_FALSE(ride.sim.contact[0]) << "frame " << frame << ": the body point hit the ground";
         if (frame >= landedBy) {
             ASSERT_TRUE(ride.onItsWheels()) << "frame " << frame;

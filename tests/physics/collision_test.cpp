@@ -97,22 +97,24 @@ const std::vector<CollisionCase>& collisionCases() {
     return cases;
 }
 
+std::vector<EdgeRef> touchedOf(const CircleTriangleContact& found) {
+    return std::vector<EdgeRef>(found.touched, found.touched + found.touchedCount);
+}
+
 TEST(CollideCircleTriangle, ContactsFallBackAndTouchedEdges) {
     for (const CollisionCase& c : collisionCases()) {
-        SimState sim;
-        sim.pos[1] = c.p;
-        sim.prevPos[1] = c.prevPos;
-        sim.vel[1] = Vec2(4, -6);
-        Vec2 newPos(-999.0);
-        Vec2 normal(-999.0);
-        ASSERT_EQ(collideCircleTriangle(c.tri, c.p, c.r, newPos, normal, 1, 7, sim), c.contact) << c.name;
+        const CircleTriangleContact found = collideCircleTriangle(c.tri, c.p, c.r, c.prevPos, Vec2(4, -6), 7);
+        ASSERT_EQ(found.isContact(), c.contact) << c.name;
         if (c.contact) {
-            expectVec(newPos, c.newPos, c.name);
-            expectVec(normal, c.normal, c.name);
+            expectVec(found.newPos, c.newPos, c.name);
+            expectVec(found.normal, c.normal, c.name);
         }
-        EXPECT_EQ(sim.touchedEdges.entries, c.touched) << c.name;
-        expectVec(sim.pos[1], c.fellBack ? c.prevPos : c.p, c.name);
-        expectVec(sim.vel[1], c.fellBack ? Vec2(2, -3) : Vec2(4, -6), c.name);
+        EXPECT_EQ(touchedOf(found), c.touched) << c.name;
+        EXPECT_EQ(found.kind == CircleTriangleContact::Kind::FallBack, c.fellBack) << c.name;
+        if (c.fellBack) {
+            expectVec(found.newPos, c.prevPos, c.name);
+            expectVec(found.newVel, Vec2(2, -3), c.name);
+        }
     }
 }
 
@@ -126,19 +128,9 @@ TEST(CollideCircleTriangle, FarTriangleOnAnySideWritesNothing) {
         const Vec2 dir(o.x > 0 ? 1 : o.x < 0 ? -1 : 0, o.y > 0 ? 1 : o.y < 0 ? -1 : 0);
         const Vec2 side = perp(dir, 1);
         const Vec2 tri[3] = {o + side * 10, o + dir * 50, o - side * 10};
-        SimState sim;
-        sim.pos[0] = p;
-        sim.prevPos[0] = Vec2(0, -50);
-        sim.vel[0] = Vec2(1, 1);
-        Vec2 newPos(-999.0);
-        Vec2 normal(-999.0);
-        EXPECT_FALSE(collideCircleTriangle(tri, p, r, newPos, normal, 0, 3, sim));
-        expectVec(newPos, Vec2(-999.0), "newPos");
-        expectVec(normal, Vec2(-999.0), "normal");
-        EXPECT_TRUE(sim.touchedEdges.empty());
-        expectVec(sim.pos[0], p, "pos");
-        expectVec(sim.vel[0], Vec2(1, 1), "vel");
-
+        const CircleTriangleContact found = collideCircleTriangle(tri, p, r, Vec2(0, -50), Vec2(1, 1), 3);
+        EXPECT_EQ(found.kind, CircleTriangleContact::Kind::None);
+        EXPECT_EQ(found.touchedCount, 0);
     }
 }
 

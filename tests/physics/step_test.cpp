@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "physics/step.h"
-#include "vehicle.h"
+#include "tests/support/vehicle.h"
 
 namespace {
 

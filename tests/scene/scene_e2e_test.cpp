@@ -11,31 +11,30 @@
 #include <random>
 
 #include "game/scene.h"
-#include "tests/display/test_screen.h"
+#include "tests/support/test_canvas.h"
 #include "tests/support/e2e.h"
 
 namespace {
 
-using testscreen::Rgb;
+using testcanvas::Rgb;
 
-// The frame a replay of `record` shows, drawn in this process on the dummy
-// video driver: two frames of the same state, as the replay's first two.
+// The frame a replay of `record` shows, drawn in this process on a canvas in
+// memory: two frames of the same state, as the replay's first two.
 std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    Screen& screen = testscreen::screen();
-    unsetenv("SDL_VIDEODRIVER");  // the game started later must open a real window
+    Canvas& screen = testcanvas::canvas();
     auto level = std::make_unique<Level>();
     loadLevel(*level, levelPath);
     SimState sim;
     initSimState(sim);
     for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
     sim.centre = record.centre;
-    testscreen::fill(screen, 0);
+    testcanvas::fill(screen, 0);
     drawScene(screen, sim, *level, false);
+    keepDrawnState(sim);
     drawScene(screen, sim, *level, false);
     std::vector<Rgb> colours;
     for (int y = 0; y < windowHeight; ++y)
-        for (int x = 0; x < windowWidth; ++x) colours.push_back(testscreen::rgbAt(screen, x, y));
+        for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(screen, x, y));
     return colours;
 }
 

@@ -1,5 +1,7 @@
-// One frame of the scene on the real window surface: which level triangles
+// One frame of the scene on a canvas in memory: which level triangles
 // are drawn, their colours, the vehicle, the erase pass and the HUD.
+
+#include <gtest/gtest.h>
 
 #include "game/scene.h"
 
@@ -8,11 +10,11 @@
 #include <limits>
 #include <memory>
 
-#include "tests/display/test_screen.h"
+#include "tests/support/test_canvas.h"
 
 namespace {
 
-using testscreen::Rgb;
+using testcanvas::Rgb;
 
 constexpr Rgb black{0, 0, 0}, red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
 constexpr Rgb grey{100, 100, 100}, halfGrey{50, 50, 50}, white{255, 255, 255};
@@ -39,11 +41,18 @@ SimState vehicleAt(Vec2 centre, Vec2 p0, Vec2 p1, Vec2 p2, std::int32_t driveWhe
     return sim;
 }
 
+// A frame's drawing as the frame makes it: the scene, then the drawn state
+// kept for the next erase.
+void drawFrame(Canvas& canvas, SimState& sim, const Level& level, bool recordMode) {
+    drawScene(canvas, sim, level, recordMode);
+    keepDrawnState(sim);
+}
+
 // The distinct colours other than black on a stretch of one window row.
-std::vector<Rgb> coloursOnRow(const Screen& s, int y, int fromX, int toX) {
+std::vector<Rgb> coloursOnRow(const Canvas& s, int y, int fromX, int toX) {
     std::vector<Rgb> found;
     for (int x = fromX; x < toX; ++x) {
-        const Rgb c = testscreen::rgbAt(s, x, y);
+        const Rgb c = testcanvas::rgbAt(s, x, y);
         if (!(c == black) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
     }
     return found;
@@ -75,10 +84,10 @@ TEST(TriangleInView, NeedsOneVertexStrictlyInsideTheBox) {
 }
 
 std::vector<std::uint32_t> frameWith(const Level& level, SimState sim) {
-    Screen& s = testscreen::screen();
-    testscreen::fill(s, 0);
+    Canvas& s = testcanvas::canvas();
+    testcanvas::fill(s, 0);
     drawScene(s, sim, level, false);
-    return testscreen::snapshot(s);
+    return testcanvas::snapshot(s);
 }
 
 TEST(Scene, DrawsOnlyTrianglesWithAVertexInTheBox) {
@@ -99,7 +108,7 @@ TEST(Scene, TouchedEdgesAreBlueAndTheOthersRed) {
         std::vector<EdgeRef> touched;
         Rgb edge0, edge1, edge2;
     };
-    Screen& s = testscreen::screen();
+    Canvas& s = testcanvas::canvas();
     for (const Case& c : std::vector<Case>{
              {{}, red, red, red},
              {{{0, 1}}, red, blue, red},
@@ -109,7 +118,7 @@ TEST(Scene, TouchedEdgesAreBlueAndTheOthersRed) {
         SCOPED_TRACE(c.touched.size());
         SimState sim = vehicleAt({0, 0}, {0, 300}, {-30, 330}, {30, 330});
         for (EdgeRef ref : c.touched) sim.touchedEdges.add(ref);
-        testscreen::fill(s, 0);
+        testcanvas::fill(s, 0);
         drawScene(s, sim, *level, false);
         EXPECT_EQ(coloursOnRow(s, 284, 400, 420), std::vector<Rgb>{c.edge0});
         EXPECT_EQ(coloursOnRow(s, 409, 590, 630), std::vector<Rgb>{c.edge1});
@@ -119,19 +128,19 @@ TEST(Scene, TouchedEdgesAreBlueAndTheOthersRed) {
 
 TEST(Scene, VehicleColoursAndDriveMarker) {
     // Body point above, wheels on a level line y = 60 (window row 444).
-    Screen& s = testscreen::screen();
+    Canvas& s = testcanvas::canvas();
     for (std::int32_t driveWheel : {1, 2}) {
         SCOPED_TRACE(driveWheel);
         SimState sim = vehicleAt({0, 0}, {0, -100}, {-100, 60}, {100, 60}, driveWheel);
-        testscreen::fill(s, 0);
+        testcanvas::fill(s, 0);
         drawScene(s, sim, *makeLevel({}), false);
-        EXPECT_EQ(testscreen::rgbAt(s, 522, 284), red);         // body circle at angle 0
-        EXPECT_EQ(testscreen::rgbAt(s, 512, 334), halfGrey);    // spoke from the body point
-        EXPECT_EQ(testscreen::rgbAt(s, 512, 444), grey);        // outline between the wheels
-        EXPECT_EQ(testscreen::rgbAt(s, 427, 444), blue);        // wheel 1 at angle 0
-        EXPECT_EQ(testscreen::rgbAt(s, 627, 444), blue);        // wheel 2 at angle 0
-        EXPECT_EQ(testscreen::rgbAt(s, 432, 444), driveWheel == 1 ? green : grey);
-        EXPECT_EQ(testscreen::rgbAt(s, 632, 444), driveWheel == 2 ? green : black);
+        EXPECT_EQ(testcanvas::rgbAt(s, 522, 284), red);         // body circle at angle 0
+        EXPECT_EQ(testcanvas::rgbAt(s, 512, 334), halfGrey);    // spoke from the body point
+        EXPECT_EQ(testcanvas::rgbAt(s, 512, 444), grey);        // outline between the wheels
+        EXPECT_EQ(testcanvas::rgbAt(s, 427, 444), blue);        // wheel 1 at angle 0
+        EXPECT_EQ(testcanvas::rgbAt(s, 627, 444), blue);        // wheel 2 at angle 0
+        EXPECT_EQ(testcanvas::rgbAt(s, 432, 444), driveWheel == 1 ? green : grey);
+        EXPECT_EQ(testcanvas::rgbAt(s, 632, 444), driveWheel == 2 ? green : black);
     }
 }
 
@@ -141,11 +150,11 @@ TEST(Scene, EraseLeavesNothingOfThePreviousFrame) {
         {{{100, -200}, {700, -150}, {400, 100}}},
         {{{-900, -100}, {-600, -300}, {-650, 200}}},
     });
-    Screen& s = testscreen::screen();
+    Canvas& s = testcanvas::canvas();
     SimState sim = vehicleAt({0, 0}, {0, -40}, {-50, 40}, {50, 40}, 1);
     sim.touchedEdges.add({0, 0});
-    testscreen::fill(s, 0);
-    drawScene(s, sim, *level, true);
+    testcanvas::fill(s, 0);
+    drawFrame(s, sim, *level, true);
 
     // The vehicle moves, the view follows, other edges are touched and the
     // other wheel drives.
@@ -155,8 +164,8 @@ TEST(Scene, EraseLeavesNothingOfThePreviousFrame) {
     sim.driveWheel = 2;
     sim.touchedEdges.clear();
     sim.touchedEdges.add({1, 2});
-    drawScene(s, sim, *level, true);
-    const auto afterMove = testscreen::snapshot(s);
+    drawFrame(s, sim, *level, true);
+    const auto afterMove = testcanvas::snapshot(s);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(sim.prevPos[k].x, moved[k].x);
         EXPECT_EQ(sim.prevPos[k].y, moved[k].y);
@@ -165,9 +174,9 @@ TEST(Scene, EraseLeavesNothingOfThePreviousFrame) {
     EXPECT_EQ(sim.prevDriveWheel, 2);
 
     // The same frame drawn on a clean window.
-    testscreen::fill(s, 0);
-    drawScene(s, sim, *level, true);
-    EXPECT_TRUE(afterMove == testscreen::snapshot(s));
+    testcanvas::fill(s, 0);
+    drawFrame(s, sim, *level, true);
+    EXPECT_TRUE(afterMove == testcanvas::snapshot(s));
 }
 
 // The HUD area as the boxes and the colour-keyed glyphs of the shipped strip
@@ -203,7 +212,7 @@ TEST(Scene, HudShowsTheWindowSizedAreaOfTheBodyPointInRecordMode) {
         Vec2 bodyPoint;
         std::vector<std::vector<int>> glyphs;  // glyphs that show at x = 0 and x = 100
     };
-    Screen& s = testscreen::screen();
+    Canvas& s = testcanvas::canvas();
     ASSERT_NE(s.digitImage, nullptr);
     for (const Case& c : std::vector<Case>{
              {true, {2500, -100}, {{0, 0, 2}, {0, 0, 0}}},
@@ -216,11 +225,11 @@ TEST(Scene, HudShowsTheWindowSizedAreaOfTheBodyPointInRecordMode) {
         SCOPED_TRACE(c.bodyPoint.x);
         SimState sim = vehicleAt(c.bodyPoint, c.bodyPoint, c.bodyPoint + Vec2{-50, 80},
                                  c.bodyPoint + Vec2{50, 80});
-        testscreen::fill(s, s.mapColour(255, 255, 255));
+        testcanvas::fill(s, mapColour(s, 255, 255, 255));
         drawScene(s, sim, *makeLevel({}), c.recordMode);
         std::vector<Rgb> hud;
         for (int y = 0; y < 22; ++y)
-            for (int x = 0; x < 160; ++x) hud.push_back(testscreen::rgbAt(s, x, y));
+            for (int x = 0; x < 160; ++x) hud.push_back(testcanvas::rgbAt(s, x, y));
         EXPECT_TRUE(hud == expectedHud(s.digitImage, s.surface->format, c.glyphs));
     }
 }

@@ -21,11 +21,6 @@ namespace e2e {
 
 namespace {
 
-std::string envOr(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
 double now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -65,18 +60,6 @@ void stopXvfb() {
 
 }  // namespace
 
-namespace {
-// Children run in other directories, so the paths are made absolute.
-std::string absolute(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : path;
-}
-}  // namespace
-
-std::string binDir() { return absolute(envOr("SKORVA_BIN_DIR", "build/bin")); }
-std::string assetDir() { return absolute(envOr("SKORVA_ASSET_DIR", "build/assets")); }
-std::string program(const std::string& name) { return binDir() + "/" + name; }
-
 void ensureDisplay() {
     if (xvfbPid > 0) return;
     int fds[2];
@@ -100,33 +83,6 @@ void ensureDisplay() {
     if (number.empty()) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
     setenv("DISPLAY", (":" + number).c_str(), 1);
     std::atexit(stopXvfb);
-}
-
-TempDir::TempDir() {
-    std::string pattern = envOr("TMPDIR", "/tmp") + std::string("/skorva-test-XXXXXX");
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-}
-
-TempDir::~TempDir() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-void TempDir::copyAsset(const std::string& name) const {
-    const std::string source = assetDir() + "/" + name;
-    if (!fileExists(source)) throw std::runtime_error("shipped asset missing: " + source);
-    writeFileBytes(file(name), readFileBytes(source));
-}
-
-std::vector<std::string> TempDir::filesEndingWith(const std::string& suffix) const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(dir_.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::string& cwd,
@@ -273,54 +229,6 @@ std::optional<Image> screenshot(const std::string& window) {
     in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
     if (static_cast<std::size_t>(in.gcount()) != image.rgb.size()) return std::nullopt;
     return image;
-}
-
-void writeLevel(const std::string& path, const std::vector<FileTriangle>& triangles) {
-    std::string bytes;
-    auto put = [&bytes](std::int32_t value) {
-        const auto bits = static_cast<std::uint32_t>(value);
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(bits >> (8 * i)));
-    };
-    put(static_cast<std::int32_t>(triangles.size()));
-    for (const FileTriangle& t : triangles)
-        for (std::int32_t v : t) put(v);
-    writeFileBytes(path, bytes);
-}
-
-std::vector<FileTriangle> flatFloor(double topY, double left, double right) {
-    const auto l = static_cast<std::int32_t>(left / 1.5);
-    const auto r = static_cast<std::int32_t>(right / 1.5);
-    const auto top = static_cast<std::int32_t>(topY / 1.5);
-    const std::int32_t bottom = top + 200;
-    return {FileTriangle{l, top, r, top, r, bottom}, FileTriangle{l, top, r, bottom, l, bottom}};
-}
-
-std::vector<FrameRecord> readRecording(const std::string& path) {
-    const std::string bytes = readFileBytes(path);
-    std::vector<FrameRecord> records(bytes.size() / sizeof(FrameRecord));
-    if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(FrameRecord));
-    return records;
-}
-
-void writeRecording(const std::string& path, const std::vector<FrameRecord>& records) {
-    writeFileBytes(path, std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(FrameRecord)));
-}
-
-std::string readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool fileExists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace e2e

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for end-to-end tests of the real programs: a private Xvfb server,
-// child processes with time limits, xdotool key presses, window screenshots,
-// and small writers and readers of levels and recordings.
+// child processes with time limits, xdotool key presses and window
+// screenshots. The file helpers of files.h are reachable as e2e:: too.
 
 #include <sys/types.h>
 
@@ -11,35 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "recording/recording.h"
+#include "tests/support/files.h"
 
 namespace e2e {
 
-// Paths handed over by CTest.
-std::string binDir();    // where skorva, trimbo, ... are built
-std::string assetDir();  // where the shipped 0.lev and nums.bmp are built
-std::string program(const std::string& name);  // binDir() + "/" + name
+using namespace testfiles;
 
 // Starts one Xvfb for this process (on a display it picks itself, so tests
 // can run in parallel) and points DISPLAY at it. Idempotent.
 void ensureDisplay();
-
-// A fresh directory, removed with everything in it when the value goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return dir_; }
-    std::string file(const std::string& name) const { return dir_ + "/" + name; }
-    // Copies a shipped asset (0.lev, nums.bmp) into the directory.
-    void copyAsset(const std::string& name) const;
-    std::vector<std::string> filesEndingWith(const std::string& suffix) const;
-
-private:
-    std::string dir_;
-};
 
 struct ExitResult {
     bool exited = false;  // false: still running at the deadline (it was killed)
@@ -100,18 +80,5 @@ struct Image {
     std::uint8_t b(int x, int y) const { return rgb[(y * width + x) * 3 + 2]; }
 };
 std::optional<Image> screenshot(const std::string& window);
-
-// Levels in file units: each triangle six integers.
-using FileTriangle = std::array<std::int32_t, 6>;
-void writeLevel(const std::string& path, const std::vector<FileTriangle>& triangles);
-// A floor of two triangles whose top edge lies at world y = topY (a multiple of 1.5),
-// spanning world x from left to right.
-std::vector<FileTriangle> flatFloor(double topY, double left = -3000, double right = 3000);
-
-std::vector<FrameRecord> readRecording(const std::string& path);
-void writeRecording(const std::string& path, const std::vector<FrameRecord>& records);
-std::string readFileBytes(const std::string& path);
-void writeFileBytes(const std::string& path, const std::string& bytes);
-bool fileExists(const std::string& path);
 
 }  // namespace e2e

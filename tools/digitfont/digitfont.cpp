@@ -8,12 +8,14 @@
 #include <iostream>
 #include <vector>
 
+#include "display/digit_strip.h"
+
 namespace {
 
-constexpr int cellPitch = 19;
-constexpr int cellSize = 20;
-constexpr int imageWidth = 9 * cellPitch + cellSize;  // 191
-constexpr int imageHeight = cellSize;
+constexpr int cellPitch = glyphPitch;
+constexpr int cellSize = glyphSize;
+constexpr int imageWidth = digitStripWidth;
+constexpr int imageHeight = digitStripHeight;
 
 // A 5 x 7 font, one string per row, '#' lit.
 const char* const glyphs[10][7] = {

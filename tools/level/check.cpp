@@ -123,7 +123,11 @@ CheckReport checkLevel(const LevelBytes& level) {
     std::set<std::array<std::pair<std::int32_t, std::int32_t>, 3>> seen;
     bool overlapReported[3] = {false, false, false};
     bool somethingBelow = false;
-    const double stripLeft = 100 - 15, stripRight = 300 + 15, stripTop = 100 - 10;
+    // The strip the start pose falls down: from the first wheel's left to the
+    // second wheel's right, below the body point's top.
+    const double stripLeft = startPose[1].x - startPose[1].radius;
+    const double stripRight = startPose[2].x + startPose[2].radius;
+    const double stripTop = startPose[0].y - startPose[0].radius;
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (std::size_t i = 0; i < level.triangles.size(); ++i) {
         const FileTriangle& t = level.triangles[i];

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "physics/sim_state.h"
 #include "tools/level/level_file.h"
 
 namespace leveltool {
@@ -16,10 +17,11 @@ struct CheckReport {
 
 CheckReport checkLevel(const LevelBytes& level);
 
-// The vehicle at the start of a ride, in world units.
+// The vehicle at the start of a ride, in world units: the game's start pose.
 struct StartBody {
     double x, y, radius;
 };
-constexpr StartBody startPose[3] = {{200, 100, 10}, {100, 200, 15}, {300, 200, 15}};
+constexpr StartBody startBody(int k) { return {vehicleStart[k].pos.x, vehicleStart[k].pos.y, vehicleStart[k].radius}; }
+constexpr StartBody startPose[3] = {startBody(0), startBody(1), startBody(2)};
 
 }  // namespace leveltool

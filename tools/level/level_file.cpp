@@ -12,15 +12,8 @@ namespace leveltool {
 
 namespace {
 
-void appendInt32(std::string& out, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
-}
-
 std::int32_t int32At(const std::string& bytes, std::size_t offset) {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-    return static_cast<std::int32_t>(bits);
+    return decodeInt32LE(reinterpret_cast<const unsigned char*>(bytes.data()) + offset);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -30,14 +23,7 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-std::string encodeLevel(const std::vector<FileTriangle>& triangles) {
-    std::string out;
-    out.reserve(4 + 24 * triangles.size());
-    appendInt32(out, static_cast<std::int32_t>(triangles.size()));
-    for (const FileTriangle& t : triangles)
-        for (std::int32_t v : t) appendInt32(out, v);
-    return out;
-}
+std::string encodeLevel(const std::vector<FileTriangle>& triangles) { return encodeLevelFile(triangles); }
 
 LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize) {
     LevelBytes level;

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "level/level_format.h"
+
 namespace leveltool {
 
-using FileTriangle = std::array<std::int32_t, 6>;
+using FileTriangle = ::FileTriangle;
 
-constexpr std::int32_t triangleCapacity = 5000;  // the game reads no more than this
-constexpr double worldPerFileUnit = 1.5;
+constexpr std::int32_t triangleCapacity = maxTriangles;  // the game reads no more than this
+constexpr double worldPerFileUnit = levelScale;
 
 std::string encodeLevel(const std::vector<FileTriangle>& triangles);
 

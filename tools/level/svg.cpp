@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "level/level_format.h"
 #include "tools/level/svg_holes.h"
 #include "tools/level/svg_path.h"
 #include "tools/level/svg_syntax.h"
@@ -17,10 +18,10 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// A level holds 5000 triangles, so no buildable drawing comes near these;
-// they only keep hostile or broken files from eating memory and time.
+// A level holds maxTriangles triangles, so no buildable drawing comes near
+// these; they only keep hostile or broken files from eating memory and time.
 const long kPointBudget = 200000;
-const size_t kMaxSubpaths = 5000;
+const size_t kMaxSubpaths = maxTriangles;
 const int kMaxNesting = 256;
 // Clones of clones multiply: this many element visits end the walk.
 const long kVisitBudget = 100000;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "level/level_format.h"
+
 namespace leveltool {
 
 namespace {
@@ -198,7 +200,7 @@ bool parseTransform(const char* text, Affine& out, std::string& why) {
 }
 
 bool fitsFileRange(double world) {
-    double file = std::round(world / 1.5);
+    double file = std::round(world / levelScale);
     return file >= -2147483648.0 && file <= 2147483647.0;  // false for NaN too
 }
 

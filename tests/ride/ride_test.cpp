@@ -9,30 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "game/frame.h"
 #include "level/level.h"
 #include "physics/step.h"
-#include "vehicle.h"
+#include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
+#include "tests/support/vehicle.h"
+
+// Rides of the game's own record-mode frames with no key pressed, drawn on a
+// canvas in memory.
 
 namespace {
 
-// One record-mode frame with no key pressed, as the frame loop runs it: the
-// drawing copies the previous-frame values, the controls put gravity on.
-void rideFrame(SimState& sim, LevelView level) {
-    sim.touchedEdges.clear();
-    stepPhysics(sim, level);
-    sim.prevDriveWheel = sim.driveWheel;
-    sim.prevCentre = sim.centre;
-    for (int k = 0; k < 3; ++k) sim.prevPos[k] = sim.pos[k];
-    sim.gravity = gravityOn;
-    ++sim.frameCount;
-}
-
-SimState startState() {
-    SimState sim;
-    sim.gravity = gravityOn;
-    initSimState(sim);
-    return sim;
-}
+void rideFrame(Game& game) { runRecordFrame(game, testcanvas::canvas(), Keys{}); }
 
 double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
@@ -68,6 +57,11 @@ void expectNoCentreInside(const SimState& sim, LevelView level, int frame) {
                 << "), triangle " << t;
 }
 
+std::string shippedLevelPath() {
+    const char* dir = std::getenv("SKORVA_ASSET_DIR");
+    return std::string(dir ? dir : "") + "/0.lev";
+}
+
 std::unique_ptr<Level> loadShippedLevel() {
     const char* dir = std::getenv("SKORVA_ASSET_DIR");
     if (!dir) {
@@ -88,13 +82,16 @@ std::unique_ptr<Level> loadShippedLevel() {
 TEST(Ride, ShippedLevelWithNoKey) {
     const std::unique_ptr<Level> level = loadShippedLevel();
     ASSERT_TRUE(level);
-    SimState sim = startState();
+    auto game = testgame::recordingGame();
+    game->liveLevelPath = shippedLevelPath();  // read by the first frame, as the game does
+    const SimState& sim = game->sim;
     int framesInContact = 0;
     for (int frame = 0; frame < 4000; ++frame) {
-        rideFrame(sim, level->view());
+        rideFrame(*game);
         if (frame == 0) {
             EXPECT_DOUBLE_EQ(sim.centre.x, 200);
             EXPECT_DOUBLE_EQ(sim.centre.y, 167);
+            ASSERT_EQ(game->level.triangleCount, level->triangleCount);
         }
         if (sim.contact[0] || sim.contact[1] || sim.contact[2]) ++framesInContact;
         expectNoCentreInside(sim, level->view(), frame);
@@ -108,9 +105,11 @@ TEST(Ride, StandsOnAFlatFloorAndKeepsItsStartMomentum) {
     TestLevel floor;
     floor.add({-1000, top}, {9000, top}, {9000, top + 150});
     floor.add({-1000, top}, {9000, top + 150}, {-1000, top + 150});
-    SimState sim = startState();
+    auto game = testgame::recordingGame();
+    testgame::setLevel(game->level, floor.verts);
+    const SimState& sim = game->sim;
     for (int frame = 0; frame < 3000; ++frame) {
-        rideFrame(sim, floor.view());
+        rideFrame(*game);
         expectNoCentreInside(sim, floor.view(), frame);
         if (HasFatalFailure()) return;
     }
@@ -141,12 +140,15 @@ std::vector<EdgeRef> sortedEdges(const SimState& sim) {
     return edges;
 }
 
-// Rides the same start twice, triangle by triangle and body by body through
-// the boxes, kicking the vehicle now and then so it keeps hitting triangles.
-// Returns the number of frames with a contact.
-int expectSameRide(const Vec2* verts, std::int32_t count, const TriangleBounds* bounds, int frames) {
-    SimState plain = startState();
-    SimState fast = plain;
+// Rides the same start twice: the game's frames (body by body through the
+// boxes) against the reference triangle by triangle, kicking the vehicle now
+// and then so it keeps hitting triangles. Returns the number of frames with a
+// contact.
+int expectSameRide(const Vec2* verts, std::int32_t count, int frames) {
+    auto game = testgame::recordingGame();
+    testgame::setLevel(game->level, std::vector<Vec2>(verts, verts + 3 * count));
+    SimState& fast = game->sim;
+    SimState plain = fast;
     int framesInContact = 0;
     for (int frame = 0; frame < frames; ++frame) {
         if (frame % 150 == 149) {
@@ -156,8 +158,8 @@ int expectSameRide(const Vec2* verts, std::int32_t count, const TriangleBounds* 
                 fast.vel[k] += kick;
             }
         }
-        rideFrame(plain, LevelView{verts, count, nullptr});
-        rideFrame(fast, LevelView{verts, count, bounds});
+        testgame::referenceFrame(plain, LevelView{verts, count, nullptr});
+        rideFrame(*game);
         for (int k = 0; k < 3; ++k) {
             if (!sameBits(plain.pos[k], fast.pos[k]) || !sameBits(plain.vel[k], fast.vel[k]) ||
                 !sameBits(plain.contactVec[k], fast.contactVec[k]) || plain.contact[k] != fast.contact[k]) {
@@ -177,7 +179,7 @@ int expectSameRide(const Vec2* verts, std::int32_t count, const TriangleBounds* 
 TEST(BodyByBody, SameBitsAsTriangleByTriangleOnTheShippedLevel) {
     const std::unique_ptr<Level> level = loadShippedLevel();
     ASSERT_TRUE(level);
-    EXPECT_GT(expectSameRide(level->levelVerts.data(), level->triangleCount, level->bounds.data(), 6000), 1000);
+    EXPECT_GT(expectSameRide(level->levelVerts.data(), level->triangleCount, 6000), 1000);
 }
 
 TEST(BodyByBody, SameBitsAsTriangleByTriangleAmongOverlappingTriangles) {
@@ -195,7 +197,7 @@ TEST(BodyByBody, SameBitsAsTriangleByTriangleAmongOverlappingTriangles) {
         const Vec2 c = i % 25 == 0 ? b : a + Vec2(std::round(size(random) - 30), std::round(size(random)));
         level.add(a * 1.5, b * 1.5, c * 1.5);
     }
-    EXPECT_GT(expectSameRide(level.verts.data(), level.count(), level.bounds.data(), 6000), 1000);
+    EXPECT_GT(expectSameRide(level.verts.data(), level.count(), 6000), 1000);
 }
 
 }  // namespace

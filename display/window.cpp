@@ -1,9 +1,13 @@
-#include "display/screen.h"
+#include "display/window.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+
+#include "platform/clock.h"
 
 namespace {
 
@@ -30,12 +34,18 @@ void reportMissingDigitImage(const std::string& path) {
     std::cin >> answer;
 }
 
+// SDL's own key-state array, which its event pump updates.
+unsigned char* sdlKeyState() {
+    int count = 0;
+    unsigned char* state = SDL_GetKeyState(&count);
+    return count >= key::stateArraySize ? state : nullptr;
+}
+
 }  // namespace
 
 bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
 
-Screen::Screen(bool& running, bool recordMode, const std::string& baseDir)
-    : runFlag(running), recordMode_(recordMode) {
+Window::Window(bool recordMode, const std::string& baseDir) {
     // Without a display SDL would go on to its text-art drivers (aalib,
     // caca), which take over the terminal and ignore the keys.
     if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -44,33 +54,42 @@ Screen::Screen(bool& running, bool recordMode, const std::string& baseDir)
     // A driver the player chose explicitly is left alone.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_EVERYTHING);
-    surface = openWindowSurface();
-    if (!surface) return;
+    canvas.surface = openWindowSurface();
+    if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
     if (recordMode) {
         const std::string path = baseDir + "nums.bmp";
-        digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-        if (!digitImage) {
-            runFlag = false;
+        canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+        if (!canvas.digitImage) {
+            digitStripMissing = true;
             reportMissingDigitImage(path);
         }
     }
-    controls.clock = 0;
 }
 
-void Screen::pumpEvents() {
+Keys Window::keys() const {
+    Keys keys{};
+    if (const unsigned char* state = sdlKeyState()) std::memcpy(keys.data(), state, keys.size());
+    return keys;
+}
+
+WindowEvents Window::endFrame(const Keys& keysLeft) {
+    // SDL sets a key's entry only on a key-down event (its key repeat stays
+    // off), so an entry the frame cleared stays clear while the key is held.
+    if (unsigned char* state = sdlKeyState()) std::memcpy(state, keysLeft.data(), keysLeft.size());
+    WindowEvents events;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) runFlag = false;
+        if (event.type == SDL_QUIT) events.quit = true;
         if (event.type != SDL_KEYDOWN) continue;
-        if (event.key.keysym.sym == SDLK_ESCAPE) runFlag = false;
-        if (event.key.keysym.sym == SDLK_BACKSPACE && recordMode_) {
-            restartRequested = true;
-            runFlag = false;
-        }
+        if (event.key.keysym.sym == SDLK_ESCAPE) events.quit = true;
+        if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }
+    events.keys = keys();
+    SDL_Flip(canvas.surface);
+    if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
+    lastTick = platform::tickCount();
+    return events;
 }
 
-void Screen::holdFrameRhythm() {
-    if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
-}
+void clearWindow(Window& window) { SDL_FillRect(window.canvas.surface, nullptr, 0); }

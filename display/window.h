@@ -1,0 +1,58 @@
+#pragma once
+// The game's window: the 1024 x 768 surface the frames are drawn on (one
+// Canvas), the event pump, presenting and the 16 ms frame rhythm. It holds no
+// gameplay state: what a frame does is the frame's business, and the window's
+// end of frame only reports what happened meanwhile.
+
+#include <cstdint>
+#include <string>
+
+#include "display/canvas.h"
+#include "physics/keys.h"
+
+// What happened while a frame was presented.
+struct WindowEvents {
+    // The key state the next frame sees: the state the frame left (its
+    // once-per-press keys cleared), updated by the key events taken since.
+    Keys keys{};
+    // The window was closed, Esc was pressed, or the process got SIGTERM or
+    // SIGINT, which SDL turns into the same quit event as closing the window:
+    // the ride ends after this frame.
+    bool quit = false;
+    // Backspace was pressed: a ride ends after this frame and a new one begins.
+    bool newRide = false;
+};
+
+class Window {
+public:
+    // Starts SDL and opens the window. When no video surface can be had,
+    // isOpen() is false (the entry reports SDL's error). In record mode the
+    // digit strip baseDir + "nums.bmp" is loaded; when it is missing the player
+    // is told, digitStripMissing is set and one number is awaited on standard
+    // input. Unless SDL_VIDEODRIVER names a driver, only a real X window is
+    // taken: SDL's fallback of drawing the window as text art in the terminal
+    // is never what a player wants.
+    Window(bool recordMode, const std::string& baseDir);
+
+    bool isOpen() const { return canvas.surface != nullptr; }
+    bool digitStripMissing = false;
+    Canvas canvas;  // the window surface and the digit strip; SDL owns both
+
+    // The key state as SDL holds it now: what the first frame sees.
+    Keys keys() const;
+
+    // Ends a frame: hands SDL back the key state the frame left, takes every
+    // pending event (which brings SDL's key state up to date), presents the
+    // surface and holds the 16 ms rhythm.
+    WindowEvents endFrame(const Keys& keysLeft);
+
+private:
+    std::uint32_t lastTick = 0xFFFFFFFFu;  // all bits set: no frame has ended yet
+};
+
+// True when the player chose SDL's video driver through SDL_VIDEODRIVER.
+bool videoDriverChosenByUser();
+
+// Paints the whole window black: a new ride's first frame erases only the
+// start pose, not what the ride before it left.
+void clearWindow(Window& window);

@@ -1,0 +1,33 @@
+#pragma once
+// One frame of each run mode, in the order the game has always run it. The
+// window loop, the tests, the fuzz targets and the benchmarks all run frames
+// through these two functions; the window's part (events, presenting, pacing)
+// follows each frame and feeds the next one its keys.
+
+#include "display/canvas.h"
+#include "game/game.h"
+#include "physics/keys.h"
+
+// What a frame leaves for the one after it.
+struct FrameEnd {
+    // The key state the next frame's keys grow from: in record mode the frame's
+    // keys with the once-per-press keys cleared, in replay mode the keys as
+    // they came. The window hands it back to SDL before taking new events.
+    Keys keysLeft{};
+    // A replay reached the end of its recording: this frame was its last.
+    bool rideOver = false;
+};
+
+// touchedEdges emptied; every 1000th frame (the first included) the live level
+// re-read; stepPhysics; writeFrame; drawScene on canvas; the drawn state kept;
+// applyControls with keys; the game clock advanced; frameCount + 1.
+FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
+
+// readFrame (or the end of the replay); drawScene on canvas; the drawn state
+// kept; fastForward with keys; frameCount + 1. Nothing is simulated.
+FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
+
+// The frame of the game's run mode.
+inline FrameEnd runFrame(Game& game, Canvas& canvas, const Keys& keys) {
+    return game.recordMode ? runRecordFrame(game, canvas, keys) : runReplayFrame(game, canvas, keys);
+}

@@ -1,0 +1,66 @@
+// The window's end of frame on SDL's dummy video driver: it hands SDL back
+// the key state the frame left and reports what the events said.
+
+#include <gtest/gtest.h>
+
+#include "display/window.h"
+
+namespace {
+
+Window& dummyWindow() {
+    static Window* window = new Window(false, "");
+    return *window;
+}
+
+void pushKeyDown(SDLKey sym) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = sym;
+    SDL_PushEvent(&event);
+}
+
+TEST(Window, HandsSdlTheKeysTheFrameLeftAndReportsQuitAndNewRide) {
+    Window& window = dummyWindow();
+    ASSERT_TRUE(window.isOpen()) << SDL_GetError();
+
+    Keys left{};
+    left[key::d] = 1;
+    left[key::up] = 1;
+    WindowEvents events = window.endFrame(left);
+    EXPECT_TRUE(events.keys == left) << "no key event came, so the next frame sees what this one left";
+    EXPECT_TRUE(window.keys() == left);
+    EXPECT_FALSE(events.quit);
+    EXPECT_FALSE(events.newRide);
+
+    // The frame cleared d: SDL must not bring it back without a new key-down.
+    left[key::d] = 0;
+    EXPECT_EQ(window.endFrame(left).keys[key::d], 0);
+
+    struct Case {
+        const char* what;
+        bool quitEvent;
+        SDLKey key;
+        bool quit, newRide;
+    };
+    const Case cases[] = {
+        {"window closed, SIGTERM or SIGINT", true, SDLK_UNKNOWN, true, false},
+        {"Esc", false, SDLK_ESCAPE, true, false},
+        {"Backspace", false, SDLK_BACKSPACE, false, true},
+        {"Backspace and a quit", true, SDLK_BACKSPACE, true, true},
+        {"another key", false, SDLK_x, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.quitEvent) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        if (c.key != SDLK_UNKNOWN) pushKeyDown(c.key);
+        events = window.endFrame(Keys{});
+        EXPECT_EQ(events.quit, c.quit);
+        EXPECT_EQ(events.newRide, c.newRide);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The two frame functions on their own: what a record frame writes, when its
+// keys act and what it leaves for the next frame, when it re-reads the level,
+// and how a replay frame shows records and ends.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/frame.h"
+#include "tests/support/files.h"
+#include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
+
+namespace {
+
+bool sameBits(const Vec2& a, const Vec2& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::unique_ptr<Game> gameOnAFloor() {
+    auto game = testgame::recordingGame();
+    testgame::setLevel(game->level, {{-3000, 450}, {3000, 450}, {3000, 600}, {-3000, 450}, {3000, 600}, {-3000, 600}});
+    return game;
+}
+
+TEST(RecordFrame, KeysActAfterTheFrameIsRecordedAndLeaveOnlyHeldKeys) {
+    testfiles::TempDir dir;
+    auto idle = gameOnAFloor();
+    auto steered = gameOnAFloor();
+    ASSERT_TRUE(openRecorder(steered->recorder, dir.file("ride.rec")));
+    Keys keys{};
+    keys[key::d] = 1;          // nudge right: acts while held
+    keys[key::q] = 1;          // boost: once per press
+    keys[key::right] = 1;      // rotate: above the cleared range
+    const FrameEnd end = runRecordFrame(*steered, testcanvas::canvas(), keys);
+    runRecordFrame(*idle, testcanvas::canvas(), Keys{});
+    ASSERT_TRUE(closeRecorder(steered->recorder));
+
+    const std::vector<FrameRecord> records = testfiles::readRecording(dir.file("ride.rec"));
+    ASSERT_EQ(records.size(), 1u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(sameBits(records[0].pos[k], idle->sim.pos[k])) << "the keys must not change the recorded frame";
+        EXPECT_TRUE(sameBits(steered->sim.prevPos[k], idle->sim.pos[k])) << "the drawn state is kept before the keys";
+        EXPECT_EQ(steered->sim.pos[k].x, idle->sim.pos[k].x + 5.0) << "body " << k;
+    }
+    EXPECT_TRUE(sameBits(records[0].centre, Vec2(200, 167)));
+    EXPECT_EQ(steered->controls.energy, fullEnergy - 150);
+    EXPECT_EQ(steered->controls.clock, 33);
+    EXPECT_EQ(steered->sim.frameCount, 1);
+    EXPECT_FALSE(end.rideOver);
+    EXPECT_EQ(end.keysLeft[key::q], 0);
+    EXPECT_EQ(end.keysLeft[key::d], 1);
+    EXPECT_EQ(end.keysLeft[key::right], 1);
+}
+
+TEST(RecordFrame, ReReadsTheLiveLevelOnTheFirstAndEveryThousandthFrame) {
+    testfiles::TempDir dir;
+    auto game = gameOnAFloor();
+    game->liveLevelPath = dir.file("0.lev");
+    testfiles::writeLevel(game->liveLevelPath, testfiles::flatFloor(450));
+    runRecordFrame(*game, testcanvas::canvas(), Keys{});
+    EXPECT_EQ(game->level.triangleCount, 2);
+    std::vector<FileTriangle> more = testfiles::flatFloor(450);
+    more.push_back({2000, 0, 2100, 0, 2050, 50});
+    testfiles::writeLevel(game->liveLevelPath, more);
+    for (int frame = 1; frame < framesPerLevelReload; ++frame) runRecordFrame(*game, testcanvas::canvas(), Keys{});
+    EXPECT_EQ(game->level.triangleCount, 2);
+    runRecordFrame(*game, testcanvas::canvas(), Keys{});
+    EXPECT_EQ(game->level.triangleCount, 3);
+}
+
+TEST(ReplayFrame, ShowsEachRecordThenEndsTwoFramesLaterKeepingTheKeys) {
+    testfiles::TempDir dir;
+    std::vector<FrameRecord> records(3);
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) records[r].pos[k] = Vec2(100.0 * r + k, 7.0);
+        records[r].centre = Vec2(100.0 * r, 9.0);
+    }
+    testfiles::writeRecording(dir.file("ride.rec"), records);
+    auto game = testgame::recordingGame();
+    game->recordMode = false;
+    ASSERT_TRUE(openPlayer(game->player, dir.file("ride.rec")));
+    Keys keys{};
+    keys[key::q] = 1;  // a replay clears no key
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        const FrameEnd end = runReplayFrame(*game, testcanvas::canvas(), keys);
+        EXPECT_EQ(end.rideOver, frame == 4);
+        EXPECT_TRUE(end.keysLeft == keys);
+        const FrameRecord& shown = records[frame < 3 ? frame : 2];
+        EXPECT_TRUE(sameBits(game->sim.centre, shown.centre));
+        EXPECT_TRUE(sameBits(game->sim.prevPos[2], shown.pos[2]));
+    }
+    EXPECT_EQ(game->sim.frameCount, 5);
+    EXPECT_TRUE(game->sim.touchedEdges.empty());
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Games made in tests: a recording ride from the start pose, as the entry
+// starts one, riding a level the test gives, with no recording file.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/game.h"
+#include "physics/step.h"
+#include "physics/triangle_bounds.h"
+
+namespace testgame {
+
+// The level is not re-read while riding unless the test sets liveLevelPath.
+inline std::unique_ptr<Game> recordingGame() {
+    auto game = std::make_unique<Game>();
+    game->recordMode = true;
+    game->liveLevelPath.clear();
+    game->sim.gravity = gravityOn;
+    initSimState(game->sim);
+    return game;
+}
+
+// Puts three vertices per triangle (world units) into the level, with boxes.
+inline void setLevel(Level& level, const std::vector<Vec2>& verts) {
+    const auto count = static_cast<std::int32_t>(verts.size() / 3);
+    for (std::int32_t v = 0; v < 3 * count; ++v) level.levelVerts[v] = verts[v];
+    level.triangleCount = count;
+    computeTriangleBounds(level.levelVerts.data(), count, level.bounds.data());
+}
+
+// The frame's simulation with no key pressed, around the other order of the
+// collision tests (triangle by triangle, without the boxes): a reference for
+// the game's frames, which go body by body through the boxes.
+inline void referenceFrame(SimState& sim, LevelView level) {
+    sim.touchedEdges.clear();
+    stepPhysics(sim, level);
+    keepDrawnState(sim);
+    sim.gravity = gravityOn;
+    ++sim.frameCount;
+}
+
+}  // namespace testgame
