@@ -743,8 +743,9 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
 
 // Ear clipping leaves fans of long, thin triangles, and the game draws every
 // triangle's edges. Two triangles sharing an edge form a quad; when the quad
-// is convex and its other diagonal gives the pair a larger smallest angle
-// (the Delaunay criterion), the shared edge is flipped. The region covered,
+// is convex and its fourth corner lies inside the circle through the other
+// three (the Delaunay criterion: the other diagonal gives the pair a larger
+// smallest angle), the shared edge is flipped. The region covered,
 // the corners used and the number of triangles stay the same.
 class Flipper {
 public:
@@ -752,8 +753,6 @@ public:
             const std::vector<char>& bridgePoint)
         : tris_(tris), points_(points), neighbour_(std::move(neighbours)) {
         linkAcrossBridges(bridgePoint);
-        quality_.resize(tris_.size());
-        for (std::size_t t = 0; t < tris_.size(); ++t) quality_[t] = smallestAngleMeasure(tris_[t]);
     }
 
     void run() {
@@ -808,27 +807,10 @@ private:
         }
     }
 
-    // tan of half the triangle's smallest angle, which grows with the angle:
-    // all corners share twice the area as the numerator, so the smallest
-    // angle is at the corner with the largest |u||v| + u.v.
-    double smallestAngleMeasure(const IdTriangle& t) const {
-        double widest = 0;
-        double area = 0;
-        for (int k = 0; k < 3; ++k) {
-            const GridPoint o = points_[t[k]], p = points_[t[(k + 1) % 3]], q = points_[t[(k + 2) % 3]];
-            const double ux = static_cast<double>(p.x - o.x), uy = static_cast<double>(p.y - o.y);
-            const double vx = static_cast<double>(q.x - o.x), vy = static_cast<double>(q.y - o.y);
-            if (k == 0) area = std::fabs(ux * vy - uy * vx);
-            widest = std::max(widest, std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy)) + (ux * vx + uy * vy));
-        }
-        return widest > 0 ? area / widest : 0;
-    }
-
-    // For a convex quad the other diagonal gives a larger smallest angle
-    // exactly when d lies inside the circle through a, b, c (counter-
-    // clockwise): a test without square roots that rules most pairs out.
-    // Only a clear answer counts; near the circle the angles decide.
-    static bool clearlyOutsideCircle(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
+    // Does d lie inside the circle through a, b, c (counter-clockwise)?
+    // Only a clear answer counts: near the circle either diagonal is as good,
+    // and rounding must not make two flips undo each other.
+    static bool clearlyInsideCircle(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
         const double adx = static_cast<double>(a.x - d.x), ady = static_cast<double>(a.y - d.y);
         const double bdx = static_cast<double>(b.x - d.x), bdy = static_cast<double>(b.y - d.y);
         const double cdx = static_cast<double>(c.x - d.x), cdy = static_cast<double>(c.y - d.y);
@@ -838,7 +820,7 @@ private:
         const double size = alift * (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) +
                             blift * (std::fabs(cdx * ady) + std::fabs(adx * cdy)) +
                             clift * (std::fabs(adx * bdy) + std::fabs(bdx * ady));
-        return det < -1e-6 * size;
+        return det > 1e-9 * size;
     }
 
     bool tryFlip(const PendingEdge& e, std::vector<PendingEdge>& pending) {
@@ -853,11 +835,8 @@ private:
         const std::uint32_t r1 = tris_[t1][(k1 + 2) % 3], r2 = tris_[t2][(k2 + 2) % 3];
         const GridPoint gp = points_[p], gq = points_[q], g1 = points_[r1], g2 = points_[r2];
         if (orient(g1, g2, gp) * orient(g1, g2, gq) >= 0) return false;  // the quad is not strictly convex
-        if (clearlyOutsideCircle(gp, gq, g1, g2)) return false;
+        if (!clearlyInsideCircle(gp, gq, g1, g2)) return false;
         const IdTriangle n1{r1, p, r2}, n2{r2, q, r1};
-        const double before = std::min(quality_[t1], quality_[t2]);
-        const double q1 = smallestAngleMeasure(n1), q2 = smallestAngleMeasure(n2);
-        if (!(std::min(q1, q2) > before * (1 + 1e-9))) return false;
 
         // Old t1: p->q (t2), q->r1 (a), r1->p (b). Old t2: q->p (t1), p->r2 (c), r2->q (d).
         const std::uint32_t a = neighbour_[t1][(k1 + 1) % 3], b = neighbour_[t1][(k1 + 2) % 3];
@@ -868,8 +847,6 @@ private:
         neighbour_[t2] = {d, a, t1};
         repoint(c, r2, p, t1);
         repoint(a, r1, q, t2);
-        quality_[t1] = q1;
-        quality_[t2] = q2;
         pending.push_back({t1, r1, p});
         pending.push_back({t1, p, r2});
         pending.push_back({t2, r2, q});
@@ -887,7 +864,6 @@ private:
     std::vector<IdTriangle>& tris_;
     const GridRing& points_;
     std::vector<Neighbours> neighbour_;
-    std::vector<double> quality_;
 };
 
 }  // namespace
