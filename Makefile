@@ -4,15 +4,23 @@
 #            normal build and once built with AddressSanitizer and UBSan.
 # make fuzz: builds the libFuzzer targets with clang and runs each one for
 #            FUZZ_SECONDS (default 60), FUZZ_PARALLEL (default 2) at a time.
+# make install: builds the programs and installs them with the shipped files,
+#            menu entry, icons and man pages under PREFIX (default
+#            /usr/local); DESTDIR is honoured.
+# make package: builds the Debian package skorva_VERSION_ARCH.deb in
+#            build-package/ and runs lintian on it.
 BUILD ?= build
 PLAY_BUILD ?= build-play
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+INSTALL_BUILD ?= build-install
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo fuzz clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -92,5 +100,23 @@ bench: build
 bench-trimbo: build
 	cmake --build $(BUILD) --target bench_trimbo
 
+# Neither needs the test libraries. The prefix is given when configuring, so
+# the man pages name the installed paths.
+install: deps-play
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_TESTS=OFF -DSKORVA_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
+
+# The package is built with Debian's hardening flags, as dpkg-buildflags gives them.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps-test
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_TESTS=OFF -DSKORVA_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	lintian $(PACKAGE_BUILD)/skorva_*.deb || true
+
 clean:
-	rm -rf $(BUILD) $(PLAY_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(PLAY_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

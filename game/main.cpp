@@ -41,7 +41,11 @@ constexpr const char* helpText =
     "q/e boost, Return spreads, Left Shift turns gravity off, a/d/w/s nudge, Space\n"
     "switches the drive wheel. Esc or closing the window ends the ride; Backspace\n"
     "ends it and starts a new ride with a new recording. A recording whose name\n"
-    "starts with '-' is given as ./-name.\n";
+    "starts with '-' is given as ./-name.\n"
+    "\n"
+    "Installed, the menu entry starts it through skorva-play, which runs it in\n"
+    "$XDG_DATA_HOME/skorva (by default ~/.local/share/skorva): the shipped course\n"
+    "and digit strip are copied there on the first start, and the rides collect there.\n";
 
 struct Options {
     enum class Action { Play, Help, Version, BadUsage } action = Action::Play;

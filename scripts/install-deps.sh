@@ -5,7 +5,8 @@
 set -euo pipefail
 
 play_packages=(g++ make cmake pkg-config libsdl1.2-dev libtinyxml2-dev libpng-dev)
-test_packages=(time libx11-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev)
+test_packages=(time libx11-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
+  desktop-file-utils man-db groff-base librsvg2-bin dpkg-dev file lintian)
 
 case "${1:-play}" in
   play) wanted=("${play_packages[@]}") ;;

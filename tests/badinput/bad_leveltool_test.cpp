@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/badinput/limited_run.h"
 #include "tests/support/e2e.h"
 #include "tools/level/level_file.h"
 
@@ -31,29 +32,9 @@ namespace {
 constexpr double secondsAllowed = 5;
 constexpr long memoryLimitMiB = 1024;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
-// The tool under a time and memory limit. AddressSanitizer reserves far more
-// address space than any ulimit -v would allow, so there its own limits
-// apply instead; going over them is a sanitizer report, which fails the run.
 e2e::RunResult limitedTool(const std::vector<std::string>& args, const e2e::TempDir& dir,
                            const std::string& stdoutTo = "") {
-    std::string script = sanitized ? "" : "ulimit -v " + std::to_string(memoryLimitMiB * 1024) + " || exit 99; ";
-    script += "exec \"$@\"";
-    if (!stdoutTo.empty()) script += " >> '" + stdoutTo + "'";
-    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", e2e::program("skorva-level")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env;
-    if (sanitized) {
-        const char* options = std::getenv("ASAN_OPTIONS");
-        env.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") + ":hard_rss_limit_mb=" +
-                      std::to_string(memoryLimitMiB) + ":max_allocation_size_mb=" + std::to_string(memoryLimitMiB));
-    }
-    return e2e::run(argv, dir.path(), "", secondsAllowed, env);
+    return badinput::runLimited("skorva-level", args, dir.path(), {secondsAllowed, memoryLimitMiB}, "", stdoutTo);
 }
 
 const std::string floorText = "poly -200 160 600 160 600 200 -200 200\n";

@@ -1,19 +1,23 @@
-// trimbo on inputs that are short, empty, unreadable or huge, and on ranges
-// at and beyond the 32-bit limits: it must end, never crash, write exactly the
-// records outside the range, or refuse with status 1 and write nothing.
+// trimbo on inputs that are short, empty, unreadable, endless or huge, and on
+// ranges at and beyond the 32-bit limits: it must end within a time limit and
+// in bounded memory, never crash, write exactly the records outside the
+// range, or refuse with status 1 and write nothing.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/badinput/limited_run.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -33,6 +37,16 @@ std::string withoutRecords(const std::string& bytes, long first, long last) {
     return copy;
 }
 
+// trimbo needs a few MiB whatever it cuts; these limits only have to stop
+// an input that is read whole long before it can hurt the machine.
+constexpr int memoryLimitMiB = 64;
+constexpr double timeLimitSeconds = 10;
+
+e2e::RunResult runBounded(const std::vector<std::string>& args, const std::string& cwd, const std::string& typed,
+                          double seconds = timeLimitSeconds) {
+    return badinput::runLimited("trimbo", args, cwd, {seconds, memoryLimitMiB}, typed);
+}
+
 struct TrimboCase {
     const char* name;
     std::string recording;  // written to ride.rec
@@ -40,11 +54,23 @@ struct TrimboCase {
     std::string typed;
     int status;
     std::optional<std::string> copy;  // the expected ride.rec.cut, or none at all
+    std::function<void(const e2e::TempDir&)> prepare = {};  // makes path, if it is not a plain file
 };
 
 std::vector<TrimboCase> trimboCases() {
     const std::string shortRide = randomBytes(64 * 50 + 33);
+    const auto linkTo = [](const char* target) {
+        return [target](const e2e::TempDir& dir) { ASSERT_EQ(symlink(target, dir.file("odd.rec").c_str()), 0); };
+    };
     return {
+        // Endless: read whole it would take all the memory there is.
+        {"DevZero", shortRide, "odd.rec", "0 1\n", 1, std::nullopt, linkTo("/dev/zero")},
+        {"DevNull", shortRide, "odd.rec", "0 1\n", 1, std::nullopt, linkTo("/dev/null")},
+        // No writer: opening it for reading would wait for one, before any prompt.
+        {"FifoWithoutWriter", shortRide, "odd.rec", "0 1\n", 1, std::nullopt,
+         [](const e2e::TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("odd.rec").c_str(), 0600), 0); }},
+        {"Directory", shortRide, "odd.rec", "0 1\n", 1, std::nullopt,
+         [](const e2e::TempDir& dir) { ASSERT_EQ(mkdir(dir.file("odd.rec").c_str(), 0755), 0); }},
         {"TruncatedLastRecord", shortRide, "", "3 5\n", 0, withoutRecords(shortRide, 3, 5)},
         {"EmptyRecording", "", "", "0 1\n", 0, std::string()},
         {"OpensButCannotBeRead", "", "/proc/self/mem", "0 1\n", 1, std::nullopt},
@@ -64,9 +90,10 @@ TEST_P(BadTrimboInput, EndsWithTheRightCopyOrNone) {
     const TrimboCase& c = GetParam();
     e2e::TempDir dir;
     e2e::writeFileBytes(dir.file("ride.rec"), c.recording);
+    if (c.prepare) c.prepare(dir);
     const std::string input = c.path.empty() ? "ride.rec" : c.path;
 
-    const e2e::RunResult result = e2e::run({e2e::program("trimbo"), input}, dir.path(), c.typed, 60);
+    const e2e::RunResult result = runBounded({input}, dir.path(), c.typed);
     std::printf("trimbo %-22s exited %-3s status %d; said: %s\n", c.name, result.exit.exited ? "yes" : "no",
                 result.exit.status, result.err.c_str());
     ASSERT_TRUE(result.exit.exited) << c.name << ": trimbo did not end";
@@ -78,10 +105,14 @@ TEST_P(BadTrimboInput, EndsWithTheRightCopyOrNone) {
         EXPECT_FALSE(e2e::fileExists(dir.file("ride.rec.cut"))) << c.name;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
     }
+    if (c.prepare) {
+        EXPECT_EQ(result.out, "") << "refused before any prompt";
+    }
     // Nothing else is left beside the recording (no temporary copy).
     std::vector<std::string> files = dir.filesEndingWith("");
     std::vector<std::string> expected = {".", "..", "ride.rec"};
     if (c.copy) expected.push_back("ride.rec.cut");
+    if (c.prepare) expected.push_back("odd.rec");
     for (const std::string& name : files) {
         if (name.rfind(".child-", 0) == 0) continue;  // the test's own capture of trimbo's output
         EXPECT_NE(std::find(expected.begin(), expected.end(), name), expected.end()) << "left behind: " << name;
@@ -91,9 +122,9 @@ TEST_P(BadTrimboInput, EndsWithTheRightCopyOrNone) {
 INSTANTIATE_TEST_SUITE_P(Inputs, BadTrimboInput, ::testing::ValuesIn(trimboCases()),
                          [](const ::testing::TestParamInfo<TrimboCase>& info) { return info.param.name; });
 
-// 200 MiB of records (a sparse file, so it costs no disk), large enough to
-// be read in parallel parts; a few marked records show the copy keeps the
-// right ones in the right places.
+// 200 MiB of records (a sparse file, so it costs no disk), far more than the
+// memory limit; a few marked records show the copy keeps the right ones in
+// the right places.
 TEST(BadTrimboHugeInput, CutsTheMiddleOfThreeMillionRecords) {
     e2e::TempDir dir;
     const std::string path = dir.file("ride.rec");
@@ -109,7 +140,8 @@ TEST(BadTrimboHugeInput, CutsTheMiddleOfThreeMillionRecords) {
                 mark(records - 1, 'd'));
     close(fd);
 
-    const e2e::RunResult result = e2e::run({e2e::program("trimbo"), "ride.rec"}, dir.path(), "1000 1999999\n", 120);
+    // The copy is 140 MiB of real disk writes on a shared machine: more time.
+    const e2e::RunResult result = runBounded({"ride.rec"}, dir.path(), "1000 1999999\n", 60);
     ASSERT_TRUE(result.exit.exited);
     ASSERT_EQ(result.exit.status, 0) << result.err;
 

@@ -1,5 +1,6 @@
-// The cutter's steps called directly: reading a recording whole, reading the
-// two numbers, and writing the shortened copy in place of an earlier one.
+// The cutter's steps called directly: opening a recording, reading the two
+// numbers, and writing the shortened copy in place of an earlier one, by the
+// kernel's copy and by the buffered copy alike.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,10 +9,8 @@
 #include <climits>
 #include <fcntl.h>
 #include <sstream>
-#include <thread>
 
 #include "tests/cutter/cut_fixtures.h"
-#include "recording/recording.h"
 #include "tests/support/files.h"
 #include "tools/cutter/cutter.h"
 
@@ -23,13 +22,25 @@ namespace {
 
 const std::string firstPrompt = "From where to where shall I cut (approx. 36 per sec)?\n";
 
-// Reads path, cuts, writes path + ".cut"; fails the test on any error.
-void cutFile(const std::string& path, cutter::CutRange range) {
-    cutter::RecordingBytes recording;
+cutter::Recording opened(const std::string& path) {
+    cutter::Recording recording;
     std::string error;
-    ASSERT_TRUE(cutter::readRecording(path, recording, error)) << error;
+    EXPECT_TRUE(cutter::openRecording(path, recording, error)) << error;
+    return recording;
+}
+
+cutter::CopyOptions copyBy(bool kernelCopy) {
+    cutter::CopyOptions options;
+    options.kernelCopy = kernelCopy;
+    return options;
+}
+
+// Opens path, cuts, writes path + ".cut"; fails the test on any error.
+void cutFile(const std::string& path, cutter::CutRange range, bool kernelCopy = true) {
+    const cutter::Recording recording = opened(path);
     const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), range);
-    ASSERT_TRUE(cutter::writeCut(cutter::cutPathFor(path), recording, plan, error)) << error;
+    std::string error;
+    ASSERT_TRUE(cutter::writeCut(cutter::cutPathFor(path), recording, plan, error, copyBy(kernelCopy))) << error;
 }
 
 struct CutCase {
@@ -42,10 +53,6 @@ struct CutCase {
 };
 
 }  // namespace
-
-// trimbo links nothing of the game's, so it names the record size itself;
-// it must be the size of the records the game writes.
-TEST(Cut, RecordSizeIsTheGamesFrameRecord) { EXPECT_EQ(cutter::recordSize, sizeof(FrameRecord)); }
 
 TEST(Cut, KeepsEveryRecordOutsideTheRangeByteForByteAndInOrder) {
     const std::vector<CutCase> cases = {
@@ -63,18 +70,34 @@ TEST(Cut, KeepsEveryRecordOutsideTheRangeByteForByteAndInOrder) {
         {"an empty input gives an empty copy", 0, 0, 0, 5, {}},
         {"a partial record alone gives an empty copy", 0, 10, -1, 1, {}},
     };
-    for (const CutCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        testfiles::TempDir dir;
-        const std::string input = dir.file("ride.rec");
-        const std::string original = numberedRecording(c.records, c.extraBytes);
-        testfiles::writeFileBytes(input, original);
+    for (const bool kernelCopy : {true, false}) {
+        for (const CutCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kernelCopy ? ", kernel copy" : ", buffered copy"));
+            testfiles::TempDir dir;
+            const std::string input = dir.file("ride.rec");
+            const std::string original = numberedRecording(c.records, c.extraBytes);
+            testfiles::writeFileBytes(input, original);
 
-        cutFile(input, {c.from, c.to});
+            cutFile(input, {c.from, c.to}, kernelCopy);
 
-        EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), recordsIn(c.kept));
-        EXPECT_EQ(testfiles::readFileBytes(input), original);
-        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+            EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), recordsIn(c.kept));
+            EXPECT_EQ(testfiles::readFileBytes(input), original);
+            EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+        }
+    }
+}
+
+TEST(Cut, CopiesSpansLargerThanOneBufferOrPieceWhole) {
+    // 40 MiB: more than one piece of the kernel copy and many fallback
+    // buffers, with the head and the tail each starting off a piece boundary.
+    const std::size_t records = (std::size_t{40} << 20) / 64 + 3;
+    testfiles::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    testfiles::writeFileBytes(input, numberedRecording(records, 7));
+    for (const bool kernelCopy : {true, false}) {
+        SCOPED_TRACE(kernelCopy ? "kernel copy" : "buffered copy");
+        cutFile(input, {100001, 100002}, kernelCopy);
+        EXPECT_TRUE(testfiles::readFileBytes(input + ".cut") == recordsIn({{0, 100001}, {100003, records}}));
     }
 }
 
@@ -111,57 +134,108 @@ TEST(Cut, CopyGetsTheModeOfAPlainNewFile) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST(Cut, ReadsAnInputLongerThanItsReportedSize) {
-    // A pipe reports no size, so the storage has to grow while reading.
-    testfiles::TempDir dir;
-    const std::string fifo = dir.file("ride.rec");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes = numberedRecording(3000, 17);
-    std::thread writer([&] { testfiles::writeFileBytes(fifo, bytes); });
-
-    cutter::RecordingBytes recording;
-    std::string error;
-    const bool ok = cutter::readRecording(fifo, recording, error);
-    writer.join();
-
-    ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(cutter::recordCount(recording), 3000u);
-    EXPECT_EQ(std::string(recording.data.get(), recording.size), bytes);
-}
-
-TEST(Cut, ReadsInPartsIntoOneWholeRecording) {
-    // Parts of 4 KiB stand in for the large parts of a real recording; a
-    // size that no part count divides evenly, with a partial record at the end.
+TEST(Cut, CutsTheRecordsTheRecordingHeldWhenOpened) {
+    // A game still writing the recording appends to it meanwhile.
     testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
-    const std::string bytes = numberedRecording(1001, 33);
-    testfiles::writeFileBytes(input, bytes);
+    testfiles::writeFileBytes(input, numberedRecording(30, 10));
+    const cutter::Recording recording = opened(input);
+    testfiles::writeFileBytes(input, numberedRecording(50));
 
-    cutter::RecordingBytes recording;
+    const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), {5, 9});
     std::string error;
-    ASSERT_TRUE(cutter::readRecording(input, recording, error, 4096)) << error;
-    EXPECT_EQ(cutter::recordCount(recording), 1001u);
-    EXPECT_EQ(std::string(recording.data.get(), recording.size), bytes);
+    ASSERT_TRUE(cutter::writeCut(input + ".cut", recording, plan, error)) << error;
+    EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), recordsIn({{0, 5}, {10, 30}}));
 }
 
-TEST(Cut, ReadFailuresNameThePathAndTheReason) {
+TEST(Cut, RecordingThatShrinksBeforeTheCopyIsRefused) {
+    for (const bool kernelCopy : {true, false}) {
+        SCOPED_TRACE(kernelCopy ? "kernel copy" : "buffered copy");
+        testfiles::TempDir dir;
+        const std::string input = dir.file("ride.rec");
+        testfiles::writeFileBytes(input, numberedRecording(30));
+        testfiles::writeFileBytes(input + ".cut", "earlier");
+        const cutter::Recording recording = opened(input);
+        ASSERT_EQ(truncate(input.c_str(), 20 * 64), 0);
+
+        const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), {5, 9});
+        std::string error;
+        EXPECT_FALSE(cutter::writeCut(input + ".cut", recording, plan, error, copyBy(kernelCopy)));
+        EXPECT_NE(error.find("got shorter"), std::string::npos) << error;
+        EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), "earlier");
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+    }
+}
+
+TEST(Cut, CancelledCopyLeavesTheEarlierCopyAndNoTemporaryFile) {
     testfiles::TempDir dir;
+    const std::string input = dir.file("ride.rec");
+    testfiles::writeFileBytes(input, numberedRecording(30));
+    testfiles::writeFileBytes(input + ".cut", "earlier");
+    const cutter::Recording recording = opened(input);
+
+    // Asked once before the head and once before the tail: the head is
+    // already in the temporary file when the copy is called off.
+    int asked = 0;
+    cutter::CopyOptions options;
+    options.cancelled = [&asked] { return ++asked == 2; };
+    std::string error;
+    EXPECT_FALSE(cutter::writeCut(input + ".cut", recording, cutter::planCut(30, {5, 9}), error, options));
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(error.find("interrupted"), std::string::npos) << error;
+    EXPECT_EQ(testfiles::readFileBytes(input + ".cut"), "earlier");
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
+}
+
+TEST(Cut, OpensOnlyRegularFilesAndNeverWaitsForAWriter) {
+    testfiles::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.rec").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero.rec").c_str()), 0);
     struct Case {
         std::string path;
-        std::string reason;
+        std::string said;
     };
     const std::vector<Case> cases = {
-        {dir.file("missing.rec"), "No such file or directory"},
-        {dir.path(), "Is a directory"},
+        {dir.file("missing.rec"), ": No such file or directory"},
+        {dir.path(), " is a directory, not a recording file"},
+        {dir.file("fifo.rec"), " is a FIFO, not a recording file"},  // no writer: an open would wait
+        {dir.file("zero.rec"), " is a device, not a recording file"},
+        {"/dev/null", " is a device, not a recording file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        cutter::RecordingBytes recording;
+        cutter::Recording recording;
         std::string error;
-        EXPECT_FALSE(cutter::readRecording(c.path, recording, error));
-        EXPECT_NE(error.find("\"" + c.path + "\""), std::string::npos) << error;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(cutter::openRecording(c.path, recording, error));
+        EXPECT_NE(error.find("\"" + c.path + "\"" + c.said), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_LT(recording.fd(), 0);
+    }
+}
+
+TEST(Cut, SummarySaysWhatWasWrittenKeptAndRemoved) {
+    struct Case {
+        std::size_t records, extraBytes;
+        cutter::CutRange range;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {40, 0, {10, 20}, "wrote \"ride.rec.cut\": 29 records kept, 11 removed"},
+        {40, 0, {5, 5}, "wrote \"ride.rec.cut\": 40 records kept, 0 removed"},
+        {2, 0, {1, 5}, "wrote \"ride.rec.cut\": 1 record kept, 1 removed"},
+        {40, 0, {0, 39}, "wrote \"ride.rec.cut\": empty, all 40 records removed"},
+        {1, 0, {-1, 1}, "wrote \"ride.rec.cut\": empty, all 1 record removed"},
+        {0, 0, {0, 1}, "wrote \"ride.rec.cut\": empty, the recording holds no whole record"},
+        {40, 33, {10, 20},
+         "wrote \"ride.rec.cut\": 29 records kept, 11 removed; the last 33 bytes, short of a record, left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        testfiles::TempDir dir;
+        testfiles::writeFileBytes(dir.file("ride.rec"), numberedRecording(c.records, c.extraBytes));
+        const cutter::Recording recording = opened(dir.file("ride.rec"));
+        const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), c.range);
+        EXPECT_EQ(cutter::cutSummary("ride.rec.cut", recording, plan), c.said);
     }
 }
 
@@ -169,9 +243,8 @@ TEST(Cut, FailedWriteLeavesNothingBehind) {
     testfiles::TempDir dir;
     const std::string input = dir.file("ride.rec");
     testfiles::writeFileBytes(input, numberedRecording(5));
-    cutter::RecordingBytes recording;
+    const cutter::Recording recording = opened(input);
     std::string error;
-    ASSERT_TRUE(cutter::readRecording(input, recording, error)) << error;
     const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), {1, 2});
 
     // No directory to create the copy in.
@@ -250,6 +323,7 @@ TEST(Prompts, StopAtTheFirstBadOrMissingEntry) {
         {"10 1O\n", firstPrompt + "From: TO: ", "\"1O\""},
         {"12.5 20\n", firstPrompt + "From: ", "\"12.5\""},
         {"2147483648 5\n", firstPrompt + "From: ", "\"2147483648\""},
+        {std::string(100000, '9') + " 5\n", firstPrompt + "From: ", "\"9999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -261,5 +335,6 @@ TEST(Prompts, StopAtTheFirstBadOrMissingEntry) {
         EXPECT_EQ(out.str(), c.prompted);
         EXPECT_NE(error.find(c.mentioned), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_LT(error.size(), 120u) << "a long entry is not echoed whole";
     }
 }

@@ -36,21 +36,50 @@ TEST(Trimbo, PromptsOnStandardOutputAndWritesTheCut) {
     EXPECT_TRUE(result.exit.exited);
     EXPECT_EQ(result.exit.status, 0);
     EXPECT_EQ(result.out, allPrompts);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "trimbo: wrote \"ride.rec.cut\": 29 records kept, 11 removed; "
+                          "the last 5 bytes, short of a record, left out\n");
     EXPECT_EQ(e2e::readFileBytes(dir.file("ride.rec.cut")), recordsIn({{0, 10}, {21, 40}}));
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
 }
 
-TEST(Trimbo, UsesThePathAsGivenWithCutAppended) {
+TEST(Trimbo, TakesTheRangeFromTheCommandLineWithoutPrompting) {
+    struct Case {
+        std::vector<std::string> range;
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"10", "20"}, {{0, 10}, {21, 40}}, "29 records kept, 11 removed"},
+        {{"-5", "4"}, {{5, 40}}, "35 records kept, 5 removed"},
+        {{"20", "10"}, {{0, 40}}, "40 records kept, 0 removed"},
+        {{"0", "39"}, {}, "empty, all 40 records removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range[0] + " " + c.range[1]);
+        e2e::TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("rides").c_str(), 0755), 0);
+        const std::string input = dir.file("rides/m01-02-25-10-11-12.rec");
+        e2e::writeFileBytes(input, numberedRecording(40));
+
+        // Standard input holds numbers that must not be read.
+        const e2e::RunResult result = e2e::run({trimbo(), input, c.range[0], c.range[1]}, dir.path(), "1 2\n");
+
+        EXPECT_EQ(result.exit.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "trimbo: wrote \"" + input + ".cut\": " + c.said + "\n");
+        EXPECT_TRUE(e2e::fileExists(input + ".cut"));
+        EXPECT_EQ(e2e::readFileBytes(input + ".cut"), recordsIn(c.kept));
+    }
+}
+
+TEST(Trimbo, HelpDescribesBothFormsOnStandardOutput) {
     e2e::TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("rides").c_str(), 0755), 0);
-    e2e::writeFileBytes(dir.file("rides/m01-02-25-10-11-12.rec"), numberedRecording(30));
-
-    const e2e::RunResult result =
-        e2e::run({trimbo(), dir.file("rides/m01-02-25-10-11-12.rec"), "ignored"}, dir.path(), "-5 4");
-
+    const e2e::RunResult result = e2e::run({trimbo(), "--help"}, dir.path());
     EXPECT_EQ(result.exit.status, 0);
-    EXPECT_EQ(e2e::readFileBytes(dir.file("rides/m01-02-25-10-11-12.rec.cut")), recordsIn({{5, 30}}));
+    EXPECT_EQ(result.out.rfind("usage: trimbo RECORDING [FROM TO]\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("RECORDING.cut"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
 }
 
 TEST(Trimbo, EachFailureExitsWithItsStatusAndLeavesTheEarlierCopy) {
@@ -67,6 +96,12 @@ TEST(Trimbo, EachFailureExitsWithItsStatusAndLeavesTheEarlierCopy) {
     };
     const std::vector<Case> cases = {
         {"no argument", {}, "1 2\n", 2, "", false, false, ""},
+        {"one number only", {"ride.rec", "10"}, "1 2\n", 2, "", true, false, ""},
+        {"an extra argument", {"ride.rec", "10", "20", "30"}, "1 2\n", 2, "", true, false, ""},
+        {"an extra argument after help", {"--help", "x"}, "", 2, "", false, false, ""},
+        {"FROM argument not an integer", {"ride.rec", "ten", "20"}, "1 2\n", 2, "", true, false, ""},
+        {"TO argument out of range", {"ride.rec", "10", "2147483648"}, "1 2\n", 2, "", true, false, ""},
+        {"input is a FIFO", {"fifo"}, "1 2\n", 1, "", false, false, ""},
         {"missing input", {"missing.rec"}, "1 2\n", 1, "", false, false, ""},
         {"input is a directory", {"."}, "1 2\n", 1, "", false, false, ""},
         {"from not an integer", {"ride.rec"}, "abc\n20\n", 1, firstPrompt + "From: ", true, false, ""},
@@ -87,6 +122,7 @@ TEST(Trimbo, EachFailureExitsWithItsStatusAndLeavesTheEarlierCopy) {
         if (c.cutIsDirectory) {
             ASSERT_EQ(mkdir(dir.file("ride.rec.cut").c_str(), 0755), 0);
         }
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
         const std::vector<std::string> filesBefore = filesIn(dir);
 
         std::vector<std::string> argv = {trimbo()};
@@ -103,7 +139,7 @@ TEST(Trimbo, EachFailureExitsWithItsStatusAndLeavesTheEarlierCopy) {
         EXPECT_EQ(result.exit.status, c.status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_TRUE(isOneLine(result.err)) << result.err;
-        EXPECT_EQ(result.err.rfind(c.status == 2 ? "usage: trimbo " : "trimbo: ", 0), 0u) << result.err;
+        EXPECT_TRUE(result.err.rfind("usage: trimbo ", 0) == 0 || result.err.rfind("trimbo: ", 0) == 0) << result.err;
         EXPECT_EQ(filesIn(dir), filesBefore);
         EXPECT_EQ(e2e::readFileBytes(dir.file("ride.rec")), recording);
         if (c.earlierCopy) {
@@ -119,5 +155,11 @@ TEST(Trimbo, MessagesNameWhatFailed) {
     EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
 
     const e2e::RunResult usage = e2e::run({trimbo()}, dir.path());
-    EXPECT_NE(usage.err.find("RECORDING"), std::string::npos) << usage.err;
+    EXPECT_EQ(usage.err, "usage: trimbo RECORDING [FROM TO]\n");
+
+    const e2e::RunResult badNumber = e2e::run({trimbo(), "ride.rec", "10", "x"}, dir.path());
+    EXPECT_EQ(badNumber.err, "trimbo: TO \"x\" is not an integer from -2147483648 to 2147483647\n");
+
+    const e2e::RunResult directory = e2e::run({trimbo(), "."}, dir.path());
+    EXPECT_EQ(directory.err, "trimbo: \".\" is a directory, not a recording file\n");
 }

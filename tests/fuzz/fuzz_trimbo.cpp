@@ -12,10 +12,6 @@
 
 namespace {
 
-// Small parts, so inputs of a few hundred bytes already take the path that
-// reads with several threads.
-constexpr std::size_t readPart = 128;
-
 std::string expectedCopy(const std::string& recording, cutter::CutRange range) {
     std::string copy;
     const std::size_t records = recording.size() / cutter::recordSize;
@@ -57,10 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string& path = fuzz::writeScratch(data + recordingStart, recording.size(), ".rec");
-    cutter::RecordingBytes read;
-    fuzz::require(cutter::readRecording(path, read, error, readPart), "a readable recording is refused");
-    fuzz::require(read.size == recording.size() && (read.size == 0 || std::memcmp(read.data.get(), recording.data(), read.size) == 0),
-                  "the recording was not read as it is");
+    cutter::Recording read;
+    fuzz::require(cutter::openRecording(path, read, error), "a readable recording is refused");
+    fuzz::require(read.size() == recording.size(), "the recording's size was not taken as it is");
 
     const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(read), range);
     fuzz::require(plan.head.first == 0 && plan.head.count <= cutter::recordCount(read) &&
@@ -69,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the plan reaches outside the recording");
 
     const std::string target = path + ".cut";
-    fuzz::require(cutter::writeCut(target, read, plan, error), "the copy cannot be written");
+    // Both ways of copying, the kernel's and the buffered one, by the input's length.
+    cutter::CopyOptions options;
+    options.kernelCopy = size % 2 == 0;
+    fuzz::require(cutter::writeCut(target, read, plan, error, options), "the copy cannot be written");
     fuzz::require(fileBytes(target) == expectedCopy(recording, range), "the copy is not the records outside the range");
     std::remove(target.c_str());
     return 0;

@@ -93,8 +93,12 @@ Child::Child(const std::vector<std::string>& argv, const std::string& cwd,
     errPath_ = stem + ".err";
     int in[2];
     if (pipe(in) != 0) throw std::runtime_error("pipe failed");
+    // A child that ends without reading its input must not kill the test
+    // with SIGPIPE when the input is written; the child gets the default back.
+    ::signal(SIGPIPE, SIG_IGN);
     pid_ = fork();
     if (pid_ == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
         close(in[1]);
         dup2(in[0], 0);
         dup2(open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);

@@ -8,157 +8,51 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <istream>
 #include <limits>
-#include <new>
+#include <memory>
 #include <ostream>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
 namespace cutter {
 
 namespace {
 
-// Linux moves at most about 2 GiB in one read or write; stay well below it.
-constexpr std::size_t maxTransfer = std::size_t{1} << 30;
+// One piece of a copy: small enough for a progress line and a prompt answer
+// to Ctrl-C, large enough that the calls cost nothing beside the copying.
+constexpr std::uint64_t copyPiece = std::uint64_t{32} << 20;
+// The buffer of the fallback copy, allocated only when it is needed.
+constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string withReason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// A regular file is read into storage of exactly its size. Anything longer
-// than stat said (a growing file, a pipe) makes the storage grow, which is the
-// only case that ever copies the bytes read so far.
-bool growStorage(RecordingBytes& recording, std::size_t& capacity) {
-    const std::size_t wanted = std::max<std::size_t>(capacity * 2, 1 << 16);
-    std::unique_ptr<char[]> bigger(new (std::nothrow) char[wanted]);
-    if (!bigger) return false;
-    if (recording.size) std::memcpy(bigger.get(), recording.data.get(), recording.size);
-    recording.data = std::move(bigger);
-    capacity = wanted;
+const char* kindOfNonRegular(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+std::string notARecordingFile(const std::string& path, mode_t mode) {
+    return quoted(path) + " is " + kindOfNonRegular(mode) + ", not a recording file";
+}
+
+bool readEntry(std::istream& in, const char* name, std::int32_t& value, std::string& error) {
+    std::string token;
+    if (!(in >> token)) {
+        error = "the input ended before both numbers were entered";
+        return false;
+    }
+    const std::optional<std::int32_t> number = parseRecordNumber(token);
+    if (!number) {
+        error = notARecordNumber(name, token);
+        return false;
+    }
+    value = *number;
     return true;
-}
-
-// Reads on until end of file. False with errno set on a read error, or with
-// errno = ENOMEM when the storage cannot grow.
-bool readOn(int fd, RecordingBytes& recording, std::size_t capacity) {
-    for (;;) {
-        if (recording.size == capacity) {
-            // Full: only a read that still returns data says the file goes on.
-            char probe;
-            const ssize_t got = ::read(fd, &probe, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return false;
-            if (got == 0) return true;
-            if (!growStorage(recording, capacity)) {
-                errno = ENOMEM;
-                return false;
-            }
-            recording.data[recording.size++] = probe;
-            continue;
-        }
-        const std::size_t room = std::min(capacity - recording.size, maxTransfer);
-        const ssize_t got = ::read(fd, recording.data.get() + recording.size, room);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        recording.size += static_cast<std::size_t>(got);
-    }
-}
-
-constexpr unsigned maxReaders = 8;
-
-struct PartRead {
-    std::size_t first = 0;
-    std::size_t end = 0;
-    std::size_t got = 0;  // bytes read from first on
-    int error = 0;        // errno of a failed read, 0 if none
-};
-
-void readPart(int fd, char* storage, PartRead& part) {
-    while (part.first + part.got < part.end) {
-        const std::size_t offset = part.first + part.got;
-        const ssize_t got = ::pread(fd, storage + offset, std::min(part.end - offset, maxTransfer),
-                                    static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) part.error = errno;
-        if (got <= 0) return;
-        part.got += static_cast<std::size_t>(got);
-    }
-}
-
-std::vector<PartRead> splitIntoParts(std::size_t size, std::size_t minPartSize) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>({size / minPartSize, cores, maxReaders}));
-    const std::size_t step = (size / count + recordSize - 1) / recordSize * recordSize;
-    std::vector<PartRead> parts(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        parts[i].first = std::min(size, i * step);
-        parts[i].end = i + 1 == count ? size : std::min(size, (i + 1) * step);
-    }
-    return parts;
-}
-
-// Fills the storage's capacity from offset 0. recording.size ends at the
-// first part that came up short (a file that shrank meanwhile). False with
-// errno set on a read error.
-bool readInParts(int fd, RecordingBytes& recording, std::size_t capacity, std::size_t minPartSize) {
-    std::vector<PartRead> parts = splitIntoParts(capacity, minPartSize);
-    std::vector<std::thread> readers;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        try {
-            readers.emplace_back(readPart, fd, recording.data.get(), std::ref(parts[i]));
-        } catch (const std::system_error&) {
-            readPart(fd, recording.data.get(), parts[i]);  // no thread to spare: read it here
-        }
-    }
-    readPart(fd, recording.data.get(), parts[0]);
-    for (std::thread& reader : readers) reader.join();
-
-    recording.size = 0;
-    for (const PartRead& part : parts) {
-        if (part.error) {
-            errno = part.error;
-            return false;
-        }
-        recording.size += part.got;
-        if (part.first + part.got < part.end) break;
-    }
-    return true;
-}
-
-bool allocate(RecordingBytes& recording, std::size_t capacity) {
-    if (capacity == 0) return true;
-    recording.data.reset(new (std::nothrow) char[capacity]);
-    if (!recording.data) errno = ENOMEM;
-    return recording.data != nullptr;
-}
-
-// The size stat saw is read in parts; whatever follows it is read on from there.
-bool readWhole(int fd, RecordingBytes& recording, std::size_t capacity, std::size_t minPartSize) {
-    if (capacity > 0) {
-        if (!readInParts(fd, recording, capacity, minPartSize)) return false;
-        if (recording.size < capacity) return true;  // the file shrank since: it ends here
-        if (::lseek(fd, static_cast<off_t>(capacity), SEEK_SET) < 0) return false;
-    }
-    return readOn(fd, recording, capacity);
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, bytes, std::min(size, maxTransfer));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-bool writeSpan(int fd, const RecordingBytes& recording, RecordSpan span) {
-    return writeAll(fd, recording.data.get() + span.first * recordSize, span.count * recordSize);
 }
 
 struct TempFile {
@@ -187,40 +81,142 @@ void discard(TempFile& temp) {
     errno = savedErrno;
 }
 
-bool readEntry(std::istream& in, const char* name, std::int32_t& value, std::string& error) {
-    std::string token;
-    if (!(in >> token)) {
-        error = "the input ended before both numbers were entered";
-        return false;
+// Why a copy stopped.
+enum class CopyEnd { done, failed, shrank, cancelled };
+
+// Copies one span of the input to the output's current position, piece by
+// piece, with copy_file_range while the file systems allow it and through
+// the buffer after that.
+class SpanCopier {
+public:
+    SpanCopier(int in, int out, std::uint64_t total, const CopyOptions& options)
+        : in_(in), out_(out), total_(total), options_(options), kernelCopy_(options.kernelCopy) {}
+
+    CopyEnd copy(std::uint64_t offset, std::uint64_t length) {
+        while (length > 0) {
+            if (options_.cancelled && options_.cancelled()) return CopyEnd::cancelled;
+            const std::uint64_t piece = std::min(length, copyPiece);
+            std::uint64_t moved = 0;
+            const CopyEnd end = kernelCopy_ ? copyInKernel(offset, piece, moved) : copyThroughBuffer(offset, piece, moved);
+            if (end != CopyEnd::done) return end;
+            offset += moved;
+            length -= moved;
+            done_ += moved;
+            if (options_.progress) options_.progress(done_, total_);
+        }
+        return CopyEnd::done;
     }
-    const std::optional<std::int32_t> number = parseRecordNumber(token);
-    if (!number) {
-        error = std::string(name) + " \"" + token + "\" is not an integer from -2147483648 to 2147483647";
-        return false;
+
+private:
+    // The errors with which copy_file_range says it cannot copy between these
+    // two files at all (another file system, one that does not support it, an
+    // old kernel); any other error is a real one.
+    static bool refusedByFileSystem(int error) {
+        return error == EXDEV || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EPERM;
     }
-    value = *number;
-    return true;
-}
+
+    CopyEnd copyInKernel(std::uint64_t offset, std::uint64_t length, std::uint64_t& moved) {
+        loff_t from = static_cast<loff_t>(offset);
+        while (moved < length) {
+            const ssize_t got = ::copy_file_range(in_, &from, out_, nullptr, length - moved, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && refusedByFileSystem(errno)) {
+                kernelCopy_ = false;
+                return copyThroughBuffer(offset, length, moved);
+            }
+            if (got < 0) return CopyEnd::failed;
+            if (got == 0) return CopyEnd::shrank;
+            moved += static_cast<std::uint64_t>(got);
+        }
+        return CopyEnd::done;
+    }
+
+    CopyEnd copyThroughBuffer(std::uint64_t offset, std::uint64_t length, std::uint64_t& moved) {
+        if (!buffer_) buffer_.reset(new char[bufferSize]);
+        while (moved < length) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - moved, bufferSize));
+            const ssize_t got = ::pread(in_, buffer_.get(), want, static_cast<off_t>(offset + moved));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return CopyEnd::failed;
+            if (got == 0) return CopyEnd::shrank;
+            if (!writeAll(buffer_.get(), static_cast<std::size_t>(got))) return CopyEnd::failed;
+            moved += static_cast<std::uint64_t>(got);
+        }
+        return CopyEnd::done;
+    }
+
+    bool writeAll(const char* bytes, std::size_t size) {
+        while (size > 0) {
+            const ssize_t put = ::write(out_, bytes, size);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return false;
+            bytes += put;
+            size -= static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+
+    int in_;
+    int out_;
+    std::uint64_t total_;
+    std::uint64_t done_ = 0;
+    const CopyOptions& options_;
+    bool kernelCopy_;
+    std::unique_ptr<char[]> buffer_;
+};
+
+std::string records(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " record" : " records"); }
 
 }  // namespace
 
-bool readRecording(const std::string& path, RecordingBytes& recording, std::string& error,
-                   std::size_t minPartSize) {
-    recording = RecordingBytes{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Recording::~Recording() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Recording::Recording(Recording&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), size_(other.size_) {}
+
+Recording& Recording::operator=(Recording&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+bool openRecording(const std::string& path, Recording& recording, std::string& error) {
+    recording = Recording{};
+    // Looked at before opening, so no device is ever opened; checked again
+    // on the open file, in case the path changed in between. O_NONBLOCK keeps
+    // the open of a FIFO from waiting for a writer.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        error = withReason("cannot open " + quoted(path));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = notARecordingFile(path, info.st_mode);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = withReason("cannot open " + quoted(path));
         return false;
     }
-    struct stat info;
-    std::size_t capacity = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<std::size_t>(info.st_size);
+    const bool statted = ::fstat(fd, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode)) {
+        error = statted ? notARecordingFile(path, info.st_mode) : withReason("cannot read " + quoted(path));
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    const bool ok = allocate(recording, capacity) && readWhole(fd, recording, capacity, minPartSize);
-    if (!ok) error = withReason("cannot read " + quoted(path));
-    ::close(fd);
-    return ok;
+    recording.fd_ = fd;
+    recording.path_ = path;
+    recording.size_ = static_cast<std::uint64_t>(info.st_size);
+    return true;
 }
 
 std::optional<std::int32_t> parseRecordNumber(const std::string& token) {
@@ -242,6 +238,13 @@ std::optional<std::int32_t> parseRecordNumber(const std::string& token) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
+std::string notARecordNumber(const char* name, const std::string& token) {
+    // A pasted screenful is not repeated whole.
+    constexpr std::size_t shown = 40;
+    const std::string echoed = token.size() > shown ? token.substr(0, shown) + "..." : token;
+    return std::string(name) + " \"" + echoed + "\" is not an integer from -2147483648 to 2147483647";
+}
+
 bool askCutRange(std::istream& in, std::ostream& out, CutRange& range, std::string& error) {
     out << "From where to where shall I cut (approx. 36 per sec)?\n" << "From: " << std::flush;
     if (!readEntry(in, "From", range.from, error)) return false;
@@ -249,19 +252,19 @@ bool askCutRange(std::istream& in, std::ostream& out, CutRange& range, std::stri
     return readEntry(in, "TO", range.to, error);
 }
 
-CutPlan planCut(std::size_t recordCount, CutRange range) {
+CutPlan planCut(std::uint64_t recordCount, CutRange range) {
     CutPlan plan;
     if (range.from >= range.to) {
         plan.head = {0, recordCount};
         return plan;
     }
     // Record i stays when i < from or i > to; in 64 bits, to + 1 cannot overflow.
-    const auto clampToRecords = [recordCount](std::int64_t index) -> std::size_t {
+    const auto clampToRecords = [recordCount](std::int64_t index) -> std::uint64_t {
         if (index <= 0) return 0;
-        return std::min(static_cast<std::size_t>(index), recordCount);
+        return std::min(static_cast<std::uint64_t>(index), recordCount);
     };
-    const std::size_t headEnd = clampToRecords(range.from);
-    const std::size_t tailBegin = clampToRecords(std::int64_t{range.to} + 1);
+    const std::uint64_t headEnd = clampToRecords(range.from);
+    const std::uint64_t tailBegin = clampToRecords(std::int64_t{range.to} + 1);
     plan.head = {0, headEnd};
     plan.tail = {tailBegin, recordCount - tailBegin};
     return plan;
@@ -269,23 +272,24 @@ CutPlan planCut(std::size_t recordCount, CutRange range) {
 
 std::string cutPathFor(const std::string& recordingPath) { return recordingPath + ".cut"; }
 
-bool writeCut(const std::string& target, const RecordingBytes& recording, const CutPlan& plan, std::string& error) {
+bool writeCut(const std::string& target, const Recording& recording, const CutPlan& plan, std::string& error,
+              const CopyOptions& options) {
     TempFile temp;
     if (!createTempBeside(target, temp)) {
         error = withReason("cannot create a file beside " + quoted(target));
         return false;
     }
-    if (!writeSpan(temp.fd, recording, plan.head) || !writeSpan(temp.fd, recording, plan.tail)) {
-        discard(temp);
-        error = withReason("cannot write " + quoted(target));
-        return false;
-    }
+    SpanCopier copier(recording.fd(), temp.fd, keptRecordCount(plan) * recordSize, options);
+    CopyEnd end = copier.copy(plan.head.first * recordSize, plan.head.count * recordSize);
+    if (end == CopyEnd::done) end = copier.copy(plan.tail.first * recordSize, plan.tail.count * recordSize);
     // close reports delayed write errors on some file systems.
-    const int fd = temp.fd;
-    temp.fd = -1;
-    if (::close(fd) != 0) {
+    const int fd = std::exchange(temp.fd, -1);
+    if (::close(fd) != 0 && end == CopyEnd::done) end = CopyEnd::failed;
+    if (end != CopyEnd::done) {
+        if (end == CopyEnd::failed) error = withReason("cannot copy " + quoted(recording.path()) + " to " + quoted(target));
+        if (end == CopyEnd::shrank) error = quoted(recording.path()) + " got shorter while it was being cut";
+        if (end == CopyEnd::cancelled) error = "interrupted; " + quoted(target) + " is left as it was";
         discard(temp);
-        error = withReason("cannot write " + quoted(target));
         return false;
     }
     if (std::rename(temp.path.c_str(), target.c_str()) != 0) {
@@ -294,6 +298,21 @@ bool writeCut(const std::string& target, const RecordingBytes& recording, const 
         return false;
     }
     return true;
+}
+
+std::string cutSummary(const std::string& target, const Recording& recording, const CutPlan& plan) {
+    const std::uint64_t total = recordCount(recording);
+    const std::uint64_t kept = keptRecordCount(plan);
+    std::string line = "wrote " + quoted(target) + ": ";
+    if (total == 0)
+        line += "empty, the recording holds no whole record";
+    else if (kept == 0)
+        line += "empty, all " + records(total) + " removed";
+    else
+        line += records(kept) + " kept, " + std::to_string(total - kept) + " removed";
+    if (partialRecordBytes(recording) > 0)
+        line += "; the last " + std::to_string(partialRecordBytes(recording)) + " bytes, short of a record, left out";
+    return line;
 }
 
 }  // namespace cutter

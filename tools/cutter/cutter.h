@@ -1,12 +1,16 @@
 #pragma once
-// trimbo's steps, each callable on its own: read a recording whole, ask for
-// the stretch to remove, plan which records stay, and write the shortened copy
-// so that the target only ever holds a complete file.
+// trimbo's steps, each callable on its own: open a recording and note its
+// size, ask for the stretch to remove, plan which records stay, and write the
+// shortened copy so that the target only ever holds a complete file.
+//
+// The records are never held in memory: the kept head and tail are copied
+// from file to file by the kernel, so a recording of any size is cut in a few
+// MiB of memory.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,25 +19,36 @@ namespace cutter {
 // Records are opaque blocks of this size, counted from 0 in file order.
 constexpr std::size_t recordSize = 64;
 
-// The input's bytes, read into storage allocated once from the file's size.
-struct RecordingBytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;  // bytes read, a trailing partial record included
+// A recording opened for reading, with its size when it was opened: the
+// records cut are those it held then, whatever is appended afterwards.
+class Recording {
+public:
+    Recording() = default;
+    ~Recording();
+    Recording(Recording&& other) noexcept;
+    Recording& operator=(Recording&& other) noexcept;
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+
+    // Only regular files: a directory, FIFO, socket or device is refused
+    // without being read, and opening never waits for a FIFO's writer.
+    friend bool openRecording(const std::string& path, Recording& recording, std::string& error);
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t size_ = 0;
 };
 
+bool openRecording(const std::string& path, Recording& recording, std::string& error);
+
 // Whole records only: a trailing part shorter than a record does not count.
-inline std::size_t recordCount(const RecordingBytes& recording) { return recording.size / recordSize; }
-
-// Inputs of at least two parts of this size are read by several threads at
-// once, each into its own part of the storage: most of the cost of reading is
-// the kernel providing and filling fresh pages, and that work spreads over
-// the cores.
-constexpr std::size_t defaultMinReadPart = std::size_t{64} << 20;
-
-// Reads the whole file. On failure returns false and sets error to one line
-// naming the path and the reason.
-bool readRecording(const std::string& path, RecordingBytes& recording, std::string& error,
-                   std::size_t minPartSize = defaultMinReadPart);
+inline std::uint64_t recordCount(const Recording& recording) { return recording.size() / recordSize; }
+inline std::uint64_t partialRecordBytes(const Recording& recording) { return recording.size() % recordSize; }
 
 // The records from and to (both included) are removed when from < to.
 struct CutRange {
@@ -44,6 +59,9 @@ struct CutRange {
 // A decimal integer with an optional sign that fits 32 bits, nothing else.
 std::optional<std::int32_t> parseRecordNumber(const std::string& token);
 
+// The message for a FROM or TO that parseRecordNumber refuses.
+std::string notARecordNumber(const char* name, const std::string& token);
+
 // Writes the prompts to out and reads from and to from in, each as one
 // whitespace-separated entry. On an entry that is not an integer, or an input
 // that ends before both numbers, returns false and sets error to one line.
@@ -51,8 +69,8 @@ bool askCutRange(std::istream& in, std::ostream& out, CutRange& range, std::stri
 
 // A run of consecutive records.
 struct RecordSpan {
-    std::size_t first = 0;
-    std::size_t count = 0;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
 };
 
 // What stays of a recording: the records before `from`, then those after `to`.
@@ -61,16 +79,31 @@ struct CutPlan {
     RecordSpan tail;
 };
 
-CutPlan planCut(std::size_t recordCount, CutRange range);
-inline std::size_t keptRecordCount(const CutPlan& plan) { return plan.head.count + plan.tail.count; }
+CutPlan planCut(std::uint64_t recordCount, CutRange range);
+inline std::uint64_t keptRecordCount(const CutPlan& plan) { return plan.head.count + plan.tail.count; }
 
 // The recording's path with ".cut" appended.
 std::string cutPathFor(const std::string& recordingPath);
 
+struct CopyOptions {
+    // false: copy through a fixed buffer, as is done anyway wherever the file
+    // system refuses copy_file_range.
+    bool kernelCopy = true;
+    // Called after every piece with the bytes copied so far and in all.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Asked between pieces; true abandons the copy.
+    std::function<bool()> cancelled;
+};
+
 // Writes the planned records to a new file beside target and renames it over
 // target only once it is complete, so target holds either its earlier
-// contents or the whole copy. On failure the temporary file is removed,
-// target is left as it was, and error is set to one line.
-bool writeCut(const std::string& target, const RecordingBytes& recording, const CutPlan& plan, std::string& error);
+// contents or the whole copy. On failure (or when cancelled) the temporary
+// file is removed, target is left as it was, and error is set to one line.
+bool writeCut(const std::string& target, const Recording& recording, const CutPlan& plan, std::string& error,
+              const CopyOptions& options = {});
+
+// The line trimbo prints once the copy is in place: what it wrote and how
+// many records it kept and removed.
+std::string cutSummary(const std::string& target, const Recording& recording, const CutPlan& plan);
 
 }  // namespace cutter

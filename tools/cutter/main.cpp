@@ -1,8 +1,12 @@
-// trimbo RECORDING: asks for the first and last record to remove and writes
-// the shortened copy to RECORDING.cut; the recording itself is never changed.
+// trimbo RECORDING [FROM TO]: removes records FROM to TO from a recording and
+// writes the shortened copy to RECORDING.cut; the recording itself is never
+// changed. Without FROM and TO it asks for them.
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -10,43 +14,120 @@
 
 namespace {
 
-int fail(const std::string& message) {
+const char usageLine[] = "usage: trimbo RECORDING [FROM TO]";
+
+void printHelp() {
+    std::cout << usageLine << "\n"
+              << "\n"
+                 "Removes records FROM to TO (both included; records are counted from 0) from\n"
+                 "RECORDING and writes the rest to RECORDING.cut. The recording itself is never\n"
+                 "changed. Without FROM and TO, trimbo asks for them. Nothing is removed unless\n"
+                 "FROM is below TO; a negative FROM cuts from the start, a TO past the end cuts\n"
+                 "to the end. The game writes about 60 records per second of riding.\n"
+                 "\n"
+                 "Exit status: 0 when the copy is written, 1 on an error, 2 on bad usage.\n";
+}
+
+int usage() {
+    std::cerr << usageLine << "\n";
+    return 2;
+}
+
+int fail(const std::string& message, int status = 1) {
     std::cerr << "trimbo: " << message << "\n";
-    return 1;
+    return status;
 }
 
 // Ctrl-C, a hang-up or a termination while the copy is written would leave
-// the temporary file behind; held back, they take effect once the copy is in
-// place or removed.
-sigset_t blockTerminatingSignals() {
-    sigset_t block, previous;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    sigprocmask(SIG_BLOCK, &block, &previous);
-    return previous;
+// the temporary file behind: they stop the copy between two pieces, and take
+// effect once the temporary file is removed (or the copy is in place).
+volatile sig_atomic_t stopSignal = 0;
+
+void noteStopSignal(int sig) { stopSignal = sig; }
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+void actOnStopSignal() {
+    if (stopSignal == 0) return;
+    signal(stopSignal, SIG_DFL);
+    raise(stopSignal);
+}
+
+// On a terminal, a copy that takes longer than a second shows how far it is.
+class ProgressLine {
+public:
+    ProgressLine() : shown_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+
+    void update(std::uint64_t done, std::uint64_t total) {
+        if (!shown_ || total == 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
+        last_ = now;
+        written_ = true;
+        std::cerr << "\rtrimbo: copying, " << done * 100 / total << " %" << std::flush;
+    }
+
+    void clear() {
+        if (written_) std::cerr << "\r\033[K" << std::flush;
+        written_ = false;
+    }
+
+private:
+    bool shown_;
+    bool written_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+bool rangeFromArguments(const char* from, const char* to, cutter::CutRange& range, std::string& error) {
+    const std::optional<std::int32_t> first = cutter::parseRecordNumber(from);
+    const std::optional<std::int32_t> last = cutter::parseRecordNumber(to);
+    if (!first) error = cutter::notARecordNumber("FROM", from);
+    if (first && !last) error = cutter::notARecordNumber("TO", to);
+    if (!first || !last) return false;
+    range = {*first, *last};
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: trimbo RECORDING\n";
-        return 2;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        printHelp();
+        return 0;
     }
+    if (argc != 2 && argc != 4) return usage();
     const std::string recordingPath = argv[1];
     std::string error;
 
-    cutter::RecordingBytes recording;
-    if (!cutter::readRecording(recordingPath, recording, error)) return fail(error);
-
     cutter::CutRange range;
-    if (!cutter::askCutRange(std::cin, std::cout, range, error)) return fail(error);
+    const bool rangeGiven = argc == 4;
+    if (rangeGiven && !rangeFromArguments(argv[2], argv[3], range, error)) return fail(error, 2);
+
+    cutter::Recording recording;
+    if (!cutter::openRecording(recordingPath, recording, error)) return fail(error);
+    if (!rangeGiven && !cutter::askCutRange(std::cin, std::cout, range, error)) return fail(error);
 
     const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), range);
-    const sigset_t previousMask = blockTerminatingSignals();
-    const bool written = cutter::writeCut(cutter::cutPathFor(recordingPath), recording, plan, error);
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    return written ? 0 : fail(error);
+    const std::string target = cutter::cutPathFor(recordingPath);
+    ProgressLine progress;
+    cutter::CopyOptions options;
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); };
+    options.cancelled = [] { return stopSignal != 0; };
+    catchStopSignals();
+    const bool written = cutter::writeCut(target, recording, plan, error, options);
+    progress.clear();
+    if (!written) {
+        fail(error);
+        actOnStopSignal();
+        return 1;
+    }
+    std::cerr << "trimbo: " << cutter::cutSummary(target, recording, plan) << "\n";
+    actOnStopSignal();
+    return 0;
 }
