@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/badinput/limited_run.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -112,33 +112,15 @@ SourceCase caseNamed(const std::string& name) {
     return {};
 }
 
-// The program under a memory limit: ulimit -v in the plain build; the
-// sanitizers reserve far more address space than that, so there ASan's own
-// limit on resident memory holds instead.
-std::vector<std::string> limited(const std::vector<std::string>& argv, [[maybe_unused]] std::vector<std::string>& env) {
-#if defined(__SANITIZE_ADDRESS__)
-    const char* options = std::getenv("ASAN_OPTIONS");
-    env.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") + ":hard_rss_limit_mb=" +
-                  std::to_string(memoryLimitMiB));
-    return argv;
-#else
-    std::vector<std::string> wrapped = {"/bin/sh", "-c", "ulimit -v " + std::to_string(memoryLimitMiB * 1024) + "; exec \"$0\" \"$@\""};
-    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    return wrapped;
-#endif
-}
-
 class BadLevelSource : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(BadLevelSource, BuildEndsInTimeWithTheLevelOrOneLine) {
     const SourceCase& c = GetParam();
     e2e::TempDir dir;
     e2e::writeFileBytes(dir.file(c.fileName), c.text);
-    std::vector<std::string> env;
     const auto start = std::chrono::steady_clock::now();
-    const e2e::RunResult result =
-        e2e::run(limited({e2e::program("skorva-level"), "build", c.fileName, "-o", "out.lev"}, env), dir.path(), "",
-                 timeLimitSeconds, env);
+    const e2e::RunResult result = badinput::runLimited("skorva-level", {"build", c.fileName, "-o", "out.lev"}, dir.path(),
+                                                       {timeLimitSeconds, memoryLimitMiB});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("skorva-level build %-26s status %d after %.3f s; said: %s\n", c.name, result.exit.status, seconds,
                 result.err.substr(0, result.err.find('\n')).c_str());
