@@ -217,3 +217,112 @@ TEST(Fill, BandsOfGroundBecomeStripsNotFans) {
     const FillOutcome filled = fillShape(shape);
     for (const Triangle& t : filled.triangles) EXPECT_GT(smallestAngleDegrees(t), 20) << t.a.x << "," << t.a.y;
 }
+
+namespace {
+
+using Wide = __int128;
+
+// Twice the area in exact integers, for shapes of whole coordinates.
+Wide exactTwiceArea(const Ring& ring) {
+    Wide sum = 0;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        sum += Wide(static_cast<std::int64_t>(ring[j].x)) * static_cast<std::int64_t>(ring[i].y) -
+               Wide(static_cast<std::int64_t>(ring[i].x)) * static_cast<std::int64_t>(ring[j].y);
+    return sum < 0 ? -sum : sum;
+}
+
+Wide exactTwiceArea(const Triangle& t) { return exactTwiceArea(Ring{t.a, t.b, t.c}); }
+
+}  // namespace
+
+TEST(Fill, ExactAtTheEndsOfThe32BitRange) {
+    // Near 2^31 products of coordinates need 62 bits and more: in doubles a
+    // tiny hole or a thin corner vanishes into rounding.
+    const double lo = -2147483648.0, hi = 2147483647.0;
+    const std::vector<FillCase> cases = {
+        {"small hole near a corner of a huge outline",
+         {{{0, -194}, {-1583243008, -1583260060}, {-2120155136, 111214592}, {0, 0}},
+          {{{-1583242847, -1583242839}, {-1583242831, -1583242847}, {-1583242845, -1583242847}}},
+          ""}},
+        {"triangle of doubled area one", {{{0, 0}, {hi, hi - 1}, {hi - 1, hi - 2}}, {}, ""}},
+        {"full-range square with a hole by one corner",
+         {box(lo, lo, hi, hi), {{{hi - 10, hi - 10}, {hi - 3, hi - 9}, {hi - 4, hi - 2}}}, ""}},
+        {"thin sliver along the diagonal", {{{lo, lo}, {hi, hi}, {hi - 1, hi}, {0, 1}}, {}, ""}},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FillOutcome filled = fillShape(c.shape);
+        ASSERT_EQ(filled.error, "");
+        EXPECT_EQ(filled.triangles.size(), pointsOf(c.shape) - 2 + 2 * c.shape.holes.size());
+        Wide ground = exactTwiceArea(c.shape.outer), covered = 0;
+        for (const Ring& hole : c.shape.holes) ground -= exactTwiceArea(hole);
+        for (const Triangle& t : filled.triangles) {
+            EXPECT_GT(exactTwiceArea(t), 0) << "zero-area triangle";
+            covered += exactTwiceArea(t);
+        }
+        EXPECT_TRUE(covered == ground) << "the triangles do not cover exactly the ground";
+    }
+}
+
+TEST(Fill, CountsTheTrianglesItWillMakeWithoutFilling) {
+    const Ring square = box(0, 0, 10, 10);
+    const struct {
+        const char* name;
+        Shape shape;
+        std::size_t triangles;
+    } cases[] = {
+        {"square", {square, {}, ""}, 2},
+        {"repeats in a row and a closing repeat", {{{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}, {}, ""}, 2},
+        {"two holes", {box(0, 0, 100, 100), {box(10, 10, 20, 20), {{40, 40}, {50, 40}, {45, 50}}}, ""}, 2 + 4 + 2 + 3 + 2},
+        {"too few points", {{{0, 0}, {1, 1}}, {}, ""}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trianglesNeeded(c.shape), c.triangles);
+        const FillOutcome filled = fillShape(c.shape);
+        if (filled.error.empty()) {
+            EXPECT_EQ(filled.triangles.size(), c.triangles);
+        }
+    }
+}
+
+TEST(Fill, CrowdedLongEdgesAreCheckedAsStrictlyAsAnyOthers) {
+    // A star of long thin spikes: its edges crowd every cell they pass, so
+    // they are checked by a sweep across the shape; faults must still be
+    // found and named, wherever they lie.
+    auto spikes = [](int points) {
+        Ring ring;
+        for (int k = 0; k < points; ++k) {
+            const double radius = k % 2 ? 40000 : 100000;
+            ring.push_back({std::round(radius * std::cos(2 * M_PI * k / points)),
+                            std::round(radius * std::sin(2 * M_PI * k / points))});
+        }
+        return ring;
+    };
+    const Ring star = spikes(600);
+    expectGoodFilling({star, {}, ""}, star.size());
+
+    Ring crossing = star;
+    crossing[100] = {crossing[104].x, crossing[104].y + 1000};  // a tip across the next spike
+    Ring sharedTip = star;
+    sharedTip[100] = sharedTip[102];  // two spikes end in one point
+    Ring tipOnEdge = star;  // a tip exactly on the middle of another spike's edge
+    const Point a = star[102];
+    tipOnEdge[103] = {a.x + 2 * std::round((star[103].x - a.x) / 2), a.y + 2 * std::round((star[103].y - a.y) / 2)};
+    tipOnEdge[100] = {(a.x + tipOnEdge[103].x) / 2, (a.y + tipOnEdge[103].y) / 2};
+    const Ring withHoleTouching = star;
+    const std::vector<std::pair<const char*, Shape>> faults = {
+        {"tip across the next spike", {crossing, {}, ""}},
+        {"two tips in one point", {sharedTip, {}, ""}},
+        {"tip on another spike's edge", {tipOnEdge, {}, ""}},
+        {"hole touching the outline at a corner",
+         {withHoleTouching, {{star[1], {star[1].x - 500, star[1].y - 300}, {star[1].x - 500, star[1].y + 300}}}, ""}},
+    };
+    for (const auto& [name, shape] : faults) {
+        SCOPED_TRACE(name);
+        const FillOutcome filled = fillShape(shape);
+        EXPECT_TRUE(filled.error.find("crosses itself") != std::string::npos ||
+                    filled.error.find("touches") != std::string::npos)
+            << filled.error;
+    }
+}

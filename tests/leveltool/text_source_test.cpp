@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/level/compile.h"
+#include "tools/level/level_file.h"
 
 using namespace leveltool;
 
@@ -79,6 +80,47 @@ TEST(TextSource, CapacityIsTheGamesFiveThousand) {
     ASSERT_EQ(over.errors.size(), 1u);
     EXPECT_EQ(over.errors[0].where, "f.level:5000");
     EXPECT_NE(over.errors[0].what.find("more than 5000 triangles (5002)"), std::string::npos) << over.errors[0].what;
+}
+
+TEST(TextSource, TooLargeASourceIsRefusedFromItsPointCount) {
+    // A crossing polygon is never filled: the count alone refuses the source.
+    std::string bowTies = "tri 0 0 1 0 0 1\npoly";
+    for (int k = 0; k < 3001; ++k) bowTies += k % 2 ? " 0 " + std::to_string(k) : " 10 " + std::to_string(k + 1);
+    bowTies += "\npoly";
+    for (int k = 0; k < 3000; ++k) bowTies += k % 2 ? " 0 " + std::to_string(k) : " 10 " + std::to_string(k + 1);
+    const CompiledLevel level = compileLevelText(bowTies + "\npoly 1 2 3\n", "f.level");
+    ASSERT_EQ(level.errors.size(), 2u);
+    EXPECT_EQ(level.errors[0].where, "f.level:3");
+    EXPECT_NE(level.errors[0].what.find("more than 5000 triangles (5998)"), std::string::npos) << level.errors[0].what;
+    EXPECT_EQ(level.errors[1].where, "f.level:4");
+    EXPECT_TRUE(level.triangles.empty());
+}
+
+TEST(TextSource, SmallestAreaOnTheGridIsATriangle) {
+    const CompiledLevel level = compileLevelText("poly 0 0 2147483647 2147483646 2147483646 2147483645\n", "f.level");
+    ASSERT_TRUE(level.errors.empty()) << formatError(level.errors[0]);
+    ASSERT_EQ(level.triangles.size(), 1u);
+}
+
+TEST(Shapes, TrianglesSpanningTheWholeFileRangeAreKept) {
+    // File units of 2^31 in size: differences of 2^32 and products of 2^64.
+    const double far = 2147483647 * worldPerFileUnit, near = -2147483648.0 * worldPerFileUnit;
+    const CompiledLevel level = compileShapes({{{{near, near}, {far, near}, {far, far}, {near, far}}, {}, "s"}}, "f.svg");
+    ASSERT_TRUE(level.errors.empty()) << formatError(level.errors[0]);
+    EXPECT_EQ(level.triangles.size(), 2u);
+
+    const CompiledLevel beyond = compileShapes({{{{0, 0}, {far + 1, 0}, {0, 10}}, {}, "s"}}, "f.svg");
+    ASSERT_EQ(beyond.errors.size(), 1u);
+    EXPECT_NE(beyond.errors[0].what.find("outside the 32-bit range"), std::string::npos);
+}
+
+TEST(Shapes, TooManyShapesAreRefusedBeforeFilling) {
+    const Shape square{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {}, "s"};
+    const CompiledLevel level = compileShapes(std::vector<Shape>(2501, square), "f.svg");
+    ASSERT_EQ(level.errors.size(), 1u);
+    EXPECT_EQ(level.errors[0].where, "f.svg");
+    EXPECT_NE(level.errors[0].what.find("more than 5000 triangles (5002)"), std::string::npos) << level.errors[0].what;
+    EXPECT_TRUE(compileShapes(std::vector<Shape>(2500, square), "f.svg").errors.empty());
 }
 
 // A source broken on every line keeps the first errors and counts the rest,

@@ -93,6 +93,16 @@ TextLine parseLine(std::string_view rawLine) {
     return line;
 }
 
+// The triangles a line will make, counted before any polygon is filled.
+std::size_t trianglesOfLine(const TextLine& line) {
+    if (line.command == "tri") return 1;
+    if (line.command != "poly") return 0;
+    Shape shape;
+    for (std::size_t k = 0; k < line.numbers.size(); k += 2)
+        shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
+    return trianglesNeeded(shape);
+}
+
 }  // namespace
 
 std::string quotedToken(const std::string& token) {
@@ -109,81 +119,114 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
     std::string_view rest = text;
     // Some editors start UTF-8 files with a byte-order mark.
     if (startsWith(text, byteOrderMark)) rest.remove_prefix(byteOrderMark.size());
+    // Errors with their lines: those of the filling are found after all lines
+    // are read. Past the listed number, reading errors are only counted (the
+    // filling's come from the few lines kept, so they are never many).
+    std::vector<std::pair<int, std::string>> errors;
+    std::size_t readingErrors = 0;
     auto addError = [&](int lineNumber, std::string what) {
-        if (level.errors.size() < maxErrorsListed)
-            level.errors.push_back({fileName + ":" + std::to_string(lineNumber), std::move(what)});
+        if (++readingErrors <= maxErrorsListed)
+            errors.emplace_back(lineNumber, std::move(what));
         else
             ++level.errorsNotListed;
     };
-    // Triangles past the capacity are counted for the message, not kept.
-    std::size_t triangleTotal = 0;
-    std::optional<std::size_t> capacityError;
+
+    // A source too large for the game is refused from its point count, before
+    // any filling, at the line where the count goes over. Lines to build are
+    // kept only while the source still fits, so memory stays bounded too.
+    std::vector<std::pair<int, TextLine>> kept;
+    std::size_t needed = 0;
+    int overflowLine = 0;
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
         const std::size_t newline = rest.find('\n');
         const std::string_view rawLine = rest.substr(0, newline);
         rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        const TextLine line = parseLine(rawLine);
+        TextLine line = parseLine(rawLine);
         if (!line.error.empty()) {
             addError(lineNumber, line.error);
             continue;
         }
-        std::vector<FileTriangle> made;
+        if (line.command.empty()) continue;
+        needed += trianglesOfLine(line);
+        if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == 0) {
+            overflowLine = lineNumber;
+            kept = {};
+        }
+        if (overflowLine == 0) kept.emplace_back(lineNumber, std::move(line));
+    }
+    // The message gives the final count, not the one at the line that overflowed.
+    if (overflowLine != 0) addError(overflowLine, capacityMessage(needed));
+
+    for (const auto& [lineNumber, line] : kept) {
         if (line.command == "tri") {
             FileTriangle t;
             std::copy(line.numbers.begin(), line.numbers.end(), t.begin());
-            made.push_back(t);
-        } else if (line.command == "poly") {
-            Shape shape;
-            for (std::size_t k = 0; k < line.numbers.size(); k += 2)
-                shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
-            const FillOutcome filled = fillShape(shape);
-            if (!filled.error.empty()) {
-                addError(lineNumber, "poly: " + filled.error);
-                continue;
-            }
-            for (const Triangle& t : filled.triangles) made.push_back(toFileTriangle(t));
+            level.triangles.push_back(t);
+            continue;
         }
-        for (const FileTriangle& t : made)
-            if (level.triangles.size() < static_cast<std::size_t>(triangleCapacity)) level.triangles.push_back(t);
-        triangleTotal += made.size();
-        if (!capacityError && triangleTotal > static_cast<std::size_t>(triangleCapacity)) {
-            capacityError = level.errors.size();
-            addError(lineNumber, "");
+        Shape shape;
+        for (std::size_t k = 0; k < line.numbers.size(); k += 2)
+            shape.outer.push_back({static_cast<double>(line.numbers[k]), static_cast<double>(line.numbers[k + 1])});
+        const FillOutcome filled = fillShape(shape);
+        if (!filled.error.empty()) {
+            errors.emplace_back(lineNumber, "poly: " + filled.error);
+            continue;
         }
+        for (const Triangle& t : filled.triangles) level.triangles.push_back(toFileTriangle(t));
     }
-    // The message gives the final count, not the one at the line that overflowed.
-    if (capacityError && *capacityError < level.errors.size())
-        level.errors[*capacityError].what = capacityMessage(triangleTotal);
+    std::stable_sort(errors.begin(), errors.end(), [](const auto& e, const auto& f) { return e.first < f.first; });
+    for (auto& [lineNumber, what] : errors) {
+        if (level.errors.size() < maxErrorsListed)
+            level.errors.push_back({fileName + ":" + std::to_string(lineNumber), std::move(what)});
+        else
+            ++level.errorsNotListed;
+    }
     return level;
 }
 
 CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string& fileName) {
     CompiledLevel level;
+    // Refused from the point counts alone, before any filling: the filler
+    // makes n + 2h - 2 triangles of a shape of n points and h holes.
+    std::size_t needed = 0;
+    for (const Shape& shape : shapes) needed += trianglesNeeded(shape);
+    if (needed > static_cast<std::size_t>(triangleCapacity)) {
+        level.errors.push_back({fileName, capacityMessage(needed)});
+        return level;
+    }
+    auto toFile = [](double world, bool& inRange) {
+        const double units = std::round(world / worldPerFileUnit);
+        if (!(units >= std::numeric_limits<std::int32_t>::min() && units <= std::numeric_limits<std::int32_t>::max())) {
+            inRange = false;
+            return std::int32_t{0};
+        }
+        return static_cast<std::int32_t>(units);
+    };
     for (const Shape& shape : shapes) {
+        bool inRange = true;
+        auto checkRange = [&](const Ring& ring) {
+            for (Point p : ring) toFile(p.x, inRange), toFile(p.y, inRange);
+        };
+        checkRange(shape.outer);
+        for (const Ring& hole : shape.holes) checkRange(hole);
+        if (!inRange) {
+            level.errors.push_back({shape.origin, "a coordinate is outside the 32-bit range of the level file"});
+            continue;
+        }
         const FillOutcome filled = fillShape(shape);
         if (!filled.error.empty()) {
             level.errors.push_back({shape.origin, filled.error});
             continue;
         }
-        bool inRange = true;
-        auto toFile = [&](double world) {
-            const double units = std::round(world / worldPerFileUnit);
-            if (!(units >= std::numeric_limits<std::int32_t>::min() && units <= std::numeric_limits<std::int32_t>::max())) {
-                inRange = false;
-                return std::int32_t{0};
-            }
-            return static_cast<std::int32_t>(units);
-        };
         for (const Triangle& t : filled.triangles) {
-            const FileTriangle f{toFile(t.a.x), toFile(t.a.y), toFile(t.b.x), toFile(t.b.y), toFile(t.c.x), toFile(t.c.y)};
-            const long long area2 = (static_cast<long long>(f[2]) - f[0]) * (static_cast<long long>(f[5]) - f[1]) -
-                                    (static_cast<long long>(f[3]) - f[1]) * (static_cast<long long>(f[4]) - f[0]);
+            const FileTriangle f{toFile(t.a.x, inRange), toFile(t.a.y, inRange), toFile(t.b.x, inRange),
+                                 toFile(t.b.y, inRange), toFile(t.c.x, inRange), toFile(t.c.y, inRange)};
+            // Differences of 32-bit numbers reach 2^32, their products 2^64.
+            const __int128 area2 = __int128(std::int64_t{f[2]} - f[0]) * (std::int64_t{f[5]} - f[1]) -
+                                   __int128(std::int64_t{f[3]} - f[1]) * (std::int64_t{f[4]} - f[0]);
             if (area2 != 0) level.triangles.push_back(f);
         }
-        if (!inRange) level.errors.push_back({shape.origin, "a coordinate is outside the 32-bit range of the level file"});
     }
-    if (level.triangles.size() > static_cast<std::size_t>(triangleCapacity))
-        level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
     return level;
 }
 

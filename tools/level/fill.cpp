@@ -1,372 +1,870 @@
 #include "tools/level/fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+#include <set>
 #include <utility>
 
 namespace leveltool {
 
 namespace {
 
-bool samePoint(Point p, Point q) { return p.x == q.x && p.y == q.y; }
+// Every decision of the filler (which side of a line a point lies on, whether
+// two edges meet, where a bridge lands) is made exactly, on integer points:
+// coordinates are taken onto an integer grid (whole numbers stay as they are,
+// fractions are scaled by a power of two first), and every product is formed
+// in 128 bits. With coordinates of at most 2^39, the largest intermediate
+// value (a bridge hit compared with a corner) stays below 2^123.
+using Int = std::int64_t;
+using Wide = __int128;
 
-// > 0 when c lies left of the line a->b (y-up frame), 0 when on it.
-double cross(Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+constexpr double gridLimit = 549755813888.0;  // 2^39
 
-int sign(double v) { return (v > 0) - (v < 0); }
+// A point on the grid, with the point it was taken from: the triangles are
+// made of the shape's own points.
+struct GridPoint {
+    Int x, y;
+    Point world{0, 0};
+};
 
-bool onSegment(Point a, Point b, Point p) {
+bool operator==(GridPoint p, GridPoint q) { return p.x == q.x && p.y == q.y; }
+bool operator!=(GridPoint p, GridPoint q) { return !(p == q); }
+
+using GridRing = std::vector<GridPoint>;
+
+// Twice the signed area of a, b, c: > 0 when c lies left of the line a->b
+// (y-up frame), 0 when on it.
+Wide cross(GridPoint a, GridPoint b, GridPoint c) {
+    return Wide(b.x - a.x) * (c.y - a.y) - Wide(b.y - a.y) * (c.x - a.x);
+}
+
+int sign(Wide v) { return (v > 0) - (v < 0); }
+
+// The sign of cross(a, b, c), from doubles when they leave no doubt (the
+// differences are exact, each product is off by at most half a unit in its
+// last place), else from the exact product.
+[[gnu::always_inline]] inline int orient(GridPoint a, GridPoint b, GridPoint c) {
+    const double t1 = static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y);
+    const double t2 = static_cast<double>(b.y - a.y) * static_cast<double>(c.x - a.x);
+    const double det = t1 - t2;
+    const double bound = 4e-16 * (std::fabs(t1) + std::fabs(t2));
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    return sign(cross(a, b, c));
+}
+
+// The grid the filler works on: grid = world * 2^shift, rounded.
+struct GridScale {
+    int shift = 0;
+    std::string error;
+};
+
+GridScale chooseScale(const std::vector<const Ring*>& rings) {
+    GridScale scale;
+    double largest = 0;
+    bool whole = true;
+    for (const Ring* ring : rings)
+        for (Point p : *ring)
+            for (double v : {p.x, p.y}) {
+                if (!std::isfinite(v)) {
+                    scale.error = "a coordinate is not a finite number";
+                    return scale;
+                }
+                largest = std::max(largest, std::fabs(v));
+                whole = whole && v == std::floor(v);
+            }
+    if (largest > gridLimit) {
+        scale.error = "a coordinate lies too far out to be filled (beyond 2^39)";
+        return scale;
+    }
+    if (!whole)
+        while (scale.shift < 60 && std::ldexp(std::max(largest, 1.0), scale.shift + 1) <= gridLimit) ++scale.shift;
+    return scale;
+}
+
+GridRing toGrid(const Ring& ring, int shift) {
+    GridRing out;
+    out.reserve(ring.size());
+    for (Point p : ring) {
+        const GridPoint g{static_cast<Int>(std::llround(std::ldexp(p.x, shift))),
+                          static_cast<Int>(std::llround(std::ldexp(p.y, shift))), p};
+        if (out.empty() || out.back() != g) out.push_back(g);
+    }
+    while (out.size() > 1 && out.front() == out.back()) out.pop_back();
+    return out;
+}
+
+Point toWorld(GridPoint g) { return g.world; }
+
+Wide twiceArea(const GridRing& ring) {
+    // Relative to the first point, so each term stays small; the sum of a
+    // simple polygon's terms is bounded by its box.
+    Wide sum = 0;
+    for (std::size_t i = 1; i + 1 < ring.size(); ++i) sum += cross(ring[0], ring[i], ring[i + 1]);
+    return sum;
+}
+
+bool inBox(GridPoint a, GridPoint b, GridPoint p) {
     return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
            p.y <= std::max(a.y, b.y);
 }
 
 // Closed segments a-b and c-d share at least one point.
-bool segmentsTouch(Point a, Point b, Point c, Point d) {
-    const int o1 = sign(cross(a, b, c)), o2 = sign(cross(a, b, d));
-    const int o3 = sign(cross(c, d, a)), o4 = sign(cross(c, d, b));
-    if (o1 != o2 && o3 != o4 && o1 * o2 <= 0 && o3 * o4 <= 0) {
-        if (o1 != 0 || o2 != 0) return true;
-    }
-    if (o1 == 0 && onSegment(a, b, c)) return true;
-    if (o2 == 0 && onSegment(a, b, d)) return true;
-    if (o3 == 0 && onSegment(c, d, a)) return true;
-    if (o4 == 0 && onSegment(c, d, b)) return true;
+bool segmentsTouch(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
+    const int o1 = orient(a, b, c), o2 = orient(a, b, d);
+    const int o3 = orient(c, d, a), o4 = orient(c, d, b);
+    if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+    if (o1 == 0 && inBox(a, b, c)) return true;
+    if (o2 == 0 && inBox(a, b, d)) return true;
+    if (o3 == 0 && inBox(c, d, a)) return true;
+    if (o4 == 0 && inBox(c, d, b)) return true;
     return false;
-}
-
-Ring withoutRepeats(const Ring& ring) {
-    Ring out;
-    out.reserve(ring.size());
-    for (Point p : ring)
-        if (out.empty() || !samePoint(out.back(), p)) out.push_back(p);
-    while (out.size() > 1 && samePoint(out.front(), out.back())) out.pop_back();
-    return out;
 }
 
 std::string describe(Point p) {
     auto text = [](double v) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", v);
+        std::snprintf(buffer, sizeof buffer, "%.10g", v);
         return std::string(buffer);
     };
     return "(" + text(p.x) + ", " + text(p.y) + ")";
 }
 
-// Edges sorted by their smallest x, so that a sweep only compares edges whose
-// x ranges overlap.
-struct EdgeRef {
-    double minX, maxX;
-    int ring;
-    std::size_t index;
+// A uniform grid of cells over a box, for finding what lies near a triangle
+// or an edge without looking at everything. Cell arithmetic is in doubles;
+// the covered cells are widened by a margin, so that no exact point of the
+// shape is missed, and every decision is then made exactly.
+class CellGrid {
+public:
+    CellGrid(GridPoint low, GridPoint high, std::size_t wantedCells) {
+        originX_ = static_cast<double>(low.x);
+        originY_ = static_cast<double>(low.y);
+        const double w = static_cast<double>(high.x - low.x), h = static_cast<double>(high.y - low.y);
+        const double cells = static_cast<double>(std::max<std::size_t>(wantedCells, 1));
+        size_ = std::max({std::sqrt(w * h / cells), w / cells, h / cells, 1.0});
+        perCell_ = 1 / size_;
+        columns_ = static_cast<int>(w / size_) + 1;
+        rows_ = static_cast<int>(h / size_) + 1;
+    }
+    std::size_t cellCount() const { return static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_); }
+    std::size_t cellOf(GridPoint p) const {
+        return static_cast<std::size_t>(row(static_cast<double>(p.y))) * columns_ + column(static_cast<double>(p.x));
+    }
+
+    // Calls visit(cell) for every cell that the convex polygon of k corners
+    // (a triangle, or a segment when k is 2) may reach, row by row; stops
+    // and returns true as soon as visit does.
+    template <typename Visit>
+    bool cover(const GridPoint* corners, int k, Visit&& visit) const {
+        struct Side {
+            double ux, uy, slope, low, high;
+        };
+        Side sides[3];
+        const int sideCount = k == 2 ? 1 : k;
+        double top = INFINITY, bottom = -INFINITY;
+        for (int i = 0; i < sideCount; ++i) {
+            const GridPoint u = corners[i], v = corners[(i + 1) % k];
+            Side& side = sides[i];
+            side.ux = static_cast<double>(u.x);
+            side.uy = static_cast<double>(u.y);
+            const double vx = static_cast<double>(v.x), vy = static_cast<double>(v.y);
+            side.slope = vy == side.uy ? 0 : (vx - side.ux) / (vy - side.uy);
+            side.low = std::min(side.uy, vy);
+            side.high = std::max(side.uy, vy);
+            top = std::min(top, side.low);
+            bottom = std::max(bottom, side.high);
+            if (vy == side.uy) {
+                // A level side: its whole x range lies in any band that meets it.
+                side.ux = std::min(side.ux, vx);
+                side.slope = std::max(static_cast<double>(u.x), vx);
+            }
+        }
+        const double margin = 1 + 1e-3 * size_;
+        const int firstRow = row(top - margin), lastRow = row(bottom + margin);
+        for (int r = firstRow; r <= lastRow; ++r) {
+            const double bandTop = std::max(top, originY_ + r * size_ - margin);
+            const double bandBottom = std::min(bottom, originY_ + (r + 1) * size_ + margin);
+            double left = INFINITY, right = -INFINITY;
+            for (int i = 0; i < sideCount; ++i) {
+                const Side& side = sides[i];
+                const double low = std::max(side.low, bandTop), high = std::min(side.high, bandBottom);
+                if (low > high) continue;
+                double x1, x2;
+                if (side.low == side.high) {
+                    x1 = side.ux;
+                    x2 = side.slope;
+                } else {
+                    x1 = side.ux + (low - side.uy) * side.slope;
+                    x2 = side.ux + (high - side.uy) * side.slope;
+                }
+                left = std::min({left, x1, x2});
+                right = std::max({right, x1, x2});
+            }
+            if (left > right) continue;
+            const std::size_t rowStart = static_cast<std::size_t>(r) * columns_;
+            for (int c = column(left - margin), last = column(right + margin); c <= last; ++c)
+                if (visit(rowStart + c)) return true;
+        }
+        return false;
+    }
+
+private:
+    int column(double x) const { return clampIndex((x - originX_) * perCell_, columns_); }
+    int row(double y) const { return clampIndex((y - originY_) * perCell_, rows_); }
+    static int clampIndex(double at, int count) {
+        if (!(at > 0)) return 0;
+        return at >= count - 1 ? count - 1 : static_cast<int>(at);
+    }
+
+    double originX_, originY_, size_, perCell_;
+    int columns_, rows_;
 };
 
-struct Rings {
-    std::vector<const Ring*> rings;
-    Point from(const EdgeRef& e) const { return (*rings[e.ring])[e.index]; }
-    Point to(const EdgeRef& e) const {
-        const Ring& r = *rings[e.ring];
-        return r[(e.index + 1) % r.size()];
+// Items filed under cells, stored in one array (cell c holds
+// items[start[c] .. start[c + 1]), in the items' order), and the cells of
+// each item (item i is under cellsOf[itemStart[i] .. itemStart[i + 1])).
+struct CellLists {
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> itemStart;
+    std::vector<std::uint32_t> cellsOf;
+};
+
+template <typename ForEachCellOf>
+CellLists fileUnderCells(std::size_t cells, std::size_t count, ForEachCellOf&& forEachCellOf) {
+    CellLists lists;
+    lists.itemStart.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        lists.itemStart.push_back(static_cast<std::uint32_t>(lists.cellsOf.size()));
+        forEachCellOf(i, [&](std::size_t c) { lists.cellsOf.push_back(static_cast<std::uint32_t>(c)); });
+    }
+    lists.itemStart.push_back(static_cast<std::uint32_t>(lists.cellsOf.size()));
+    lists.start.assign(cells + 1, 0);
+    for (std::uint32_t c : lists.cellsOf) ++lists.start[c + 1];
+    std::partial_sum(lists.start.begin(), lists.start.end(), lists.start.begin());
+    lists.items.resize(lists.cellsOf.size());
+    std::vector<std::uint32_t> fill(lists.start.begin(), lists.start.end() - 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t k = lists.itemStart[i]; k < lists.itemStart[i + 1]; ++k) lists.items[fill[lists.cellsOf[k]]++] = i;
+    return lists;
+}
+
+void extendBox(GridPoint& low, GridPoint& high, GridPoint p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+}
+
+template <typename Points>
+std::pair<GridPoint, GridPoint> boxOf(const Points& points) {
+    GridPoint low = points[0], high = points[0];
+    for (GridPoint p : points) extendBox(low, high, p);
+    return {low, high};
+}
+
+struct Edge {
+    std::uint32_t ring, index;
+};
+
+struct EdgeSet {
+    const std::vector<GridRing>& rings;
+    std::vector<Edge> edges;
+    GridPoint from(const Edge& e) const { return rings[e.ring][e.index]; }
+    GridPoint to(const Edge& e) const { return rings[e.ring][(e.index + 1) % rings[e.ring].size()]; }
+    bool adjacent(const Edge& e, const Edge& f) const {
+        const std::size_t n = rings[e.ring].size();
+        return e.ring == f.ring && ((e.index + 1) % n == f.index || (f.index + 1) % n == e.index);
+    }
+
+    // Do the two edges touch where they must not?
+    bool meetWrongly(const Edge& e, const Edge& f) const {
+        const GridPoint a = from(e), b = to(e), c = from(f), d = to(f);
+        if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+            std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+            return false;
+        const std::size_t ringSize = rings[e.ring].size();
+        const bool eFirst = e.ring == f.ring && (e.index + 1) % ringSize == f.index;
+        const bool fFirst = e.ring == f.ring && (f.index + 1) % ringSize == e.index;
+        if (eFirst || fFirst) {
+            // Sharing one end point is how an outline goes on; folding back
+            // along the previous edge is not.
+            const GridPoint shared = eFirst ? b : a;
+            const GridPoint eOther = eFirst ? a : b, fOther = eFirst ? d : c;
+            return orient(eOther, shared, fOther) == 0 &&
+                   (inBox(eOther, shared, fOther) || inBox(shared, fOther, eOther));
+        }
+        return segmentsTouch(a, b, c, d);
     }
 };
 
-bool adjacent(const EdgeRef& e, const EdgeRef& f, std::size_t ringSize) {
-    if (e.ring != f.ring) return false;
-    return (e.index + 1) % ringSize == f.index || (f.index + 1) % ringSize == e.index;
+bool before(GridPoint p, GridPoint q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }
+
+// A sweep from left to right (Shamos and Hoey) that certifies in
+// O(n log n) that no two edges touch wrongly: edges are kept in their order
+// across the sweep line, and only neighbours in that order are compared.
+// Returns false whenever it cannot be sure (a point used twice, a point on
+// another edge, edges overlapping): the cell search then finds the fault.
+bool sweepFindsNothing(const EdgeSet& set) {
+    struct Event {
+        GridPoint at;
+        bool starts;
+        std::uint32_t edge;
+    };
+    const std::vector<Edge>& edges = set.edges;
+    std::vector<GridPoint> left(edges.size()), right(edges.size());
+    std::vector<Event> events;
+    events.reserve(2 * edges.size());
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+        const GridPoint a = set.from(edges[i]), b = set.to(edges[i]);
+        left[i] = before(a, b) ? a : b;
+        right[i] = before(a, b) ? b : a;
+        events.push_back({left[i], true, i});
+        events.push_back({right[i], false, i});
+    }
+    // At one point, edges end before others start there.
+    std::sort(events.begin(), events.end(), [](const Event& e, const Event& f) {
+        if (e.at != f.at) return before(e.at, f.at);
+        if (e.starts != f.starts) return !e.starts;
+        return e.edge < f.edge;
+    });
+    // Every point once: then the only edges meeting at a point are the two
+    // of its corner (each point has one starting and one ending event per
+    // edge, so a point used twice shows as more than two events).
+    for (std::size_t k = 0; k + 2 < events.size(); ++k)
+        if (events[k].at == events[k + 2].at) return false;
+
+    bool unsure = false;
+    std::uint32_t inserting = 0;
+    // a below b, where one of them is the edge being inserted.
+    auto below = [&](std::uint32_t a, std::uint32_t b) {
+        const bool aNew = a == inserting;
+        const std::uint32_t fresh = aNew ? a : b, old = aNew ? b : a;
+        const GridPoint p = left[fresh];
+        int side = orient(left[old], right[old], p);  // > 0: the new edge starts above the old one
+        if (side == 0) {
+            if (p != left[old] || !set.adjacent(edges[fresh], edges[old])) {
+                unsure = true;
+                return a < b;
+            }
+            side = orient(p, right[old], right[fresh]);  // both start at p: compare directions
+            if (side == 0) {
+                unsure = true;
+                return a < b;
+            }
+        }
+        return aNew ? side < 0 : side > 0;
+    };
+    std::set<std::uint32_t, decltype(below)> status(below);
+    std::vector<std::set<std::uint32_t, decltype(below)>::iterator> place(edges.size(), status.end());
+    auto wrong = [&](std::uint32_t a, std::uint32_t b) { return set.meetWrongly(edges[a], edges[b]); };
+    for (const Event& event : events) {
+        if (event.starts) {
+            inserting = event.edge;
+            const auto at = status.insert(event.edge).first;
+            if (unsure) return false;
+            place[event.edge] = at;
+            if (at != status.begin() && wrong(*std::prev(at), event.edge)) return false;
+            if (std::next(at) != status.end() && wrong(*std::next(at), event.edge)) return false;
+        } else {
+            const auto at = place[event.edge];
+            if (at != status.begin() && std::next(at) != status.end() && wrong(*std::prev(at), *std::next(at)))
+                return false;
+            status.erase(at);
+        }
+    }
+    return true;
 }
 
 // First pair of edges that touch where they must not: non-adjacent edges of one
 // ring anywhere, adjacent edges beyond their shared point, edges of different
-// rings anywhere. Returns "" when there is none.
-std::string findTouchingEdges(const Rings& all, const std::vector<std::string>& ringNames) {
-    std::vector<EdgeRef> edges;
-    for (int r = 0; r < static_cast<int>(all.rings.size()); ++r) {
-        const Ring& ring = *all.rings[r];
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            const Point a = ring[i], b = ring[(i + 1) % ring.size()];
-            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), r, i});
+// rings anywhere. Returns "" when there is none. A sweep certifies most
+// shapes; otherwise only edges filed under a common cell are compared.
+std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vector<std::string>& ringNames) {
+    EdgeSet set{rings, {}};
+    std::vector<Edge>& edges = set.edges;
+    GridPoint low = rings[0][0], high = rings[0][0];
+    for (std::uint32_t r = 0; r < rings.size(); ++r)
+        for (std::uint32_t i = 0; i < rings[r].size(); ++i) {
+            edges.push_back({r, i});
+            extendBox(low, high, rings[r][i]);
         }
+    auto from = [&](const Edge& e) { return set.from(e); };
+    auto to = [&](const Edge& e) { return set.to(e); };
+    auto bad = [&](const Edge& e, const Edge& f) { return set.meetWrongly(e, f); };
+
+    const CellGrid grid(low, high, 2 * edges.size());
+    const CellLists cells = fileUnderCells(grid.cellCount(), edges.size(), [&](std::size_t i, auto&& file) {
+        const GridPoint ends[2] = {from(edges[i]), to(edges[i])};
+        grid.cover(ends, 2, [&](std::size_t c) {
+            file(c);
+            return false;
+        });
+    });
+
+    // Long edges side by side share many cells (a star's spikes): then the
+    // sweep is faster, and it is enough when it finds nothing.
+    std::size_t pairs = 0;
+    for (std::size_t cell = 0; cell + 1 < cells.start.size(); ++cell) {
+        const std::size_t k = cells.start[cell + 1] - cells.start[cell];
+        pairs += k * (k - 1) / 2;
     }
-    std::sort(edges.begin(), edges.end(), [](const EdgeRef& e, const EdgeRef& f) { return e.minX < f.minX; });
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        const EdgeRef& e = edges[i];
-        const Point a = all.from(e), b = all.to(e);
-        for (std::size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
-            const EdgeRef& f = edges[j];
-            const Point c = all.from(f), d = all.to(f);
-            const std::size_t ringSize = all.rings[e.ring]->size();
-            bool bad;
-            if (adjacent(e, f, ringSize)) {
-                // Sharing one end point is how an outline goes on; folding back
-                // along the previous edge is not.
-                const bool eFirst = (e.index + 1) % ringSize == f.index;
-                const Point shared = eFirst ? b : a;
-                const Point eOther = eFirst ? a : b, fOther = eFirst ? d : c;
-                bad = cross(eOther, shared, fOther) == 0 &&
-                      (onSegment(eOther, shared, fOther) || onSegment(shared, fOther, eOther));
-            } else {
-                bad = segmentsTouch(a, b, c, d);
-            }
-            if (bad) {
-                if (e.ring == f.ring)
-                    return ringNames[e.ring] + " crosses itself: edge " + describe(a) + "-" + describe(b) +
-                           " meets edge " + describe(c) + "-" + describe(d);
-                return ringNames[e.ring] + " touches " + ringNames[f.ring] + ": edge " + describe(a) + "-" +
-                       describe(b) + " meets edge " + describe(c) + "-" + describe(d);
+    if (pairs > 16 * edges.size() && sweepFindsNothing(set)) return "";
+
+    // Each edge meets the later edges filed under its cells, each of them
+    // once: long edges side by side share many cells.
+    std::vector<std::uint32_t> metBy(edges.size(), std::numeric_limits<std::uint32_t>::max());
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        std::uint32_t found = i;
+        for (std::uint32_t at = cells.itemStart[i]; at < cells.itemStart[i + 1] && found == i; ++at) {
+            const std::uint32_t cell = cells.cellsOf[at];
+            // A cell lists its edges in order: skip to the later ones.
+            const auto first = cells.items.begin() + cells.start[cell], last = cells.items.begin() + cells.start[cell + 1];
+            for (auto later = std::upper_bound(first, last, i); later != last; ++later) {
+                const std::uint32_t j = *later;
+                if (metBy[j] == i) continue;
+                metBy[j] = i;
+                if (bad(e, edges[j])) {
+                    found = j;
+                    break;
+                }
             }
         }
+        if (found == i) continue;
+        const Edge& f = edges[found];
+        const std::string where = ": edge " + describe(toWorld(from(e))) + "-" + describe(toWorld(to(e))) + " meets edge " +
+                                  describe(toWorld(from(f))) + "-" + describe(toWorld(to(f)));
+        if (e.ring == f.ring) return ringNames[e.ring] + " crosses itself" + where;
+        return ringNames[e.ring] + " touches " + ringNames[f.ring] + where;
     }
     return "";
 }
 
-// Point strictly inside, or on the border of, a counter-clockwise polygon?
-bool insideRing(const Ring& ring, Point p) {
+// Is p inside the ring? Only asked of points that are not on its border.
+bool insideRing(const GridRing& ring, GridPoint p) {
     bool inside = false;
     for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const Point a = ring[i], b = ring[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        const GridPoint a = ring[i], b = ring[j];
+        if ((a.y > p.y) == (b.y > p.y)) continue;
+        // p lies left of the crossing at p's height exactly when it lies on
+        // the left of the upward edge.
+        const int side = orient(a, b, p);
+        if (b.y > a.y ? side > 0 : side < 0) inside = !inside;
     }
     return inside;
 }
 
-std::string basicFault(const Ring& ring, const std::string& name) {
+std::string basicFault(const GridRing& ring, const std::string& name) {
     if (ring.size() < 3) return name + " has too few points (" + std::to_string(ring.size()) + ", at least 3)";
-    bool allOnOneLine = true;
-    for (Point p : ring) allOnOneLine = allOnOneLine && cross(ring[0], ring[1], p) == 0;
-    if (allOnOneLine) return name + " has no area (all its points lie on one line)";
-    return "";
+    for (GridPoint p : ring)
+        if (orient(ring[0], ring[1], p) != 0) return "";
+    return name + " has no area (all its points lie on one line)";
 }
 
-std::string areaFault(const Ring& ring, const std::string& name) {
-    if (twiceSignedArea(ring) == 0) return name + " has no area";
-    return "";
-}
-
-Ring oriented(Ring ring, bool counterClockwise) {
-    if ((twiceSignedArea(ring) > 0) != counterClockwise) std::reverse(ring.begin(), ring.end());
+GridRing oriented(GridRing ring, bool counterClockwise) {
+    if ((twiceArea(ring) > 0) != counterClockwise) std::reverse(ring.begin(), ring.end());
     return ring;
 }
 
 // Is direction p - v inside the interior wedge at vertex v (between the edges
 // from prev and to next) of a counter-clockwise outline?
-bool inWedge(Point prev, Point v, Point next, Point p) {
-    if (cross(prev, v, next) > 0) return cross(prev, v, p) > 0 && cross(v, next, p) > 0;
-    return cross(prev, v, p) > 0 || cross(v, next, p) > 0;
+bool inWedge(GridPoint prev, GridPoint v, GridPoint next, GridPoint p) {
+    if (orient(prev, v, next) > 0) return orient(prev, v, p) > 0 && orient(v, next, p) > 0;
+    return orient(prev, v, p) > 0 || orient(v, next, p) > 0;
 }
 
-// The vertex of the outline that a hole's rightmost point can see, for the
+// Where the ray from m to the right crosses an edge a-b, as m.x + num / den
+// with den > 0.
+struct Hit {
+    Wide num, den;
+};
+
+bool closer(const Hit& h, const Hit& k) { return h.num * k.den < k.num * h.den; }
+
+// The outline as a linked list of corners, so that a hole is joined in by a
+// bridge without copying the outline. Each point of the rings has a number;
+// the two ends of a bridge occur twice, as two corners with one number.
+struct OutlineList {
+    GridRing points;                          // every ring's points, each once
+    std::vector<std::uint32_t> point, next;   // per corner
+    std::vector<std::uint32_t> firstCorner;   // per point: one of its corners
+    std::vector<std::uint32_t> sameNext;      // per corner: another corner of its point
+    static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    GridPoint at(std::uint32_t corner) const { return points[point[corner]]; }
+    std::uint32_t addCorner(std::uint32_t pointNumber) {
+        const auto corner = static_cast<std::uint32_t>(point.size());
+        point.push_back(pointNumber);
+        next.push_back(none);
+        sameNext.push_back(firstCorner[pointNumber]);
+        firstCorner[pointNumber] = corner;
+        return corner;
+    }
+    std::uint32_t addPoint(GridPoint p) {
+        points.push_back(p);
+        firstCorner.push_back(none);
+        return addCorner(static_cast<std::uint32_t>(points.size() - 1));
+    }
+};
+
+// The corner of the outline that a hole's rightmost point m can see, for the
 // bridge that joins them. The outline is counter-clockwise; the hole lies
-// inside it.
-std::size_t bridgeVertex(const std::vector<Point>& outline, Point m) {
-    const std::size_t n = outline.size();
-    double bestX = INFINITY;
-    std::size_t hitEdge = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point a = outline[i], b = outline[(i + 1) % n];
+// inside it. Returns none when there is no such corner.
+std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<std::uint32_t>& before) {
+    const auto n = static_cast<std::uint32_t>(outline.point.size());
+    std::uint32_t hitEdge = OutlineList::none;
+    Hit best{0, 1};
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const GridPoint a = outline.at(i), b = outline.at(outline.next[i]);
         // The boundary to the right of an inner point runs upwards (y-up frame).
         if (!(a.y <= m.y && m.y <= b.y && a.y < b.y)) continue;
-        const double x = a.x + (m.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        if (x >= m.x && x < bestX) {
-            bestX = x;
+        const Hit hit{Wide(a.x - m.x) * (b.y - a.y) + Wide(m.y - a.y) * (b.x - a.x), Wide(b.y - a.y)};
+        if (hit.num < 0) continue;
+        if (hitEdge == OutlineList::none || closer(hit, best)) {
+            best = hit;
             hitEdge = i;
         }
     }
-    if (hitEdge == n) return n;
-    const Point a = outline[hitEdge], b = outline[(hitEdge + 1) % n];
-    const Point hit{bestX, m.y};
-    std::size_t candidate;
-    if (samePoint(hit, a))
+    if (hitEdge == OutlineList::none) return hitEdge;
+    const GridPoint a = outline.at(hitEdge), b = outline.at(outline.next[hitEdge]);
+    auto hitIs = [&](GridPoint p) { return p.y == m.y && Wide(p.x - m.x) * best.den == best.num; };
+    std::uint32_t candidate;
+    if (hitIs(a))
         candidate = hitEdge;
-    else if (samePoint(hit, b))
-        candidate = (hitEdge + 1) % n;
+    else if (hitIs(b))
+        candidate = outline.next[hitEdge];
     else
-        candidate = a.x > b.x ? hitEdge : (hitEdge + 1) % n;
-    Point p = outline[candidate];
+        candidate = a.x > b.x ? hitEdge : outline.next[hitEdge];
+    GridPoint p = outline.at(candidate);
 
-    if (!samePoint(hit, p)) {
-        // A vertex inside the triangle (m, hit, p) may hide p; then the one
-        // closest in angle to the ray is visible.
-        double bestTan = INFINITY, bestDist = INFINITY;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Point r = outline[i];
-            if (samePoint(r, p)) continue;
-            const double s1 = cross(m, hit, r), s2 = cross(hit, p, r), s3 = cross(p, m, r);
-            const bool inside = (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
-            if (!inside || r.x < m.x) continue;
-            const double tan = std::fabs(r.y - m.y) / (r.x - m.x);
-            const double dist = (r.x - m.x) * (r.x - m.x) + (r.y - m.y) * (r.y - m.y);
-            if (tan < bestTan || (tan == bestTan && dist < bestDist)) {
-                bestTan = tan;
-                bestDist = dist;
+    if (!hitIs(p)) {
+        // A corner inside the triangle (m, hit, p) may hide p; then the one
+        // closest in angle to the ray is visible. Everything is relative to
+        // m and scaled by the hit's denominator, so it stays whole.
+        const Int px = p.x - m.x, py = p.y - m.y;
+        const int turn = sign(py);  // which side of the ray p is on
+        // The triangle's box: the hit lies no farther right than the edge's ends.
+        const Int farX = std::max({p.x, a.x, b.x}), lowY = std::min(p.y, m.y), highY = std::max(p.y, m.y);
+        Int bestRx = 0, bestRy = 0;
+        bool found = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const GridPoint r = outline.at(i);
+            if (r.x < m.x || r.x > farX || r.y < lowY || r.y > highY || r == p) continue;
+            const Int rx = r.x - m.x, ry = r.y - m.y;
+            // Inside the closed triangle (m, hit, p): on p's side of the ray
+            // (or on it), not beyond the line from the hit to p, nor beyond
+            // the line from p to m.
+            if (sign(ry) * turn < 0) continue;
+            const Wide s2 = (Wide(px) * best.den - best.num) * ry - Wide(py) * (Wide(rx) * best.den - best.num);
+            if (sign(s2) * turn < 0) continue;
+            const Wide s3 = Wide(py) * rx - Wide(px) * ry;
+            if (sign(s3) * turn < 0) continue;
+            const Wide ay = ry < 0 ? -Wide(ry) : Wide(ry), bestAy = bestRy < 0 ? -Wide(bestRy) : Wide(bestRy);
+            const Wide lhs = ay * bestRx, rhs = bestAy * rx;  // tan(r) < tan(best) when lhs < rhs
+            const bool better = !found || lhs < rhs ||
+                                (lhs == rhs && Wide(rx) * rx + Wide(ry) * ry < Wide(bestRx) * bestRx + Wide(bestRy) * bestRy);
+            if (better) {
+                found = true;
+                bestRx = rx;
+                bestRy = ry;
                 candidate = i;
             }
         }
-        p = outline[candidate];
     }
-    // A point used by an earlier bridge occurs twice: take the occurrence
-    // whose corner opens towards m.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!samePoint(outline[i], p)) continue;
-        if (inWedge(outline[(i + n - 1) % n], p, outline[(i + 1) % n], m)) return i;
-    }
+    // A point used by an earlier bridge has two corners: take the one that
+    // opens towards m.
+    const std::uint32_t chosen = outline.point[candidate];
+    p = outline.points[chosen];
+    for (std::uint32_t c = outline.firstCorner[chosen]; c != OutlineList::none; c = outline.sameNext[c])
+        if (inWedge(outline.at(before[c]), p, outline.at(outline.next[c]), m)) return c;
     return candidate;
 }
 
-std::string joinHoles(std::vector<Point>& outline, std::vector<Ring> holes) {
-    auto rightmost = [](const Ring& ring) {
-        return static_cast<std::size_t>(
-            std::max_element(ring.begin(), ring.end(), [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y > b.y); }) -
-            ring.begin());
-    };
-    std::sort(holes.begin(), holes.end(),
-              [&](const Ring& h, const Ring& k) { return h[rightmost(h)].x > k[rightmost(k)].x; });
-    for (const Ring& hole : holes) {
-        const std::size_t mi = rightmost(hole);
-        const Point m = hole[mi];
-        const std::size_t pi = bridgeVertex(outline, m);
-        if (pi >= outline.size()) return "a hole could not be joined to its outline";
-        std::vector<Point> joined;
-        joined.reserve(outline.size() + hole.size() + 2);
-        joined.insert(joined.end(), outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>(pi) + 1);
-        for (std::size_t k = 0; k <= hole.size(); ++k) joined.push_back(hole[(mi + k) % hole.size()]);
-        joined.insert(joined.end(), outline.begin() + static_cast<std::ptrdiff_t>(pi), outline.end());
-        outline.swap(joined);
+// Joins every hole to the outline by a bridge from its rightmost point,
+// the rightmost holes first, and gives the joined outline in order.
+std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, OutlineList& outline,
+                      std::vector<std::uint32_t>& order) {
+    const auto n = static_cast<std::uint32_t>(outerRing.size());
+    std::vector<std::uint32_t> before;  // per corner, the one before it
+    for (std::uint32_t i = 0; i < n; ++i) {
+        outline.addPoint(outerRing[i]);
+        before.push_back((i + n - 1) % n);
+        outline.next[i] = (i + 1) % n;
     }
+    auto rightmost = [](const GridRing& ring) {
+        return static_cast<std::size_t>(std::max_element(ring.begin(), ring.end(),
+                                                         [](GridPoint a, GridPoint b) {
+                                                             return a.x < b.x || (a.x == b.x && a.y > b.y);
+                                                         }) -
+                                        ring.begin());
+    };
+    std::stable_sort(holes.begin(), holes.end(),
+                     [&](const GridRing& h, const GridRing& k) { return h[rightmost(h)].x > k[rightmost(k)].x; });
+    for (const GridRing& hole : holes) {
+        const std::size_t mi = rightmost(hole);
+        const std::uint32_t p = bridgeCorner(outline, hole[mi], before);
+        if (p == OutlineList::none) return "a hole could not be joined to its outline";
+        // p, m, the hole round to m again, p again, then on as before.
+        const std::uint32_t after = outline.next[p];
+        std::uint32_t last = p, firstOfHole = 0;
+        auto link = [&](std::uint32_t corner) {
+            outline.next[last] = corner;
+            before.push_back(last);
+            last = corner;
+        };
+        for (std::size_t k = 0; k < hole.size(); ++k) {
+            const std::uint32_t corner = outline.addPoint(hole[(mi + k) % hole.size()]);
+            if (k == 0) firstOfHole = corner;
+            link(corner);
+        }
+        link(outline.addCorner(outline.point[firstOfHole]));
+        link(outline.addCorner(outline.point[p]));
+        outline.next[last] = after;
+        before[after] = last;
+    }
+    order.clear();
+    std::uint32_t corner = 0;
+    do {
+        order.push_back(corner);
+        corner = outline.next[corner];
+    } while (corner != 0 && order.size() <= outline.point.size());
     return "";
 }
 
+using IdTriangle = std::array<std::uint32_t, 3>;
+constexpr std::uint32_t noTriangle = std::numeric_limits<std::uint32_t>::max();
+using Neighbours = std::array<std::uint32_t, 3>;  // the triangle across each edge, or noTriangle
+
 // Ear clipping of one counter-clockwise outline that may touch itself along
-// bridges. Only vertices that are not strictly convex, and the bridge ends,
-// can lie inside a candidate ear, so only they are tested.
-std::string clipEars(const std::vector<Point>& pts, std::vector<Triangle>& out) {
+// bridges. Only corners that are not strictly convex, and the bridge ends,
+// can lie inside a candidate ear, so only they are tested, and only those
+// filed under the cells the ear covers. The triangles come with their
+// neighbours across each edge: a cut ear's new edge is the edge of the
+// triangle that later takes it.
+std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids, std::size_t distinct,
+                     std::vector<IdTriangle>& out, std::vector<Neighbours>& neighbours) {
     const std::size_t n = pts.size();
-    std::vector<std::size_t> prev(n), next(n);
+    std::vector<std::uint32_t> prev(n), next(n);
     for (std::size_t i = 0; i < n; ++i) {
-        prev[i] = (i + n - 1) % n;
-        next[i] = (i + 1) % n;
+        prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
+        next[i] = static_cast<std::uint32_t>((i + 1) % n);
     }
     std::vector<char> alive(n, 1);
-    std::map<std::pair<double, double>, int> uses;
-    for (Point p : pts) ++uses[{p.x, p.y}];
-    auto convex = [&](std::size_t i) { return cross(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
-    std::vector<std::size_t> blockers;  // may lie inside an ear; dropped lazily
+    std::vector<std::uint32_t> uses(distinct, 0);
+    for (std::uint32_t id : ids) ++uses[id];
+    auto convex = [&](std::size_t i) { return orient(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
+    std::vector<std::uint32_t> blockers;  // may lie inside an ear; those that turn convex are skipped
     for (std::size_t i = 0; i < n; ++i) {
-        isBridgeEnd[i] = uses[{pts[i].x, pts[i].y}] > 1;
-        if (!convex(i) || isBridgeEnd[i]) blockers.push_back(i);
+        isBridgeEnd[i] = uses[ids[i]] > 1;
+        if (!convex(i) || isBridgeEnd[i]) blockers.push_back(static_cast<std::uint32_t>(i));
     }
+    // Cells over the blockers' own box: they often gather in one part of
+    // the shape (a star's inner corners).
+    GridPoint low = pts[blockers.empty() ? 0 : blockers[0]], high = low;
+    for (std::uint32_t b : blockers) extendBox(low, high, pts[b]);
+    const CellGrid grid(low, high, blockers.size());
+    const CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
+                                           [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
+
+    // The corner that last spoiled a corner's ear often still does: tried first.
+    std::vector<std::uint32_t> spoiler(n, noTriangle);
     auto isEar = [&](std::size_t i) {
         if (!convex(i)) return false;
-        const Point a = pts[prev[i]], b = pts[i], c = pts[next[i]];
-        for (std::size_t r : blockers) {
-            if (!alive[r] || r == prev[i] || r == i || r == next[i]) continue;
-            const Point p = pts[r];
-            if (samePoint(p, a) || samePoint(p, b) || samePoint(p, c)) continue;
-            if (cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0) return false;
+        const std::size_t ia = prev[i], ic = next[i];
+        const GridPoint corners[3] = {pts[ia], pts[i], pts[ic]};
+        const GridPoint a = corners[0], b = corners[1], c = corners[2];
+        const std::uint32_t idA = ids[ia], idB = ids[i], idC = ids[ic];
+        auto spoils = [&](std::uint32_t r) {
+            if (!alive[r] || r == ia || r == i || r == ic) return false;
+            if (ids[r] == idA || ids[r] == idB || ids[r] == idC) return false;
+            const GridPoint p = pts[r];
+            return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r));
+        };
+        if (spoiler[i] != noTriangle && spoils(spoiler[i])) return false;
+        const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
+            for (std::uint32_t k = cells.start[cell]; k < cells.start[cell + 1]; ++k) {
+                const std::uint32_t r = blockers[cells.items[k]];
+                if (spoils(r)) {
+                    spoiler[i] = r;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return !blocked;
+    };
+
+    // owner[v]: the triangle edge (3 * triangle + edge) that the outline's
+    // edge from v to next[v] is, once an ear cut has made it.
+    std::vector<std::uint32_t> owner(n, noTriangle);
+    neighbours.reserve(n);
+    auto addTriangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, int outlineEdges) {
+        const auto t = static_cast<std::uint32_t>(out.size());
+        out.push_back({ids[a], ids[b], ids[c]});
+        neighbours.push_back({noTriangle, noTriangle, noTriangle});
+        const std::uint32_t from[3] = {a, b, c};
+        for (int k = 0; k < outlineEdges; ++k) {
+            const std::uint32_t edge = owner[from[k]];
+            if (edge == noTriangle) continue;
+            neighbours[edge / 3][edge % 3] = t;
+            neighbours[t][k] = edge / 3;
         }
-        return true;
+        return t;
     };
 
     std::size_t remaining = n, cursor = 0, misses = 0;
     while (remaining > 3) {
         if (isEar(cursor)) {
-            const std::size_t a = prev[cursor], c = next[cursor];
-            out.push_back({pts[a], pts[cursor], pts[c]});
+            const std::uint32_t a = prev[cursor], c = next[cursor];
+            // Its edge c -> a is new: the outline's edge from c goes elsewhere.
+            const std::uint32_t t = addTriangle(a, static_cast<std::uint32_t>(cursor), c, 2);
+            owner[a] = 3 * t + 2;  // the outline goes on from a to c along this triangle's edge c -> a
             alive[cursor] = 0;
             next[a] = c;
             prev[c] = a;
             --remaining;
             misses = 0;
-            cursor = a;
-            if (blockers.size() > 64 && blockers.size() > 2 * remaining) {
-                blockers.erase(std::remove_if(blockers.begin(), blockers.end(),
-                                              [&](std::size_t r) { return !alive[r] || (convex(r) && !isBridgeEnd[r]); }),
-                               blockers.end());
-            }
+            cursor = c;
         } else {
             cursor = next[cursor];
             if (++misses > remaining) return "the outline cannot be filled (it is degenerate)";
         }
     }
-    const std::size_t a = prev[cursor], c = next[cursor];
-    if (cross(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
-    out.push_back({pts[a], pts[cursor], pts[c]});
+    const std::uint32_t a = prev[cursor], c = next[cursor];
+    if (orient(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
+    addTriangle(a, static_cast<std::uint32_t>(cursor), c, 3);
     return "";
 }
 
 // Ear clipping leaves fans of long, thin triangles, and the game draws every
 // triangle's edges. Two triangles sharing an edge form a quad; when the quad
-// is convex and its other diagonal gives the pair a larger smallest angle
-// (the Delaunay criterion), the shared edge is flipped. The region covered,
+// is convex and its fourth corner lies inside the circle through the other
+// three (the Delaunay criterion: the other diagonal gives the pair a larger
+// smallest angle), the shared edge is flipped. The region covered,
 // the corners used and the number of triangles stay the same.
-double smallestAngle(Point a, Point b, Point c) {
-    auto corner = [](Point o, Point u, Point v) {
-        const double ux = u.x - o.x, uy = u.y - o.y, vx = v.x - o.x, vy = v.y - o.y;
-        return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
-    };
-    return std::min({corner(a, b, c), corner(b, c, a), corner(c, a, b)});
-}
-
-Triangle counterClockwise(Point a, Point b, Point c) {
-    return cross(a, b, c) > 0 ? Triangle{a, b, c} : Triangle{a, c, b};
-}
-
-using EdgeKey = std::pair<std::pair<double, double>, std::pair<double, double>>;
-
-EdgeKey edgeKey(Point p, Point q) {
-    std::pair<double, double> u{p.x, p.y}, v{q.x, q.y};
-    if (v < u) std::swap(u, v);
-    return {u, v};
-}
-
-Point corner(const Triangle& t, int k) { return k == 0 ? t.a : k == 1 ? t.b : t.c; }
-
-void flipThinTriangles(std::vector<Triangle>& tris) {
-    std::map<EdgeKey, std::vector<std::size_t>> sharing;
-    auto link = [&](std::size_t t) {
-        for (int k = 0; k < 3; ++k) sharing[edgeKey(corner(tris[t], k), corner(tris[t], (k + 1) % 3))].push_back(t);
-    };
-    auto unlink = [&](std::size_t t) {
-        for (int k = 0; k < 3; ++k) {
-            auto& list = sharing[edgeKey(corner(tris[t], k), corner(tris[t], (k + 1) % 3))];
-            list.erase(std::find(list.begin(), list.end(), t));
-        }
-    };
-    for (std::size_t t = 0; t < tris.size(); ++t) link(t);
-
-    std::vector<EdgeKey> pending;
-    for (const auto& entry : sharing) pending.push_back(entry.first);
-    // Every flip raises the pair's smallest angle, so this ends; the cap only
-    // guards against rounding making two flips undo each other forever.
-    std::size_t budget = 50 * tris.size() + 100;
-    while (!pending.empty() && budget > 0) {
-        const EdgeKey key = pending.back();
-        pending.pop_back();
-        const auto found = sharing.find(key);
-        if (found == sharing.end() || found->second.size() != 2) continue;
-        const std::size_t t1 = found->second[0], t2 = found->second[1];
-        const Point p{key.first.first, key.first.second}, q{key.second.first, key.second.second};
-        auto opposite = [&](const Triangle& t) {
-            for (int k = 0; k < 3; ++k)
-                if (!samePoint(corner(t, k), p) && !samePoint(corner(t, k), q)) return corner(t, k);
-            return corner(t, 0);
-        };
-        const Point r1 = opposite(tris[t1]), r2 = opposite(tris[t2]);
-        if (cross(r1, r2, p) * cross(r1, r2, q) >= 0) continue;  // the quad is not strictly convex
-        const double before = std::min(smallestAngle(p, q, r1), smallestAngle(q, p, r2));
-        const double after = std::min(smallestAngle(r1, r2, p), smallestAngle(r2, r1, q));
-        if (!(after > before * (1 + 1e-9))) continue;
-        unlink(t1);
-        unlink(t2);
-        tris[t1] = counterClockwise(r1, r2, p);
-        tris[t2] = counterClockwise(r2, r1, q);
-        link(t1);
-        link(t2);
-        for (Point a : {p, q})
-            for (Point b : {r1, r2}) pending.push_back(edgeKey(a, b));
-        --budget;
+class Flipper {
+public:
+    Flipper(std::vector<IdTriangle>& tris, std::vector<Neighbours> neighbours, const GridRing& points,
+            const std::vector<char>& bridgePoint)
+        : tris_(tris), points_(points), neighbour_(std::move(neighbours)) {
+        linkAcrossBridges(bridgePoint);
     }
-}
+
+    void run() {
+        std::vector<PendingEdge> pending;
+        for (std::uint32_t t = 0; t < tris_.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                if (neighbour_[t][k] > t) pending.push_back({t, tris_[t][k], tris_[t][(k + 1) % 3]});
+        std::reverse(pending.begin(), pending.end());
+        // Every flip raises the pair's smallest angle, so this ends; the cap only
+        // guards against rounding making two flips undo each other forever.
+        std::size_t budget = 50 * tris_.size() + 100;
+        while (!pending.empty() && budget > 0) {
+            const PendingEdge e = pending.back();
+            pending.pop_back();
+            if (tryFlip(e, pending)) --budget;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t none = noTriangle;
+    struct PendingEdge {
+        std::uint32_t triangle, from, to;
+    };
+
+    int edgeIndex(std::uint32_t t, std::uint32_t from, std::uint32_t to) const {
+        for (int k = 0; k < 3; ++k)
+            if (tris_[t][k] == from && tris_[t][(k + 1) % 3] == to) return k;
+        return -1;
+    }
+
+    // The two sides of a bridge are two edges of the outline with the same
+    // ends; the triangles along them are neighbours too. An edge that more
+    // than two triangles share is left alone.
+    void linkAcrossBridges(const std::vector<char>& bridgePoint) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // undirected edge, triangle * 3 + k
+        for (std::uint32_t t = 0; t < tris_.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t u = tris_[t][k], v = tris_[t][(k + 1) % 3];
+                if (neighbour_[t][k] == none && bridgePoint[u] && bridgePoint[v])
+                    keyed.push_back({(std::uint64_t{std::min(u, v)} << 32) | std::max(u, v), 3 * t + k});
+            }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size();) {
+            std::size_t j = i;
+            while (j < keyed.size() && keyed[j].first == keyed[i].first) ++j;
+            if (j - i == 2) {
+                const std::uint32_t s = keyed[i].second, o = keyed[i + 1].second;
+                neighbour_[s / 3][s % 3] = o / 3;
+                neighbour_[o / 3][o % 3] = s / 3;
+            }
+            i = j;
+        }
+    }
+
+    // Does d lie inside the circle through a, b, c (counter-clockwise)?
+    // Only a clear answer counts: near the circle either diagonal is as good,
+    // and rounding must not make two flips undo each other.
+    static bool clearlyInsideCircle(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
+        const double adx = static_cast<double>(a.x - d.x), ady = static_cast<double>(a.y - d.y);
+        const double bdx = static_cast<double>(b.x - d.x), bdy = static_cast<double>(b.y - d.y);
+        const double cdx = static_cast<double>(c.x - d.x), cdy = static_cast<double>(c.y - d.y);
+        const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+        const double ab = adx * bdy - bdx * ady, bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy;
+        const double det = alift * bc + blift * ca + clift * ab;
+        const double size = alift * (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) +
+                            blift * (std::fabs(cdx * ady) + std::fabs(adx * cdy)) +
+                            clift * (std::fabs(adx * bdy) + std::fabs(bdx * ady));
+        return det > 1e-9 * size;
+    }
+
+    bool tryFlip(const PendingEdge& e, std::vector<PendingEdge>& pending) {
+        const std::uint32_t t1 = e.triangle;
+        const int k1 = edgeIndex(t1, e.from, e.to);
+        if (k1 < 0) return false;
+        const std::uint32_t t2 = neighbour_[t1][k1];
+        if (t2 == none) return false;
+        const std::uint32_t p = e.from, q = e.to;
+        const int k2 = edgeIndex(t2, q, p);
+        if (k2 < 0) return false;
+        const std::uint32_t r1 = tris_[t1][(k1 + 2) % 3], r2 = tris_[t2][(k2 + 2) % 3];
+        const GridPoint gp = points_[p], gq = points_[q], g1 = points_[r1], g2 = points_[r2];
+        if (orient(g1, g2, gp) * orient(g1, g2, gq) >= 0) return false;  // the quad is not strictly convex
+        if (!clearlyInsideCircle(gp, gq, g1, g2)) return false;
+        const IdTriangle n1{r1, p, r2}, n2{r2, q, r1};
+
+        // Old t1: p->q (t2), q->r1 (a), r1->p (b). Old t2: q->p (t1), p->r2 (c), r2->q (d).
+        const std::uint32_t a = neighbour_[t1][(k1 + 1) % 3], b = neighbour_[t1][(k1 + 2) % 3];
+        const std::uint32_t c = neighbour_[t2][(k2 + 1) % 3], d = neighbour_[t2][(k2 + 2) % 3];
+        tris_[t1] = n1;  // r1->p (b), p->r2 (c), r2->r1 (t2)
+        tris_[t2] = n2;  // r2->q (d), q->r1 (a), r1->r2 (t1)
+        neighbour_[t1] = {b, c, t2};
+        neighbour_[t2] = {d, a, t1};
+        repoint(c, r2, p, t1);
+        repoint(a, r1, q, t2);
+        pending.push_back({t1, r1, p});
+        pending.push_back({t1, p, r2});
+        pending.push_back({t2, r2, q});
+        pending.push_back({t2, q, r1});
+        return true;
+    }
+
+    // The neighbour across from -> to (seen from the neighbour) is now t.
+    void repoint(std::uint32_t neighbour, std::uint32_t from, std::uint32_t to, std::uint32_t t) {
+        if (neighbour == none) return;
+        const int k = edgeIndex(neighbour, from, to);
+        if (k >= 0) neighbour_[neighbour][k] = t;
+    }
+
+    std::vector<IdTriangle>& tris_;
+    const GridRing& points_;
+    std::vector<Neighbours> neighbour_;
+};
 
 }  // namespace
 
@@ -377,53 +875,107 @@ double twiceSignedArea(const Ring& ring) {
     return sum;
 }
 
+namespace {
+
+// Points left once repeats in a row (and a repeated first point at the end)
+// are dropped, as the filler drops them.
+std::size_t distinctPointCount(const Ring& ring) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        if (i == 0 || ring[i].x != ring[i - 1].x || ring[i].y != ring[i - 1].y) ++count;
+    if (count > 1 && ring.back().x == ring.front().x && ring.back().y == ring.front().y) --count;
+    return count;
+}
+
+}  // namespace
+
+std::size_t trianglesNeeded(const Shape& shape) {
+    std::size_t points = distinctPointCount(shape.outer);
+    for (const Ring& hole : shape.holes) points += distinctPointCount(hole) + 2;
+    return points < 2 ? 0 : points - 2;
+}
+
 std::string ringFault(const Ring& ring) {
-    const Ring clean = withoutRepeats(ring);
-    std::string fault = basicFault(clean, "the outline");
-    if (fault.empty()) fault = findTouchingEdges(Rings{{&clean}}, {"the outline"});
-    if (fault.empty()) fault = areaFault(clean, "the outline");
+    const GridScale scale = chooseScale({&ring});
+    if (!scale.error.empty()) return "the outline: " + scale.error;
+    const std::vector<GridRing> rings{toGrid(ring, scale.shift)};
+    std::string fault = basicFault(rings[0], "the outline");
+    if (fault.empty()) fault = findTouchingEdges(rings, {"the outline"});
+    if (fault.empty() && twiceArea(rings[0]) == 0) fault = "the outline has no area";
     return fault;
 }
 
 FillOutcome fillShape(const Shape& shape) {
     FillOutcome outcome;
-    std::vector<Ring> rings{withoutRepeats(shape.outer)};
+    std::vector<const Ring*> sources{&shape.outer};
     std::vector<std::string> names{"the outline"};
     for (std::size_t h = 0; h < shape.holes.size(); ++h) {
-        rings.push_back(withoutRepeats(shape.holes[h]));
+        sources.push_back(&shape.holes[h]);
         names.push_back("hole " + std::to_string(h + 1));
     }
+    const GridScale scale = chooseScale(sources);
+    if (!scale.error.empty()) {
+        outcome.error = scale.error;
+        return outcome;
+    }
+    std::vector<GridRing> rings;
+    for (const Ring* r : sources) rings.push_back(toGrid(*r, scale.shift));
     for (std::size_t r = 0; r < rings.size(); ++r) {
         outcome.error = basicFault(rings[r], names[r]);
         if (!outcome.error.empty()) return outcome;
     }
-    Rings all;
-    for (const Ring& r : rings) all.rings.push_back(&r);
-    outcome.error = findTouchingEdges(all, names);
-    for (std::size_t r = 0; r < rings.size() && outcome.error.empty(); ++r) outcome.error = areaFault(rings[r], names[r]);
+    outcome.error = findTouchingEdges(rings, names);
+    for (std::size_t r = 0; r < rings.size() && outcome.error.empty(); ++r)
+        if (twiceArea(rings[r]) == 0) outcome.error = names[r] + " has no area";
     if (!outcome.error.empty()) return outcome;
 
-    std::vector<Point> outline = oriented(rings[0], true);
-    std::vector<Ring> holes;
+    GridRing outline = oriented(rings[0], true);
+    std::vector<std::pair<GridPoint, GridPoint>> boxes;
+    for (const GridRing& r : rings) boxes.push_back(boxOf(r));
+    auto inside = [&](std::size_t ring, GridPoint p) {
+        const auto& [low, high] = boxes[ring];
+        return low.x <= p.x && p.x <= high.x && low.y <= p.y && p.y <= high.y && insideRing(rings[ring], p);
+    };
+    std::vector<GridRing> holes;
     for (std::size_t r = 1; r < rings.size(); ++r) {
-        if (!insideRing(outline, rings[r][0])) {
+        if (!inside(0, rings[r][0])) {
             outcome.error = names[r] + " lies outside the outline";
             return outcome;
         }
         for (std::size_t k = 1; k < rings.size(); ++k) {
-            if (k != r && insideRing(rings[k], rings[r][0])) {
+            if (k != r && inside(k, rings[r][0])) {
                 outcome.error = names[r] + " lies inside " + names[k];
                 return outcome;
             }
         }
         holes.push_back(oriented(rings[r], false));
     }
-    outcome.error = joinHoles(outline, holes);
-    if (outcome.error.empty()) outcome.error = clipEars(outline, outcome.triangles);
-    if (outcome.error.empty())
-        flipThinTriangles(outcome.triangles);
-    else
-        outcome.triangles.clear();
+    OutlineList joined;
+    std::vector<std::uint32_t> order;
+    outcome.error = joinHoles(outline, std::move(holes), joined, order);
+    if (!outcome.error.empty()) return outcome;
+
+    GridRing corners;
+    std::vector<std::uint32_t> ids;
+    corners.reserve(order.size());
+    ids.reserve(order.size());
+    for (std::uint32_t corner : order) {
+        corners.push_back(joined.at(corner));
+        ids.push_back(joined.point[corner]);
+    }
+    std::vector<IdTriangle> tris;
+    std::vector<Neighbours> neighbours;
+    tris.reserve(corners.size());
+    outcome.error = clipEars(corners, ids, joined.points.size(), tris, neighbours);
+    if (!outcome.error.empty()) return outcome;
+    std::vector<char> bridgePoint(joined.points.size(), 0);
+    for (std::uint32_t p = 0; p < joined.points.size(); ++p)
+        bridgePoint[p] = joined.sameNext[joined.firstCorner[p]] != OutlineList::none;
+    Flipper(tris, std::move(neighbours), joined.points, bridgePoint).run();
+    outcome.triangles.reserve(tris.size());
+    for (const IdTriangle& t : tris)
+        outcome.triangles.push_back(
+            {toWorld(joined.points[t[0]]), toWorld(joined.points[t[1]]), toWorld(joined.points[t[2]])});
     return outcome;
 }
 

@@ -27,9 +27,18 @@ double twiceSignedArea(const Ring& ring);
 // repeated points are allowed (they are dropped before filling).
 std::string ringFault(const Ring& ring);
 
+// The number of triangles fillShape makes of the shape when it fills it:
+// n + 2h - 2 for n points (repeats in a row not counted) and h holes. Cheap,
+// so that a source too large for the game is refused before any filling.
+std::size_t trianglesNeeded(const Shape& shape);
+
 // Fills the outline minus its holes. The holes must lie inside the outline
 // and apart from it and from each other. A simple outline of n points gives
-// n - 2 triangles, each hole two more; no triangle has zero area.
+// n - 2 triangles, each hole two more; no triangle has zero area, and the
+// triangles' corners are the shape's own points. Every decision is exact:
+// whole coordinates are used as they are, fractions are first rounded to a
+// binary grid about 2^-39 of the largest coordinate; coordinates beyond 2^39
+// in size are refused.
 FillOutcome fillShape(const Shape& shape);
 
 }  // namespace leveltool

@@ -124,6 +124,15 @@ void printErrors(const std::vector<SourceError>& errors, std::size_t notListed =
 
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
+volatile std::sig_atomic_t stopWatching = 0;
+// While a source is read and compiled nothing has been written yet, so a stop
+// request then ends the program at once instead of after the build.
+volatile std::sig_atomic_t stopAtOnce = 0;
+void onStopSignal(int) {
+    if (stopAtOnce) _exit(exitOk);
+    stopWatching = 1;
+}
+
 // One line when the output would replace an input; "" when it is another file.
 std::string overwritesInput(const std::string& input, const std::string& out) {
     if (!sameFile(input, out)) return "";
@@ -135,7 +144,12 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
     // A failure with one cause is told in the one line.
     line = overwritesInput(source, out);
     if (!line.empty()) return false;
+    stopAtOnce = 1;
+    if (stopWatching) _exit(exitOk);
     const SourceFile read = readSourceFile(source);
+    const bool compilable = read.error.empty() && read.kind != SourceKind::Level;
+    const CompiledLevel level = compilable ? compileSource(read, source, options) : CompiledLevel{};
+    stopAtOnce = 0;
     if (!read.error.empty()) {
         line = source + ": " + read.error + "; " + out + " unchanged";
         return false;
@@ -146,7 +160,6 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
                "; " + out + " unchanged";
         return false;
     }
-    const CompiledLevel level = compileSource(read, source, options);
     if (errorCount(level) == 1) {
         line = formatError(level.errors[0]) + "; " + out + " unchanged";
         return false;
@@ -299,9 +312,6 @@ int runRender(const Arguments& a) {
               << triangleCount(level.triangles.size()) << std::endl;
     return exitOk;
 }
-
-volatile std::sig_atomic_t stopWatching = 0;
-void onStopSignal(int) { stopWatching = 1; }
 
 std::string clockText() {
     const std::time_t now = std::time(nullptr);

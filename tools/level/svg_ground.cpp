@@ -32,6 +32,11 @@ const int kMaxTouchRadius = 4;
 const size_t kSimplifyRun = 256;
 // What diamonds leave is cleaned this many times, each time more boldly.
 const int kMaxCleanRounds = 6;
+// The most outline points the ground is built from. Joining outlines costs
+// time that can grow with the square of their points (a saw of 200,000 teeth
+// takes most of a minute), while the game's triangles hold only a few
+// thousand: a drawing beyond this is refused before any of that work.
+const size_t kGroundPointBudget = 25000;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
 
@@ -490,10 +495,33 @@ std::string capacityMessage(std::size_t needed) {
            std::to_string(triangleCapacity) + " the game uses";
 }
 
+size_t outlinePoints(const SvgDrawing& drawing) {
+    size_t points = 0;
+    auto add = [&points](const std::vector<Ring>& rings) {
+        for (const Ring& ring : rings) points += ring.size();
+    };
+    for (const Paint& paint : drawing.paints) {
+        add(paint.fill);
+        add(paint.lines);
+    }
+    for (const Clip& clip : drawing.clips)
+        for (const Paint& part : clip.parts) add(part.fill);
+    return points;
+}
+
 }  // namespace
 
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Ground ground;
+    const size_t points = outlinePoints(drawing);
+    if (points > kGroundPointBudget) {
+        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(points) +
+                                               " points, more than the " + std::to_string(kGroundPointBudget) +
+                                               " the level tool builds ground from (the game's " +
+                                               std::to_string(triangleCapacity) +
+                                               " triangles hold far fewer); simplify it in the drawing program"});
+        return ground;
+    }
     Regions regions{drawing, {}};
     Paths all;
     for (const Paint& paint : drawing.paints) {
