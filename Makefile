@@ -42,7 +42,7 @@ $(PLAY_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_TESTS=OFF -DSKORVA_BENCH=OFF
 
 play-build: deps-play $(PLAY_BUILD)/CMakeCache.txt
-	cmake --build $(PLAY_BUILD) -j $(JOBS) --target skorva trimbo skorva-level assets
+	cmake --build $(PLAY_BUILD) -j $(JOBS) --target skorva trimbo skorva-level skorva-ride assets
 
 # The game reads 0.lev and nums.bmp from its working directory and writes its
 # recordings there. play/ gets the shipped files only when it has none, so a
