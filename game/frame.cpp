@@ -4,14 +4,18 @@
 #include "physics/controls.h"
 #include "physics/step.h"
 
-FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) {
+namespace {
+
+// Drawing only reads the state, so a frame drawn on no canvas leaves every
+// state and record exactly as a drawn one does.
+FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
     SimState& sim = game.sim;
     sim.touchedEdges.clear();
     if (sim.frameCount % framesPerLevelReload == 0 && !game.liveLevelPath.empty())
         loadLevel(game.level, game.liveLevelPath);
     stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
-    drawScene(canvas, sim, game.level, true);
+    if (canvas) drawScene(*canvas, sim, game.level, true);
     keepDrawnState(sim);
     // The controls act after the frame was stepped, recorded and drawn, so a
     // key takes effect in the next frame's time step and a recording holds
@@ -22,6 +26,12 @@ FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) {
     ++sim.frameCount;
     return end;
 }
+
+}  // namespace
+
+FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) { return recordFrame(game, &canvas, keys); }
+
+FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys) { return recordFrame(game, nullptr, keys); }
 
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     SimState& sim = game.sim;

@@ -23,6 +23,11 @@ struct FrameEnd {
 // applyControls with keys; the game clock advanced; frameCount + 1.
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
 
+// The same frame with nothing drawn, for riding a ride again with no window:
+// every state it leaves, the record it writes and the drawn state it keeps
+// are those of runRecordFrame.
+FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys);
+
 // readFrame (or the end of the replay); drawScene on canvas; the drawn state
 // kept; fastForward with keys; frameCount + 1. Nothing is simulated.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
