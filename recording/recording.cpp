@@ -87,6 +87,7 @@ bool closeRecorder(Recorder& recorder) {
 }
 
 bool openPlayer(Player& player, const std::string& path) {
+    player.bytesRead = 0;
     player.stream.open(path, std::ios::binary);
     return player.stream.is_open();
 }
@@ -98,14 +99,17 @@ bool readFrame(Player& player, SimState& sim) {
     if (in.eof() || in.bad()) return false;
     // Four reads of 16 bytes straight into the fields; after a short read the
     // stream is failed and the remaining reads leave their fields alone.
-    in.read(reinterpret_cast<char*>(&sim.pos[0]), sizeof(Vec2));
-    in.read(reinterpret_cast<char*>(&sim.pos[1]), sizeof(Vec2));
-    in.read(reinterpret_cast<char*>(&sim.pos[2]), sizeof(Vec2));
-    in.read(reinterpret_cast<char*>(&sim.centre), sizeof(Vec2));
+    for (Vec2* field : {&sim.pos[0], &sim.pos[1], &sim.pos[2], &sim.centre}) {
+        in.read(reinterpret_cast<char*>(field), sizeof(Vec2));
+        player.bytesRead += in.gcount();
+    }
     return true;
 }
 
 void fastForward(Player& player, const unsigned char* keys) {
     if (!keys[key::f]) return;
-    for (int skip = 0; skip < 3; ++skip) player.stream.ignore(sizeof(FrameRecord));
+    for (int skip = 0; skip < 3; ++skip) {
+        player.stream.ignore(sizeof(FrameRecord));
+        player.bytesRead += player.stream.gcount();
+    }
 }

@@ -55,6 +55,9 @@ bool closeRecorder(Recorder& recorder);
 // Replay mode: a binary input stream read one record per frame.
 struct Player {
     std::ifstream stream;
+    // Bytes taken from the stream so far, read or passed over: the record a
+    // frame shows is the one this pointed into before its read.
+    std::int64_t bytesRead = 0;
 };
 
 bool openPlayer(Player& player, const std::string& path);
