@@ -43,13 +43,11 @@ FrameRecord rideNextFrame(RideAgain& ride) {
         loadLevelBytes(game.level, ride.log->levels[ride.nextLevel++].levelFile);
         levelChanged = true;
     }
-    const Keys& keys = keysAtFrame(*ride.log, ride.keys, frame);
-    RideLogWriter& out = game.recorder.log;
-    if (rideLogOpen(out)) {
-        if (levelChanged) logLevel(out, frame, levelFileBytes(game.level));
-        logKeys(out, frame, keys);
-    }
-    runUndrawnRecordFrame(game, keys);
+    // The frame logs its keys, and its level every 1000th frame; a level the
+    // log brought in use at another frame (after a cut) is logged here.
+    if (levelChanged && rideLogOpen(game.recorder.log))
+        logLevel(game.recorder.log, frame, levelFileBytes(game.level));
+    runUndrawnRecordFrame(game, keysAtFrame(*ride.log, ride.keys, frame));
     // The frame keeps what it recorded as the drawn state, before the
     // controls move anything.
     FrameRecord record;

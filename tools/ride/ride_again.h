@@ -29,8 +29,8 @@ RideAgain startRideAgain(const RideLog& log);
 RideAgain startRideAgainOn(const RideLog& log, const std::string& levelFile);
 
 // Rides the next frame and returns the record the game wrote for it. When
-// the game's recorder has a log open, the frame's level and keys are logged
-// in it as the game logs them.
+// the game's recorder has a log open, the frame's level and keys go into it
+// as the game logs them.
 FrameRecord rideNextFrame(RideAgain& ride);
 
 inline std::int32_t framesRidden(const RideAgain& ride) { return ride.game->sim.frameCount; }
