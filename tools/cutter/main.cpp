@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/cutter/cut_log.h"
 #include "tools/cutter/cutter.h"
 
 namespace {
@@ -24,6 +25,10 @@ void printHelp() {
                  "changed. Without FROM and TO, trimbo asks for them. Nothing is removed unless\n"
                  "FROM is below TO; a negative FROM cuts from the start, a TO past the end cuts\n"
                  "to the end. The game writes about 60 records per second of riding.\n"
+                 "\n"
+                 "The ride log RECORDING.ride, when there is one, is carried over to\n"
+                 "RECORDING.cut.ride with the cut marked; a missing or damaged log is named in\n"
+                 "one line and the copy is written all the same.\n"
                  "\n"
                  "Exit status: 0 when the copy is written, 1 on an error, 2 on bad usage.\n";
 }
@@ -128,6 +133,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr << "trimbo: " << cutter::cutSummary(target, recording, plan) << "\n";
+    // The cut is in place whatever becomes of its log.
+    std::cerr << "trimbo: " << cutter::carryRideLog(recording, plan, target).line << "\n";
     actOnStopSignal();
     return 0;
 }

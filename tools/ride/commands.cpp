@@ -91,8 +91,10 @@ bool sameRecord(const FrameRecord& a, const FrameRecord& b) { return std::memcmp
 std::string cutNote(const RideFiles& ride) {
     const std::vector<RideCut>& cuts = ride.log.log.cuts;
     if (cuts.empty()) return "";
-    return "; frames from " + std::to_string(cuts.front().frame) + " on follow a cut of " +
-           plural(cuts.front().removed, "frame", "frames") + " and cannot be ridden again";
+    const RideCut& cut = cuts.front();
+    if (cut.frame >= ride.recordCount) return "; " + plural(cut.removed, "frame", "frames") + " after them were cut";
+    return "; frames from " + std::to_string(cut.frame) + " on follow a cut of " +
+           plural(cut.removed, "frame", "frames") + " and cannot be ridden again";
 }
 
 // Opens the ride and insists on a whole log that agrees with the recording.
