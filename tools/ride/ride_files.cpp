@@ -50,6 +50,10 @@ int openRegular(const std::string& path, struct stat& info, std::string& error) 
 void readLog(RideFiles& ride) {
     struct stat info {};
     if (::stat(ride.logPath.c_str(), &info) != 0 && errno == ENOENT) return;
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxRideLogBytes) {
+        ride.logUnreadable = "is larger than " + std::to_string(maxRideLogBytes >> 20) + " MiB, more than any ride writes";
+        return;
+    }
     std::string bytes;
     std::size_t size = 0;
     const std::string failure = leveltool::readRegularFile(ride.logPath, maxRideLogBytes, bytes, size);
