@@ -204,3 +204,32 @@ TEST(RideCut, TrimboCarriesTheLogAndCheckStopsAtTheCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
+    testfiles::TempDir dir;
+    const std::string ride = ridefixture::writeRide(dir, rideWithAReload());
+    testfiles::writeLevel(dir.file("first.lev"), ridefixture::wideFloor());
+    const auto render = [&dir](std::vector<std::string> args) {
+        args.insert(args.begin(), {e2e::program("skorva-level"), "render"});
+        return e2e::run(args, dir.path(), "", 60);
+    };
+    const e2e::RunResult fromLog = render({"--ride", ride, "-o", dir.file("log.png")});
+    ASSERT_EQ(fromLog.exit.status, 0) << fromLog.err;
+    EXPECT_EQ(fromLog.err, ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
+    const e2e::RunResult given = render({dir.file("first.lev"), "--ride", ride, "-o", dir.file("given.png")});
+    ASSERT_EQ(given.exit.status, 0) << given.err;
+    EXPECT_EQ(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("given.png")));
+    // dir/0.lev holds the level the reload brought.
+    ASSERT_EQ(render({dir.file("0.lev"), "--ride", ride, "-o", dir.file("second.png")}).exit.status, 0);
+    EXPECT_NE(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("second.png")));
+
+    ::unlink(rideLogPathFor(ride).c_str());
+    const e2e::RunResult noLog = render({"--ride", ride, "-o", dir.file("none.png")});
+    EXPECT_EQ(noLog.exit.status, 1);
+    EXPECT_EQ(noLog.err, rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
+    EXPECT_FALSE(testfiles::fileExists(dir.file("none.png")));
+}
+
+}  // namespace

@@ -89,7 +89,7 @@ std::string differences(const FrameRecord& recorded, const FrameRecord& ridden) 
 bool sameRecord(const FrameRecord& a, const FrameRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::string cutNote(const RideFiles& ride) {
-    const std::vector<RideCut>& cuts = ride.log.log.cuts;
+    const std::vector<RideCut>& cuts = ride.log.read.log.cuts;
     if (cuts.empty()) return "";
     const RideCut& cut = cuts.front();
     if (cut.frame >= ride.recordCount) return "; " + plural(cut.removed, "frame", "frames") + " after them were cut";
@@ -106,7 +106,7 @@ bool openWholeRide(const std::string& path, RideFiles& ride, std::string& error)
 
 // One output file that is neither of the ride's own files.
 std::string clashWithRide(const std::string& out, const RideFiles& ride) {
-    for (const std::string* own : {&ride.recordingPath, &ride.logPath})
+    for (const std::string* own : {&ride.recordingPath, &ride.log.path})
         if (leveltool::sameFile(out, *own)) return "the output " + out + " is " + *own + "; choose another output";
     return "";
 }
@@ -135,7 +135,7 @@ void printKeyPresses(std::ostream& out, const RideLog& log) {
 }
 
 void printLogReport(std::ostream& out, const RideFiles& ride) {
-    const RideLog& log = ride.log.log;
+    const RideLog& log = ride.log.read.log;
     const RideLogHeader& h = log.header;
     out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
@@ -159,7 +159,7 @@ int runInfo(const Command&, const CommandArgs& args) {
     if (!error.empty()) return failWith(error);
     std::cout << ride.recordingPath << ": " << plural(ride.recordCount, "frame", "frames") << ", "
               << durationText(ride.recordCount) << " of riding at " << framesPerSecond << " frames a second\n";
-    if (ride.log.opened) printLogReport(std::cout, ride);
+    if (ride.log.read.opened) printLogReport(std::cout, ride);
     const std::string problem = logProblem(ride);
     if (!problem.empty()) {
         std::cout << std::flush;
@@ -180,7 +180,7 @@ int runCheck(const Command&, const CommandArgs& args) {
     if (!error.empty()) return failWith(error);
 
     const std::int32_t frames = framesBeforeCut(ride);
-    RideAgain again = startRideAgain(ride.log.log);
+    RideAgain again = startRideAgain(ride.log.read.log);
     ProgressLine progress("checking " + ride.recordingPath);
     for (std::int32_t frame = 0; frame < frames; ++frame) {
         const FrameRecord ridden = rideNextFrame(again);
@@ -335,7 +335,7 @@ int runRerun(const Command&, const CommandArgs& args) {
     if (!reserveTempBeside(target, outputs.recording, error) ||
         !reserveTempBeside(rideLogPathFor(target), outputs.log, error))
         return failWith(error);
-    RideAgain again = startRideAgainOn(ride.log.log, levelFile);
+    RideAgain again = startRideAgainOn(ride.log.read.log, levelFile);
     if (!openRerunOutputs(*again.game, outputs, levelPath, error)) {
         closeRecorder(again.game->recorder);
         return failWith(error);
@@ -391,7 +391,7 @@ int runLevel(const Command& command, const CommandArgs& args) {
     if (frame >= ride.recordCount)
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
-    const RideLevel* level = levelAt(ride.log.log, frame);
+    const RideLevel* level = levelAt(ride.log.read.log, frame);
     error = writeFileAtomically(target, level->levelFile);
     if (!error.empty()) return failWith(error);
     std::cout << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
