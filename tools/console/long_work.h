@@ -1,32 +1,34 @@
 #pragma once
-// What a long run of the ride tool shows and how it is stopped: a progress
-// line on a terminal for work longer than a second, and Ctrl-C, a hang-up or
-// a termination noted so that the work stops between two frames and removes
-// what it has not finished writing.
+// What a console tool shows while it works long and how it is stopped: a
+// progress line on a terminal for work longer than a second, and Ctrl-C, a
+// hang-up or a termination noted so that the work stops between two pieces
+// and removes what it has not finished writing.
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <string>
 
-namespace ridetool {
+namespace console {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(std::string what);
+    // Shows "PROGRAM: WHAT, N %" on standard error, when that is a terminal.
+    ProgressLine(std::string program, std::string what);
     ~ProgressLine() { clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // Cheap enough to call every frame.
+    // A few times a second at most; cheap enough to call for every frame.
     void update(std::uint64_t done, std::uint64_t total) {
-        if (shown_ && (done & 1023) == 0) show(done, total);
+        if (shown_) show(done, total);
     }
     void clear();
 
 private:
     void show(std::uint64_t done, std::uint64_t total);
 
+    std::string program_;
     std::string what_;
     bool shown_;
     bool written_ = false;
@@ -41,4 +43,4 @@ bool stopRequested();
 // catch; does nothing when none came.
 void actOnStopSignal();
 
-}  // namespace ridetool
+}  // namespace console
