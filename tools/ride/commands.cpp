@@ -15,9 +15,9 @@
 
 #include "level/level.h"
 #include "platform/clock.h"
-#include "tools/console/long_work.h"
 #include "tools/cutter/cutter.h"
 #include "tools/level/level_file.h"
+#include "tools/ride/progress.h"
 #include "tools/ride/ride_again.h"
 #include "tools/ride/ride_files.h"
 
@@ -181,7 +181,7 @@ int runCheck(const Command&, const CommandArgs& args) {
 
     const std::int32_t frames = framesBeforeCut(ride);
     RideAgain again = startRideAgain(ride.log.read.log);
-    console::ProgressLine progress("skorva-ride", "checking " + ride.recordingPath);
+    ProgressLine progress("skorva-ride", "checking " + ride.recordingPath);
     for (std::int32_t frame = 0; frame < frames; ++frame) {
         const FrameRecord ridden = rideNextFrame(again);
         FrameRecord recorded;
@@ -331,7 +331,7 @@ int runRerun(const Command&, const CommandArgs& args) {
     if (!note.empty()) std::cerr << "skorva-ride: " << note << "\n";
 
     RerunOutputs outputs;
-    console::catchStopSignals();
+    catchStopSignals();
     if (!reserveTempBeside(target, outputs.recording, error) ||
         !reserveTempBeside(rideLogPathFor(target), outputs.log, error))
         return failWith(error);
@@ -344,18 +344,18 @@ int runRerun(const Command&, const CommandArgs& args) {
     const std::int32_t frames = framesBeforeCut(ride);
     Comparison comparison(ride.recordingPath);
     {
-        console::ProgressLine progress("skorva-ride", "riding again on " + levelPath);
-        for (std::int32_t frame = 0; frame < frames && !console::stopRequested(); ++frame) {
+        ProgressLine progress("skorva-ride", "riding again on " + levelPath);
+        for (std::int32_t frame = 0; frame < frames && !stopRequested(); ++frame) {
             comparison.add(frame, rideNextFrame(again));
             progress.update(static_cast<std::uint64_t>(frame), static_cast<std::uint64_t>(frames));
         }
     }
-    if (console::stopRequested()) {
+    if (stopRequested()) {
         closeRecorder(again.game->recorder);
         removeTemp(outputs.recording);
         removeTemp(outputs.log);
         std::cerr << "skorva-ride: interrupted; " << target << " is left as it was\n";
-        console::actOnStopSignal();
+        actOnStopSignal();
         return exitFailed;
     }
     logEnd(again.game->recorder.log, frames, RideEnd::KeysRanOut);
