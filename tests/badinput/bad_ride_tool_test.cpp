@@ -163,4 +163,45 @@ TEST(BadRideLog, EveryCommandNamesWhatIsWrongAndWhereInOneLine) {
     }
 }
 
+// Outputs whose names are taken by a FIFO, or a link to a device, stay what
+// they are: renaming over them would replace them with a file (as root even
+// /dev/null). trimbo's cut is still written when its log's name is taken.
+TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
+    e2e::TempDir dir;
+    ridefixture::RideSpec spec;
+    spec.frames = rideFrames;
+    const std::string ride = ridefixture::writeRide(dir, spec);
+    ASSERT_FALSE(ride.empty());
+    ASSERT_EQ(::mkfifo(dir.file("fifo.rec").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null.rec.ride").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("ride.rec.cut.ride").c_str(), 0600), 0);
+    const auto isFifo = [&dir](const char* name) {
+        struct stat info {};
+        return ::stat(dir.file(name).c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } refused[] = {
+        {{"rerun", "ride.rec", "--level", "0.lev", "-o", "fifo.rec"}, "cannot replace \"fifo.rec\": it is not a file"},
+        {{"rerun", "ride.rec", "--level", "0.lev", "-o", "null.rec"}, "cannot replace \"null.rec.ride\": it is not a file"},
+        {{"level", "ride.rec", "-o", "fifo.rec"}, "cannot replace fifo.rec: it is a FIFO, not a file"},
+    };
+    for (const auto& r : refused) {
+        const e2e::RunResult result = badinput::runLimited("skorva-ride", r.args, dir.path(), limits);
+        EXPECT_EQ(result.exit.status, 1) << r.args[0] << ": " << result.err;
+        EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+    }
+    const e2e::RunResult cut = badinput::runLimited("trimbo", {"ride.rec", "10", "20"}, dir.path(), limits);
+    EXPECT_EQ(cut.exit.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("not carried (cannot replace \"ride.rec.cut.ride\": it is not a file)"), std::string::npos)
+        << cut.err;
+    EXPECT_TRUE(e2e::fileExists(dir.file("ride.rec.cut")));
+    EXPECT_TRUE(isFifo("fifo.rec") && isFifo("ride.rec.cut.ride"));
+    struct stat null {};
+    EXPECT_TRUE(::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode));
+    for (const std::string& name : dir.filesEndingWith(""))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/cutter/cut_log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,8 +94,10 @@ bool readLogFile(const std::string& path, std::string& bytes, std::string& why) 
 }
 
 LogCarry notCarried(const std::string& target, const std::string& why) {
+    // Only a file is removed: whatever else has that name is not a log.
     const std::string stale = rideLogPathFor(target);
-    ::unlink(stale.c_str());
+    struct stat info {};
+    if (::lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(stale.c_str());
     return {false, "the ride log was not carried (" + why + "); " + quoted(target) + " has none"};
 }
 
@@ -129,6 +132,9 @@ LogCarry carryRideLog(const Recording& recording, const CutPlan& plan, const std
 
     const RideLog cut = cutRideLog(read.log, plan, recordCount(recording));
     const std::string logTarget = rideLogPathFor(target);
+    struct stat existing {};
+    if (::stat(logTarget.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return notCarried(target, "cannot replace " + quoted(logTarget) + ": it is not a file");
     if (!writeFileBeside(logTarget, encodeRideLog(cut), why)) return notCarried(target, why);
     std::string line = "wrote " + quoted(logTarget) + ", its ride log";
     if (keptRecordCount(plan) < recordCount(recording))

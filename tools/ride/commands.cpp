@@ -111,6 +111,14 @@ std::string clashWithRide(const std::string& out, const RideFiles& ride) {
     return "";
 }
 
+// Renaming over a device, FIFO or directory would replace it with a file (as
+// root even /dev/null): only files, or nothing yet, are replaced.
+std::string notReplaceable(const std::string& out) {
+    struct stat info {};
+    if (::stat(out.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+    return "cannot replace " + quoted(out) + ": it is not a file";
+}
+
 // ---- info ----
 
 void printLevels(std::ostream& out, const RideLog& log) {
@@ -321,9 +329,12 @@ int runRerun(const Command&, const CommandArgs& args) {
     RideFiles ride;
     std::string error;
     if (!openWholeRide(args.positional[0], ride, error)) return failWith(error);
-    error = clashWithRide(target, ride);
-    if (error.empty() && leveltool::sameFile(target, levelPath))
-        error = "the output " + target + " is the level " + levelPath + "; choose another output";
+    for (const std::string& out : {target, rideLogPathFor(target)}) {
+        if (error.empty()) error = clashWithRide(out, ride);
+        if (error.empty() && leveltool::sameFile(out, levelPath))
+            error = "the output " + out + " is the level " + levelPath + "; choose another output";
+        if (error.empty()) error = notReplaceable(out);
+    }
     if (!error.empty()) return failWith(error);
     std::string levelFile, note;
     error = readRerunLevel(levelPath, levelFile, note);
