@@ -290,11 +290,13 @@ TEST(RideLogAgainstRecording, LongerOrShorterLogsAreNamedAtTheirEnd) {
     EXPECT_NE(past->what.find("reaches frame 5"), std::string::npos);
 }
 
-TEST(RideLogFile, MissingFileIsNotOpened) {
+TEST(RideLogFile, NoFileOrADirectoryIsNoLog) {
     TempDir dir;
-    const RideLogRead read = readRideLogFile(dir.file("none.ride"));
-    EXPECT_FALSE(read.opened);
-    EXPECT_FALSE(read.problem);
+    for (const std::string& path : {dir.file("none.ride"), dir.path()}) {
+        const RideLogRead read = readRideLogFile(path);
+        EXPECT_FALSE(read.opened) << path;
+        EXPECT_FALSE(read.problem) << path;
+    }
 }
 
 }  // namespace
