@@ -21,6 +21,7 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         // Nothing to read: the level is empty, and a negative count is kept as
         // the file gives it (every user loops while index < triangleCount).
         level.triangleCount = result.announced;
+        indexLevel(level);
         result.status = LevelLoadStatus::Loaded;
         result.stored = level.triangleCount;
         return result;
@@ -40,11 +41,17 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         const double y = decodeInt32LE(&body[v * 8 + 4]);
         level.levelVerts[v] = Vec2(levelScale * x, levelScale * y);
     }
-    computeTriangleBounds(level.levelVerts.data(), wanted, level.bounds.data());
     level.triangleCount = wanted;
+    indexLevel(level);
     result.stored = wanted;
     result.status = wanted < result.announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
     return result;
+}
+
+void indexLevel(Level& level) {
+    const std::int32_t count = level.triangleCount > 0 ? level.triangleCount : 0;
+    computeTriangleBounds(level.levelVerts.data(), count, level.bounds.data());
+    buildTriangleGrid(level.bounds.data(), count, levelGridReach, level.grid);
 }
 
 std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path) {
