@@ -143,6 +143,37 @@ inline StepRange stepsSurelyInside(double p, double q, double slope, double pSto
     return {first, last};
 }
 
+// Steep lines up to this many steps take the untested loop inside the window.
+constexpr double steepRunSteps = 64.0;
+
+// The window coordinate of a whole world pixel i that lands in the window,
+// trunc(i - view) + middle, in integers: i - floor(view) + middle, one less
+// beyond the view (where the truncation of a positive offset rounds down).
+struct PixelOffset {
+    std::int64_t offset;
+    std::int64_t last;  // pixels above this lie beyond the view
+
+    int window(std::int32_t i) const { return static_cast<int>(i + offset - (i > last)); }
+};
+
+// Sets `to` for the view coordinate v when the integer form gives exactly what
+// the double subtraction does for every pixel in the window: always for a
+// whole v; otherwise when the subtraction is exact (|v| >= 1028: a pixel in
+// the window lies within 514 of v, so within a factor 2), or when v is far
+// enough from a whole number that the subtraction's rounding (at most 2^-44
+// below 1024) cannot carry the offset onto one.
+inline bool wholePixelOffset(double v, int middle, PixelOffset& to) {
+    if (!(v > -int32Margin * 2 && v < int32Margin * 2)) return false;
+    auto whole = static_cast<std::int64_t>(v);
+    if (static_cast<double>(whole) > v) --whole;
+    // Exact, but for -1 < v < 0, where it may round by 2^-54: the margins
+    // below absorb that, and a fraction rounded up to 1 fails them.
+    const double fraction = v - static_cast<double>(whole);
+    to.offset = middle - whole;
+    to.last = fraction == 0.0 ? INT64_MAX : whole;
+    return fraction == 0.0 || std::fabs(v) >= 1028.0 || (fraction > 0x1p-42 && fraction < 1.0 - 0x1p-42);
+}
+
 // Walks the major axis from (p, q) to pEnd in steps of 1.0, the minor axis
 // in steps of slope = (qEnd - q) / (pEnd - p), and calls plot(wp, wq) with the
 // window coordinates of every step's pixel (trunc p, trunc q) that lands in
@@ -173,14 +204,26 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
         for (; p <= pEnd && p < viewP - reachBelow; p += 1.0) q += slope;
         const double pStop = pEnd < viewP + reachAbove ? pEnd : viewP + reachAbove;
         // Near the window's edges every pixel is tested; between them the
-        // pixels are known to land and go straight to plot.
-        const StepRange inside = stepsSurelyInside(p, q, slope, pStop, major, minor);
+        // pixels are known to land and go straight to plot. Long steep lines
+        // are all tested: each of their writes lands a row (4 KiB) from the
+        // last, the memory sets their pace, and there the untested loop
+        // measured slower than the tested one.
+        const bool untestedPays = major.size == windowWidth || pStop - p < steepRunSteps;
+        const StepRange inside =
+            untestedPays ? stepsSurelyInside(p, q, slope, pStop, major, minor) : StepRange{0, -1};
         std::int64_t k = 0;
         for (; k < inside.first && p <= pStop; ++k, p += 1.0, q += slope) plotTruncated(p, q);
-        if (k == inside.first)
-            for (; k <= inside.last; ++k, p += 1.0, q += slope)
-                plot(static_cast<int>(static_cast<double>(static_cast<std::int32_t>(p)) - viewP) + major.middle,
-                     static_cast<int>(static_cast<double>(static_cast<std::int32_t>(q)) - viewQ) + minor.middle);
+        PixelOffset toP, toQ;
+        if (k == inside.first && k <= inside.last) {
+            if (wholePixelOffset(viewP, major.middle, toP) && wholePixelOffset(viewQ, minor.middle, toQ)) {
+                for (; k <= inside.last; ++k, p += 1.0, q += slope)
+                    plot(toP.window(static_cast<std::int32_t>(p)), toQ.window(static_cast<std::int32_t>(q)));
+            } else {
+                for (; k <= inside.last; ++k, p += 1.0, q += slope)
+                    plot(static_cast<int>(static_cast<double>(static_cast<std::int32_t>(p)) - viewP) + major.middle,
+                         static_cast<int>(static_cast<double>(static_cast<std::int32_t>(q)) - viewQ) + minor.middle);
+            }
+        }
         for (; p <= pStop; p += 1.0, q += slope) plotTruncated(p, q);
         return;
     }
