@@ -36,13 +36,18 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         return result;
     }
 
+    // The game re-reads its level every 1000 frames, mostly unchanged: the
+    // boxes and the grid are rebuilt only when a vertex or the count changed.
+    bool changed = wanted != level.triangleCount;
     for (std::size_t v = 0; v < static_cast<std::size_t>(wanted) * 3; ++v) {
         const double x = decodeInt32LE(&body[v * 8]);
         const double y = decodeInt32LE(&body[v * 8 + 4]);
-        level.levelVerts[v] = Vec2(levelScale * x, levelScale * y);
+        const Vec2 vertex(levelScale * x, levelScale * y);
+        changed = changed || vertex.x != level.levelVerts[v].x || vertex.y != level.levelVerts[v].y;
+        level.levelVerts[v] = vertex;
     }
     level.triangleCount = wanted;
-    indexLevel(level);
+    if (changed) indexLevel(level);
     result.stored = wanted;
     result.status = wanted < result.announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
     return result;
