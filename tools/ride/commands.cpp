@@ -1,6 +1,5 @@
 #include "tools/ride/commands.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "level/level.h"
 #include "platform/clock.h"
