@@ -401,7 +401,7 @@ int runLevel(const Command& command, const CommandArgs& args) {
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
     const RideLevel* level = levelAt(ride.log.read.log, frame);
-    error = writeFileAtomically(target, level->levelFile);
+    error = leveltool::replaceFileAtomically(target, level->levelFile);
     if (!error.empty()) return failWith(error);
     std::cout << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
               << plural(level->triangleCount(), "triangle", "triangles") << ")\n";
