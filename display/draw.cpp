@@ -160,7 +160,7 @@ void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::u
     auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
     const int pitch = canvas.surface->pitch;
     const Vec2 view = canvas.viewCentre;
-    linestep::stepLine(x1, y1, x2, y2, view,
+    linestep::stepLineInWindow(x1, y1, x2, y2, view,
                        [=](int wx, int wy) { std::memcpy(pixels + wy * pitch + wx * 4, &colour, 4); });
 }
 

@@ -175,17 +175,18 @@ inline bool wholePixelOffset(double v, int middle, PixelOffset& to) {
 }
 
 // Walks the major axis from (p, q) to pEnd in steps of 1.0, the minor axis
-// in steps of slope = (qEnd - q) / (pEnd - p), and calls plot(wp, wq) with the
-// window coordinates of every step's pixel (trunc p, trunc q) that lands in
-// the window, in walking order. p <= pEnd.
+// in steps of slope = (qEnd - q) / (pEnd - p), and calls plot(ip, iq, wp, wq)
+// with every step's world pixel (ip, iq) = (trunc p, trunc q) that lands in
+// the window and its window coordinates (wp, wq), in walking order. p <= pEnd.
 template <class PlotPQ>
 void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, PlotPQ&& plot) {
     auto plotTruncated = [&](double pv, double qv) {
         if (!fitsInt32(qv)) return;
+        const auto ip = static_cast<std::int32_t>(pv), iq = static_cast<std::int32_t>(qv);
         int wp, wq;
-        if (axisToWindow(static_cast<std::int32_t>(pv), major.view, major.middle, major.size, wp) &&
-            axisToWindow(static_cast<std::int32_t>(qv), minor.view, minor.middle, minor.size, wq))
-            plot(wp, wq);
+        if (axisToWindow(ip, major.view, major.middle, major.size, wp) &&
+            axisToWindow(iq, minor.view, minor.middle, minor.size, wq))
+            plot(ip, iq, wp, wq);
     };
     const double viewP = major.view, viewQ = minor.view;
     if (pEnd - p <= shortLineSteps) {
@@ -216,12 +217,16 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
         PixelOffset toP, toQ;
         if (k == inside.first && k <= inside.last) {
             if (wholePixelOffset(viewP, major.middle, toP) && wholePixelOffset(viewQ, minor.middle, toQ)) {
-                for (; k <= inside.last; ++k, p += 1.0, q += slope)
-                    plot(toP.window(static_cast<std::int32_t>(p)), toQ.window(static_cast<std::int32_t>(q)));
+                for (; k <= inside.last; ++k, p += 1.0, q += slope) {
+                    const auto ip = static_cast<std::int32_t>(p), iq = static_cast<std::int32_t>(q);
+                    plot(ip, iq, toP.window(ip), toQ.window(iq));
+                }
             } else {
-                for (; k <= inside.last; ++k, p += 1.0, q += slope)
-                    plot(static_cast<int>(static_cast<double>(static_cast<std::int32_t>(p)) - viewP) + major.middle,
-                         static_cast<int>(static_cast<double>(static_cast<std::int32_t>(q)) - viewQ) + minor.middle);
+                for (; k <= inside.last; ++k, p += 1.0, q += slope) {
+                    const auto ip = static_cast<std::int32_t>(p), iq = static_cast<std::int32_t>(q);
+                    plot(ip, iq, static_cast<int>(static_cast<double>(ip) - viewP) + major.middle,
+                         static_cast<int>(static_cast<double>(iq) - viewQ) + minor.middle);
+                }
             }
         }
         for (; p <= pStop; p += 1.0, q += slope) plotTruncated(p, q);
@@ -255,12 +260,13 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
     }
 }
 
-// Calls plot(wx, wy) with the window pixel of every step of the line from
-// (x1, y1) to (x2, y2) that lands in the window around view, in drawing
-// order. A line with an endpoint that is not finite or does not fit int32
-// has no pixels, nor has any line when the view centre is not finite.
+// Calls plot(x, y, wx, wy) for every step of the line from (x1, y1) to
+// (x2, y2) whose world pixel (x, y) lands at window pixel (wx, wy) around
+// view, in drawing order. A line with an endpoint that is not finite or does
+// not fit int32 has no pixels, nor has any line when the view centre is not
+// finite.
 template <class Plot>
-void stepLine(double x1, double y1, double x2, double y2, Vec2 view, Plot&& plot) {
+void stepLinePixels(double x1, double y1, double x2, double y2, Vec2 view, Plot&& plot) {
     if (!fitsInt32(x1) || !fitsInt32(y1) || !fitsInt32(x2) || !fitsInt32(y2)) return;
     if (!std::isfinite(view.x) || !std::isfinite(view.y)) return;
     const Axis across{view.x, windowMiddleX, windowWidth};
@@ -273,14 +279,28 @@ void stepLine(double x1, double y1, double x2, double y2, Vec2 view, Plot&& plot
             std::swap(x1, x2);
             std::swap(y1, y2);
         }
-        walk(x1, y1, x2, y2, across, down, [&](int wp, int wq) { plot(wp, wq); });
+        walk(x1, y1, x2, y2, across, down,
+             [&](std::int32_t ip, std::int32_t iq, int wp, int wq) { plot(ip, iq, wp, wq); });
     } else {
         if (y1 > y2) {
             std::swap(x1, x2);
             std::swap(y1, y2);
         }
-        walk(y1, x1, y2, x2, down, across, [&](int wp, int wq) { plot(wq, wp); });
+        walk(y1, x1, y2, x2, down, across,
+             [&](std::int32_t ip, std::int32_t iq, int wp, int wq) { plot(iq, ip, wq, wp); });
     }
+}
+
+// plot(wx, wy) with the window pixel of every step that lands in the window.
+template <class Plot>
+void stepLineInWindow(double x1, double y1, double x2, double y2, Vec2 view, Plot&& plot) {
+    stepLinePixels(x1, y1, x2, y2, view, [&](std::int32_t, std::int32_t, int wx, int wy) { plot(wx, wy); });
+}
+
+// plot(x, y) with the world pixel of every step that lands in the window.
+template <class Plot>
+void stepLine(double x1, double y1, double x2, double y2, Vec2 view, Plot&& plot) {
+    stepLinePixels(x1, y1, x2, y2, view, [&](std::int32_t x, std::int32_t y, int, int) { plot(x, y); });
 }
 
 }  // namespace linestep

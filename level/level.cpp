@@ -107,8 +107,9 @@ bool sameLevel(const Level& a, const Level& b) {
 }
 
 void indexLevel(Level& level) {
-    computeTriangleBounds(level.levelVerts.data(), storedCount(level), level.bounds.data());
-    buildTriangleGrid(level.bounds.data(), storedCount(level), levelGridReach, level.grid);
+    const std::int32_t count = storedCount(level);
+    computeTriangleBounds(level.levelVerts.data(), count, level.bounds.data());
+    buildTriangleGrid(level.bounds.data(), count, levelGridReach, level.grid);
 }
 
 std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path) {

@@ -94,7 +94,7 @@ SimState vehicle() {
 double framePixels(const Level& level, const SimState& sim) {
     double pixels = 2 * 60 * 22;
     auto countLine = [&](Vec2 a, Vec2 b, Vec2 view) {
-        linestep::stepLine(a.x, a.y, b.x, b.y, view, [&](int, int) { ++pixels; });
+        linestep::stepLineInWindow(a.x, a.y, b.x, b.y, view, [&](int, int) { ++pixels; });
     };
     for (const Vec2 view : {sim.prevCentre, sim.centre}) {
         for (std::int32_t i = 0; i < level.triangleCount; ++i)

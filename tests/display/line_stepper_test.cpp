@@ -49,11 +49,15 @@ std::vector<Pixel> literalWalk(double x1, double y1, double x2, double y2, Vec2 
     return pixels;
 }
 
+// The drawer's window pixels, each checked against the world pixel it comes
+// from.
 std::vector<Pixel> steppedWalk(double x1, double y1, double x2, double y2, Vec2 view) {
     std::vector<Pixel> pixels;
-    linestep::stepLine(x1, y1, x2, y2, view, [&](int x, int y) {
-        EXPECT_TRUE(x >= 0 && x < 1024 && y >= 0 && y < 768) << x << ", " << y;
-        pixels.push_back({x, y});
+    linestep::stepLinePixels(x1, y1, x2, y2, view, [&](std::int32_t x, std::int32_t y, int wx, int wy) {
+        Pixel fromWorld{-1, -1};
+        EXPECT_TRUE(toWindow(x, y, view, fromWorld) && (fromWorld == Pixel{wx, wy}))
+            << "world " << x << ", " << y << " drawn at " << wx << ", " << wy;
+        pixels.push_back({wx, wy});
     });
     return pixels;
 }
