@@ -48,14 +48,16 @@ int sign(Wide v) { return (v > 0) - (v < 0); }
 // The sign of cross(a, b, c), from doubles when they leave no doubt (the
 // differences are exact, each product is off by at most half a unit in its
 // last place), else from the exact product.
-[[gnu::always_inline]] inline int orient(GridPoint a, GridPoint b, GridPoint c) {
+// Any point type with whole x and y will do.
+template <typename A, typename B, typename C>
+[[gnu::always_inline]] inline int orient(const A& a, const B& b, const C& c) {
     const double t1 = static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y);
     const double t2 = static_cast<double>(b.y - a.y) * static_cast<double>(c.x - a.x);
     const double det = t1 - t2;
     const double bound = 4e-16 * (std::fabs(t1) + std::fabs(t2));
     if (det > bound) return 1;
     if (det < -bound) return -1;
-    return sign(cross(a, b, c));
+    return sign(Wide(b.x - a.x) * (c.y - a.y) - Wide(b.y - a.y) * (c.x - a.x));
 }
 
 // The grid the filler works on: grid = world * 2^shift, rounded.
@@ -303,39 +305,84 @@ struct EdgeSet {
 
 bool before(GridPoint p, GridPoint q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }
 
+// A point of the rings where the sweep stops.
+struct SweepStop {
+    Int x, y;
+    std::uint32_t point;
+};
+
+bool sweepsFirst(const SweepStop& s, const SweepStop& t) { return s.x < t.x || (s.x == t.x && s.y < t.y); }
+
+// Sorts the points in the sweep's order. An outline's points come in long
+// runs that rise or fall in that order (ground is drawn from side to side),
+// so the runs are found and merged, in time that grows with n log(runs).
+void sortAlongSweep(std::vector<SweepStop>& stops) {
+    const std::size_t m = stops.size();
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = 0; i < m;) {
+        std::size_t j = i + 1;
+        if (j < m && sweepsFirst(stops[j], stops[i])) {
+            while (j < m && sweepsFirst(stops[j], stops[j - 1])) ++j;
+            std::reverse(stops.begin() + i, stops.begin() + j);
+        } else {
+            while (j < m && !sweepsFirst(stops[j], stops[j - 1])) ++j;
+        }
+        bounds.push_back(j);
+        i = j;
+    }
+    std::vector<SweepStop> merged(m);
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> mergedBounds{0};
+        for (std::size_t k = 0; k + 1 < bounds.size(); k += 2) {
+            const auto from = stops.begin() + bounds[k], middle = stops.begin() + bounds[k + 1];
+            if (k + 2 < bounds.size()) {
+                std::merge(from, middle, middle, stops.begin() + bounds[k + 2], merged.begin() + bounds[k], sweepsFirst);
+                mergedBounds.push_back(bounds[k + 2]);
+            } else {
+                std::copy(from, middle, merged.begin() + bounds[k]);
+                mergedBounds.push_back(bounds[k + 1]);
+            }
+        }
+        stops.swap(merged);
+        bounds.swap(mergedBounds);
+    }
+}
+
 // A sweep from left to right (Shamos and Hoey) that certifies in
 // O(n log n) that no two edges touch wrongly: edges are kept in their order
 // across the sweep line, and only neighbours in that order are compared.
 // Returns false whenever it cannot be sure (a point used twice, a point on
 // another edge, edges overlapping): the cell search then finds the fault.
 bool sweepFindsNothing(const EdgeSet& set) {
-    struct Event {
-        GridPoint at;
-        bool starts;
-        std::uint32_t edge;
-    };
     const std::vector<Edge>& edges = set.edges;
-    std::vector<GridPoint> left(edges.size()), right(edges.size());
-    std::vector<Event> events;
-    events.reserve(2 * edges.size());
-    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    const auto m = static_cast<std::uint32_t>(edges.size());
+    // Point i of the rings (in the edges' order) is where edge i starts and
+    // where edge previous[i] ends.
+    // Each edge's ends in the sweep's order, side by side in memory: the
+    // ordering of the edges reads them many times.
+    struct Xy {
+        Int x, y;
+        bool operator==(const Xy& q) const { return x == q.x && y == q.y; }
+        bool operator!=(const Xy& q) const { return !(*this == q); }
+    };
+    struct Ends {
+        Xy left, right;
+    };
+    std::vector<Ends> ends(m);
+    std::vector<std::uint32_t> previous(m);
+    std::vector<SweepStop> stops(m);
+    for (std::uint32_t i = 0; i < m; ++i) {
         const GridPoint a = set.from(edges[i]), b = set.to(edges[i]);
-        left[i] = before(a, b) ? a : b;
-        right[i] = before(a, b) ? b : a;
-        events.push_back({left[i], true, i});
-        events.push_back({right[i], false, i});
+        const GridPoint l = before(a, b) ? a : b, r = before(a, b) ? b : a;
+        ends[i] = {{l.x, l.y}, {r.x, r.y}};
+        previous[i] = edges[i].index == 0 ? i + static_cast<std::uint32_t>(set.rings[edges[i].ring].size()) - 1 : i - 1;
+        stops[i] = {a.x, a.y, i};
     }
-    // At one point, edges end before others start there.
-    std::sort(events.begin(), events.end(), [](const Event& e, const Event& f) {
-        if (e.at != f.at) return before(e.at, f.at);
-        if (e.starts != f.starts) return !e.starts;
-        return e.edge < f.edge;
-    });
+    sortAlongSweep(stops);
     // Every point once: then the only edges meeting at a point are the two
-    // of its corner (each point has one starting and one ending event per
-    // edge, so a point used twice shows as more than two events).
-    for (std::size_t k = 0; k + 2 < events.size(); ++k)
-        if (events[k].at == events[k + 2].at) return false;
+    // of its corner.
+    for (std::uint32_t k = 0; k + 1 < m; ++k)
+        if (stops[k].x == stops[k + 1].x && stops[k].y == stops[k + 1].y) return false;
 
     bool unsure = false;
     std::uint32_t inserting = 0;
@@ -343,14 +390,15 @@ bool sweepFindsNothing(const EdgeSet& set) {
     auto below = [&](std::uint32_t a, std::uint32_t b) {
         const bool aNew = a == inserting;
         const std::uint32_t fresh = aNew ? a : b, old = aNew ? b : a;
-        const GridPoint p = left[fresh];
-        int side = orient(left[old], right[old], p);  // > 0: the new edge starts above the old one
+        const Ends& o = ends[old];
+        const Xy p = ends[fresh].left;
+        int side = orient(o.left, o.right, p);  // > 0: the new edge starts above the old one
         if (side == 0) {
-            if (p != left[old] || !set.adjacent(edges[fresh], edges[old])) {
+            if (p != o.left || !set.adjacent(edges[fresh], edges[old])) {
                 unsure = true;
                 return a < b;
             }
-            side = orient(p, right[old], right[fresh]);  // both start at p: compare directions
+            side = orient(p, o.right, ends[fresh].right);  // both start at p: compare directions
             if (side == 0) {
                 unsure = true;
                 return a < b;
@@ -358,22 +406,52 @@ bool sweepFindsNothing(const EdgeSet& set) {
         }
         return aNew ? side < 0 : side > 0;
     };
-    std::set<std::uint32_t, decltype(below)> status(below);
-    std::vector<std::set<std::uint32_t, decltype(below)>::iterator> place(edges.size(), status.end());
+    using Status = std::set<std::uint32_t, decltype(below)>;
+    Status status(below);
+    std::vector<Status::iterator> place(m, status.end());
     auto wrong = [&](std::uint32_t a, std::uint32_t b) { return set.meetWrongly(edges[a], edges[b]); };
-    for (const Event& event : events) {
-        if (event.starts) {
-            inserting = event.edge;
-            const auto at = status.insert(event.edge).first;
-            if (unsure) return false;
-            place[event.edge] = at;
-            if (at != status.begin() && wrong(*std::prev(at), event.edge)) return false;
-            if (std::next(at) != status.end() && wrong(*std::next(at), event.edge)) return false;
+    // Compares a placed edge with its neighbours.
+    auto clashesAround = [&](Status::iterator at) {
+        return (at != status.begin() && wrong(*std::prev(at), *at)) ||
+               (std::next(at) != status.end() && wrong(*std::next(at), *at));
+    };
+    auto insert = [&](std::uint32_t edge, Status::iterator hint) {
+        inserting = edge;
+        place[edge] = status.insert(hint, edge);
+        return !unsure && !clashesAround(place[edge]);
+    };
+    auto remove = [&](std::uint32_t edge) {
+        const Status::iterator at = place[edge];
+        if (at != status.begin() && std::next(at) != status.end() && wrong(*std::prev(at), *std::next(at)))
+            return false;
+        status.erase(at);
+        return true;
+    };
+    for (const SweepStop& stop : stops) {
+        const Xy p{stop.x, stop.y};
+        const std::uint32_t in = previous[stop.point], out = stop.point;
+        const bool inEnds = ends[in].right == p, outEnds = ends[out].right == p;
+        if (inEnds != outEnds) {
+            // The outline passes through p: the edge that starts there takes
+            // the place of the one that ends there, between the same
+            // neighbours, which are compared with it.
+            const std::uint32_t ending = inEnds ? in : out, starting = inEnds ? out : in;
+            // The tree's node is handed on from one edge to the other.
+            const Status::iterator after = std::next(place[ending]);
+            Status::node_type node = status.extract(place[ending]);
+            node.value() = starting;
+            inserting = starting;
+            place[starting] = status.insert(after, std::move(node));
+            if (unsure || clashesAround(place[starting])) return false;
+        } else if (inEnds) {
+            if (!remove(std::min(in, out)) || !remove(std::max(in, out))) return false;
         } else {
-            const auto at = place[event.edge];
-            if (at != status.begin() && std::next(at) != status.end() && wrong(*std::prev(at), *std::next(at)))
-                return false;
-            status.erase(at);
+            // Both start at p: the second goes right beside the first, on
+            // the side its direction gives.
+            const std::uint32_t first = std::min(in, out), second = std::max(in, out);
+            if (!insert(first, status.end())) return false;
+            const bool above = orient(p, ends[first].right, ends[second].right) > 0;
+            if (!insert(second, above ? std::next(place[first]) : place[first])) return false;
         }
     }
     return true;
@@ -396,6 +474,9 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
     auto to = [&](const Edge& e) { return set.to(e); };
     auto bad = [&](const Edge& e, const Edge& f) { return set.meetWrongly(e, f); };
 
+    // The sweep certifies a good outline in O(n log n) whatever its shape;
+    // when it cannot, the cells find and name the fault.
+    if (sweepFindsNothing(set)) return "";
     const CellGrid grid(low, high, 2 * edges.size());
     const CellLists cells = fileUnderCells(grid.cellCount(), edges.size(), [&](std::size_t i, auto&& file) {
         const GridPoint ends[2] = {from(edges[i]), to(edges[i])};
@@ -404,15 +485,6 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
             return false;
         });
     });
-
-    // Long edges side by side share many cells (a star's spikes): then the
-    // sweep is faster, and it is enough when it finds nothing.
-    std::size_t pairs = 0;
-    for (std::size_t cell = 0; cell + 1 < cells.start.size(); ++cell) {
-        const std::size_t k = cells.start[cell + 1] - cells.start[cell];
-        pairs += k * (k - 1) / 2;
-    }
-    if (pairs > 16 * edges.size() && sweepFindsNothing(set)) return "";
 
     // Each edge meets the later edges filed under its cells, each of them
     // once: long edges side by side share many cells.
@@ -653,12 +725,11 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
         prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
         next[i] = static_cast<std::uint32_t>((i + 1) % n);
     }
-    std::vector<char> alive(n, 1);
     std::vector<std::uint32_t> uses(distinct, 0);
     for (std::uint32_t id : ids) ++uses[id];
     auto convex = [&](std::size_t i) { return orient(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
-    std::vector<std::uint32_t> blockers;  // may lie inside an ear; those that turn convex are skipped
+    std::vector<std::uint32_t> blockers;  // may lie inside an ear
     for (std::size_t i = 0; i < n; ++i) {
         isBridgeEnd[i] = uses[ids[i]] > 1;
         if (!convex(i) || isBridgeEnd[i]) blockers.push_back(static_cast<std::uint32_t>(i));
@@ -668,27 +739,51 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     GridPoint low = pts[blockers.empty() ? 0 : blockers[0]], high = low;
     for (std::uint32_t b : blockers) extendBox(low, high, pts[b]);
     const CellGrid grid(low, high, blockers.size());
-    const CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
-                                           [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
+    CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
+                                     [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
+    // A cell holds only the corners that can still spoil an ear: a corner
+    // leaves its cell when it is cut off, or when it turns convex and is no
+    // bridge end. Cutting an ear only narrows the corners beside it, so a
+    // convex corner never turns back, and only those two corners change.
+    std::vector<std::uint32_t> cellEnd(cells.start.begin() + 1, cells.start.end());
+    std::vector<std::uint32_t> slot(n, noTriangle);  // per corner: its place in cells.items
+    for (std::uint32_t k = 0; k < cells.items.size(); ++k) {
+        cells.items[k] = blockers[cells.items[k]];
+        slot[cells.items[k]] = k;
+    }
+    std::size_t liveBlockers = blockers.size();
+    auto retire = [&](std::uint32_t r) {
+        if (slot[r] == noTriangle) return;
+        const std::uint32_t last = --cellEnd[grid.cellOf(pts[r])];
+        const std::uint32_t moved = cells.items[last];
+        cells.items[slot[r]] = moved;
+        slot[moved] = slot[r];
+        slot[r] = noTriangle;
+        --liveBlockers;
+    };
+    auto retireIfConvex = [&](std::uint32_t r) {
+        if (!isBridgeEnd[r] && convex(r)) retire(r);
+    };
 
     // The corner that last spoiled a corner's ear often still does: tried first.
     std::vector<std::uint32_t> spoiler(n, noTriangle);
     auto isEar = [&](std::size_t i) {
         if (!convex(i)) return false;
+        if (liveBlockers == 0) return true;
         const std::size_t ia = prev[i], ic = next[i];
         const GridPoint corners[3] = {pts[ia], pts[i], pts[ic]};
         const GridPoint a = corners[0], b = corners[1], c = corners[2];
         const std::uint32_t idA = ids[ia], idB = ids[i], idC = ids[ic];
         auto spoils = [&](std::uint32_t r) {
-            if (!alive[r] || r == ia || r == i || r == ic) return false;
+            if (r == ia || r == i || r == ic) return false;
             if (ids[r] == idA || ids[r] == idB || ids[r] == idC) return false;
             const GridPoint p = pts[r];
-            return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r));
+            return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
         };
-        if (spoiler[i] != noTriangle && spoils(spoiler[i])) return false;
+        if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(spoiler[i])) return false;
         const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
-            for (std::uint32_t k = cells.start[cell]; k < cells.start[cell + 1]; ++k) {
-                const std::uint32_t r = blockers[cells.items[k]];
+            for (std::uint32_t k = cells.start[cell]; k < cellEnd[cell]; ++k) {
+                const std::uint32_t r = cells.items[k];
                 if (spoils(r)) {
                     spoiler[i] = r;
                     return true;
@@ -718,21 +813,41 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     };
 
     std::size_t remaining = n, cursor = 0, misses = 0;
+    std::uint32_t pivot = noTriangle, skipped = noTriangle;
+    std::vector<char> alive(n, 1);
     while (remaining > 3) {
         if (isEar(cursor)) {
             const std::uint32_t a = prev[cursor], c = next[cursor];
             // Its edge c -> a is new: the outline's edge from c goes elsewhere.
             const std::uint32_t t = addTriangle(a, static_cast<std::uint32_t>(cursor), c, 2);
             owner[a] = 3 * t + 2;  // the outline goes on from a to c along this triangle's edge c -> a
-            alive[cursor] = 0;
             next[a] = c;
             prev[c] = a;
+            retire(static_cast<std::uint32_t>(cursor));
+            retireIfConvex(a);
+            retireIfConvex(c);
             --remaining;
             misses = 0;
-            cursor = c;
+            alive[cursor] = 0;
+            // Cutting on at c would fan out from a, in ever longer slivers
+            // that reach across many cells: a second cut from a goes on
+            // past c instead, and comes back to c when no ear lies ahead.
+            if (a == pivot) {
+                skipped = c;
+                cursor = next[c];
+            } else {
+                cursor = c;
+            }
+            pivot = a;
         } else {
             cursor = next[cursor];
+            pivot = noTriangle;
             if (++misses > remaining) return "the outline cannot be filled (it is degenerate)";
+            if (misses == 16 && skipped != noTriangle && alive[skipped]) {
+                cursor = skipped;
+                skipped = noTriangle;
+                misses = 0;
+            }
         }
     }
     const std::uint32_t a = prev[cursor], c = next[cursor];
