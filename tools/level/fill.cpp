@@ -29,7 +29,7 @@ constexpr double gridLimit = 549755813888.0;  // 2^39
 // made of the shape's own points.
 struct GridPoint {
     Int x, y;
-    Point world{0, 0};
+    const Point* world = nullptr;
 };
 
 bool operator==(GridPoint p, GridPoint q) { return p.x == q.x && p.y == q.y; }
@@ -92,16 +92,16 @@ GridScale chooseScale(const std::vector<const Ring*>& rings) {
 GridRing toGrid(const Ring& ring, int shift) {
     GridRing out;
     out.reserve(ring.size());
-    for (Point p : ring) {
+    for (const Point& p : ring) {
         const GridPoint g{static_cast<Int>(std::llround(std::ldexp(p.x, shift))),
-                          static_cast<Int>(std::llround(std::ldexp(p.y, shift))), p};
+                          static_cast<Int>(std::llround(std::ldexp(p.y, shift))), &p};
         if (out.empty() || out.back() != g) out.push_back(g);
     }
     while (out.size() > 1 && out.front() == out.back()) out.pop_back();
     return out;
 }
 
-Point toWorld(GridPoint g) { return g.world; }
+Point toWorld(GridPoint g) { return *g.world; }
 
 Wide twiceArea(const GridRing& ring) {
     // Relative to the first point, so each term stays small; the sum of a
@@ -537,9 +537,8 @@ std::string basicFault(const GridRing& ring, const std::string& name) {
     return name + " has no area (all its points lie on one line)";
 }
 
-GridRing oriented(GridRing ring, bool counterClockwise) {
+void turn(GridRing& ring, bool counterClockwise) {
     if ((twiceArea(ring) > 0) != counterClockwise) std::reverse(ring.begin(), ring.end());
-    return ring;
 }
 
 // Is direction p - v inside the interior wedge at vertex v (between the edges
@@ -872,9 +871,10 @@ public:
 
     void run() {
         std::vector<PendingEdge> pending;
+        pending.reserve(4 * tris_.size());
         for (std::uint32_t t = 0; t < tris_.size(); ++t)
             for (int k = 0; k < 3; ++k)
-                if (neighbour_[t][k] > t) pending.push_back({t, tris_[t][k], tris_[t][(k + 1) % 3]});
+                if (neighbour_[t][k] != none && neighbour_[t][k] > t) pending.push_back({t, tris_[t][k], tris_[t][(k + 1) % 3]});
         std::reverse(pending.begin(), pending.end());
         // Every flip raises the pair's smallest angle, so this ends; the cap only
         // guards against rounding making two flips undo each other forever.
@@ -1044,14 +1044,12 @@ FillOutcome fillShape(const Shape& shape) {
         if (twiceArea(rings[r]) == 0) outcome.error = names[r] + " has no area";
     if (!outcome.error.empty()) return outcome;
 
-    GridRing outline = oriented(rings[0], true);
     std::vector<std::pair<GridPoint, GridPoint>> boxes;
     for (const GridRing& r : rings) boxes.push_back(boxOf(r));
     auto inside = [&](std::size_t ring, GridPoint p) {
         const auto& [low, high] = boxes[ring];
         return low.x <= p.x && p.x <= high.x && low.y <= p.y && p.y <= high.y && insideRing(rings[ring], p);
     };
-    std::vector<GridRing> holes;
     for (std::size_t r = 1; r < rings.size(); ++r) {
         if (!inside(0, rings[r][0])) {
             outcome.error = names[r] + " lies outside the outline";
@@ -1063,11 +1061,16 @@ FillOutcome fillShape(const Shape& shape) {
                 return outcome;
             }
         }
-        holes.push_back(oriented(rings[r], false));
+    }
+    turn(rings[0], true);
+    std::vector<GridRing> holes;
+    for (std::size_t r = 1; r < rings.size(); ++r) {
+        turn(rings[r], false);
+        holes.push_back(std::move(rings[r]));
     }
     OutlineList joined;
     std::vector<std::uint32_t> order;
-    outcome.error = joinHoles(outline, std::move(holes), joined, order);
+    outcome.error = joinHoles(rings[0], std::move(holes), joined, order);
     if (!outcome.error.empty()) return outcome;
 
     GridRing corners;
