@@ -92,9 +92,16 @@ GridScale chooseScale(const std::vector<const Ring*>& rings) {
 GridRing toGrid(const Ring& ring, int shift) {
     GridRing out;
     out.reserve(ring.size());
+    // Whole coordinates on an unscaled grid are taken as they are.
+    auto onGrid = [shift](double v) {
+        if (shift == 0) {
+            const auto whole = static_cast<Int>(v);
+            if (static_cast<double>(whole) == v) return whole;
+        }
+        return static_cast<Int>(std::llround(std::ldexp(v, shift)));
+    };
     for (const Point& p : ring) {
-        const GridPoint g{static_cast<Int>(std::llround(std::ldexp(p.x, shift))),
-                          static_cast<Int>(std::llround(std::ldexp(p.y, shift))), &p};
+        const GridPoint g{onGrid(p.x), onGrid(p.y), &p};
         if (out.empty() || out.back() != g) out.push_back(g);
     }
     while (out.size() > 1 && out.front() == out.back()) out.pop_back();
@@ -276,10 +283,10 @@ struct EdgeSet {
     const std::vector<GridRing>& rings;
     std::vector<Edge> edges;
     GridPoint from(const Edge& e) const { return rings[e.ring][e.index]; }
-    GridPoint to(const Edge& e) const { return rings[e.ring][(e.index + 1) % rings[e.ring].size()]; }
+    std::uint32_t after(const Edge& e) const { return e.index + 1 == rings[e.ring].size() ? 0 : e.index + 1; }
+    GridPoint to(const Edge& e) const { return rings[e.ring][after(e)]; }
     bool adjacent(const Edge& e, const Edge& f) const {
-        const std::size_t n = rings[e.ring].size();
-        return e.ring == f.ring && ((e.index + 1) % n == f.index || (f.index + 1) % n == e.index);
+        return e.ring == f.ring && (after(e) == f.index || after(f) == e.index);
     }
 
     // Do the two edges touch where they must not?
@@ -288,9 +295,8 @@ struct EdgeSet {
         if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
             std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
             return false;
-        const std::size_t ringSize = rings[e.ring].size();
-        const bool eFirst = e.ring == f.ring && (e.index + 1) % ringSize == f.index;
-        const bool fFirst = e.ring == f.ring && (f.index + 1) % ringSize == e.index;
+        const bool eFirst = e.ring == f.ring && after(e) == f.index;
+        const bool fFirst = e.ring == f.ring && after(f) == e.index;
         if (eFirst || fFirst) {
             // Sharing one end point is how an outline goes on; folding back
             // along the previous edge is not.
@@ -744,19 +750,27 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     // leaves its cell when it is cut off, or when it turns convex and is no
     // bridge end. Cutting an ear only narrows the corners beside it, so a
     // convex corner never turns back, and only those two corners change.
+    // Each cell's corners are kept with their coordinates, which the ear
+    // tests read in a row.
+    struct Blocker {
+        Int x, y;
+        std::uint32_t corner;
+    };
+    std::vector<Blocker> filed(cells.items.size());
     std::vector<std::uint32_t> cellEnd(cells.start.begin() + 1, cells.start.end());
-    std::vector<std::uint32_t> slot(n, noTriangle);  // per corner: its place in cells.items
+    std::vector<std::uint32_t> slot(n, noTriangle);  // per corner: its place in filed
     for (std::uint32_t k = 0; k < cells.items.size(); ++k) {
-        cells.items[k] = blockers[cells.items[k]];
-        slot[cells.items[k]] = k;
+        const std::uint32_t r = blockers[cells.items[k]];
+        filed[k] = {pts[r].x, pts[r].y, r};
+        slot[r] = k;
     }
     std::size_t liveBlockers = blockers.size();
     auto retire = [&](std::uint32_t r) {
         if (slot[r] == noTriangle) return;
         const std::uint32_t last = --cellEnd[grid.cellOf(pts[r])];
-        const std::uint32_t moved = cells.items[last];
-        cells.items[slot[r]] = moved;
-        slot[moved] = slot[r];
+        const Blocker moved = filed[last];
+        filed[slot[r]] = moved;
+        slot[moved.corner] = slot[r];
         slot[r] = noTriangle;
         --liveBlockers;
     };
@@ -773,18 +787,20 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
         const GridPoint corners[3] = {pts[ia], pts[i], pts[ic]};
         const GridPoint a = corners[0], b = corners[1], c = corners[2];
         const std::uint32_t idA = ids[ia], idB = ids[i], idC = ids[ic];
-        auto spoils = [&](std::uint32_t r) {
+        const Int left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+        const Int bottom = std::min({a.y, b.y, c.y}), top = std::max({a.y, b.y, c.y});
+        auto spoils = [&](const Blocker& p) {
+            if (p.x < left || p.x > right || p.y < bottom || p.y > top) return false;
+            const std::uint32_t r = p.corner;
             if (r == ia || r == i || r == ic) return false;
             if (ids[r] == idA || ids[r] == idB || ids[r] == idC) return false;
-            const GridPoint p = pts[r];
             return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
         };
-        if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(spoiler[i])) return false;
+        if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(filed[slot[spoiler[i]]])) return false;
         const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
             for (std::uint32_t k = cells.start[cell]; k < cellEnd[cell]; ++k) {
-                const std::uint32_t r = cells.items[k];
-                if (spoils(r)) {
-                    spoiler[i] = r;
+                if (spoils(filed[k])) {
+                    spoiler[i] = filed[k].corner;
                     return true;
                 }
             }
