@@ -48,7 +48,9 @@ int sign(Wide v) { return (v > 0) - (v < 0); }
 // The sign of cross(a, b, c), from doubles when they leave no doubt (the
 // differences are exact, each product is off by at most half a unit in its
 // last place), else from the exact product.
-// Any point type with whole x and y will do.
+// Any point type with whole x and y will do, in integers or in doubles
+// (whole numbers of at most 2^40 are exact in both, and so are their
+// differences).
 template <typename A, typename B, typename C>
 [[gnu::always_inline]] inline int orient(const A& a, const B& b, const C& c) {
     const double t1 = static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y);
@@ -57,7 +59,8 @@ template <typename A, typename B, typename C>
     const double bound = 4e-16 * (std::fabs(t1) + std::fabs(t2));
     if (det > bound) return 1;
     if (det < -bound) return -1;
-    return sign(Wide(b.x - a.x) * (c.y - a.y) - Wide(b.y - a.y) * (c.x - a.x));
+    auto whole = [](auto v) { return Wide(static_cast<Int>(v)); };
+    return sign(whole(b.x - a.x) * whole(c.y - a.y) - whole(b.y - a.y) * whole(c.x - a.x));
 }
 
 // The grid the filler works on: grid = world * 2^shift, rounded.
@@ -364,10 +367,11 @@ bool sweepFindsNothing(const EdgeSet& set) {
     const auto m = static_cast<std::uint32_t>(edges.size());
     // Point i of the rings (in the edges' order) is where edge i starts and
     // where edge previous[i] ends.
-    // Each edge's ends in the sweep's order, side by side in memory: the
-    // ordering of the edges reads them many times.
+    // Each edge's ends in the sweep's order, side by side in memory and in
+    // doubles (exact, see orient): the ordering of the edges reads them many
+    // times.
     struct Xy {
-        Int x, y;
+        double x, y;
         bool operator==(const Xy& q) const { return x == q.x && y == q.y; }
         bool operator!=(const Xy& q) const { return !(*this == q); }
     };
@@ -380,7 +384,7 @@ bool sweepFindsNothing(const EdgeSet& set) {
     for (std::uint32_t i = 0; i < m; ++i) {
         const GridPoint a = set.from(edges[i]), b = set.to(edges[i]);
         const GridPoint l = before(a, b) ? a : b, r = before(a, b) ? b : a;
-        ends[i] = {{l.x, l.y}, {r.x, r.y}};
+        ends[i] = {{static_cast<double>(l.x), static_cast<double>(l.y)}, {static_cast<double>(r.x), static_cast<double>(r.y)}};
         previous[i] = edges[i].index == 0 ? i + static_cast<std::uint32_t>(set.rings[edges[i].ring].size()) - 1 : i - 1;
         stops[i] = {a.x, a.y, i};
     }
@@ -434,7 +438,7 @@ bool sweepFindsNothing(const EdgeSet& set) {
         return true;
     };
     for (const SweepStop& stop : stops) {
-        const Xy p{stop.x, stop.y};
+        const Xy p{static_cast<double>(stop.x), static_cast<double>(stop.y)};
         const std::uint32_t in = previous[stop.point], out = stop.point;
         const bool inEnds = ends[in].right == p, outEnds = ends[out].right == p;
         if (inEnds != outEnds) {
@@ -666,11 +670,19 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<
 std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, OutlineList& outline,
                       std::vector<std::uint32_t>& order) {
     const auto n = static_cast<std::uint32_t>(outerRing.size());
+    std::size_t points = n, corners = n;
+    for (const GridRing& hole : holes) points += hole.size(), corners += hole.size() + 2;
+    outline.points.reserve(points);
+    outline.firstCorner.reserve(points);
+    outline.point.reserve(corners);
+    outline.next.reserve(corners);
+    outline.sameNext.reserve(corners);
     std::vector<std::uint32_t> before;  // per corner, the one before it
+    before.reserve(corners);
     for (std::uint32_t i = 0; i < n; ++i) {
         outline.addPoint(outerRing[i]);
-        before.push_back((i + n - 1) % n);
-        outline.next[i] = (i + 1) % n;
+        before.push_back(i == 0 ? n - 1 : i - 1);
+        outline.next[i] = i + 1 == n ? 0 : i + 1;
     }
     auto rightmost = [](const GridRing& ring) {
         return static_cast<std::size_t>(std::max_element(ring.begin(), ring.end(),
@@ -704,6 +716,7 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
         before[after] = last;
     }
     order.clear();
+    order.reserve(outline.point.size());
     std::uint32_t corner = 0;
     do {
         order.push_back(corner);
