@@ -168,11 +168,25 @@ public:
         return static_cast<std::size_t>(row(static_cast<double>(p.y))) * columns_ + column(static_cast<double>(p.x));
     }
 
+    int columns() const { return columns_; }
+
     // Calls visit(cell) for every cell that the convex polygon of k corners
     // (a triangle, or a segment when k is 2) may reach, row by row; stops
     // and returns true as soon as visit does.
-    template <typename Visit>
-    bool cover(const GridPoint* corners, int k, Visit&& visit) const {
+    template <typename Corner, typename Visit>
+    bool cover(const Corner* corners, int k, Visit&& visit) const {
+        return coverRows(corners, k, [&](int r, int first, int last) {
+            const std::size_t rowStart = static_cast<std::size_t>(r) * columns_;
+            for (int c = first; c <= last; ++c)
+                if (visit(rowStart + c)) return true;
+            return false;
+        });
+    }
+
+    // The same cells as cover, a row at a time: visitRow(row, first column,
+    // last column).
+    template <typename Corner, typename VisitRow>
+    bool coverRows(const Corner* corners, int k, VisitRow&& visitRow) const {
         struct Side {
             double ux, uy, slope, low, high;
         };
@@ -180,7 +194,7 @@ public:
         const int sideCount = k == 2 ? 1 : k;
         double top = INFINITY, bottom = -INFINITY;
         for (int i = 0; i < sideCount; ++i) {
-            const GridPoint u = corners[i], v = corners[(i + 1) % k];
+            const Corner u = corners[i], v = corners[(i + 1) % k];
             Side& side = sides[i];
             side.ux = static_cast<double>(u.x);
             side.uy = static_cast<double>(u.y);
@@ -218,9 +232,7 @@ public:
                 right = std::max({right, x1, x2});
             }
             if (left > right) continue;
-            const std::size_t rowStart = static_cast<std::size_t>(r) * columns_;
-            for (int c = column(left - margin), last = column(right + margin); c <= last; ++c)
-                if (visit(rowStart + c)) return true;
+            if (visitRow(r, column(left - margin), column(right + margin))) return true;
         }
         return false;
     }
@@ -745,7 +757,14 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     }
     std::vector<std::uint32_t> uses(distinct, 0);
     for (std::uint32_t id : ids) ++uses[id];
-    auto convex = [&](std::size_t i) { return orient(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
+    // The corners in doubles too (exact, see orient), which the tests read
+    // without converting.
+    struct Spot {
+        double x, y;
+    };
+    std::vector<Spot> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = {static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)};
+    auto convex = [&](std::size_t i) { return orient(at[prev[i]], at[i], at[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
     std::vector<std::uint32_t> blockers;  // may lie inside an ear
     for (std::size_t i = 0; i < n; ++i) {
@@ -766,7 +785,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     // Each cell's corners are kept with their coordinates, which the ear
     // tests read in a row.
     struct Blocker {
-        Int x, y;
+        double x, y;
         std::uint32_t corner;
     };
     std::vector<Blocker> filed(cells.items.size());
@@ -774,13 +793,31 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     std::vector<std::uint32_t> slot(n, noTriangle);  // per corner: its place in filed
     for (std::uint32_t k = 0; k < cells.items.size(); ++k) {
         const std::uint32_t r = blockers[cells.items[k]];
-        filed[k] = {pts[r].x, pts[r].y, r};
+        filed[k] = {at[r].x, at[r].y, r};
         slot[r] = k;
     }
+    // One bit per cell that holds a blocker, so that the ear tests pass
+    // over empty cells 64 at a time (a wide ear crosses thousands of them).
+    const std::size_t wordsPerRow = (static_cast<std::size_t>(grid.columns()) + 63) / 64;
+    std::vector<std::uint64_t> occupied(wordsPerRow * (grid.cellCount() / grid.columns()), 0);
+    auto bitOf = [&](std::size_t cell) {
+        const std::size_t r = cell / grid.columns(), c = cell % grid.columns();
+        return std::pair{r * wordsPerRow + c / 64, std::uint64_t{1} << (c % 64)};
+    };
+    for (std::size_t cell = 0; cell < grid.cellCount(); ++cell)
+        if (cellEnd[cell] > cells.start[cell]) {
+            const auto [word, bit] = bitOf(cell);
+            occupied[word] |= bit;
+        }
     std::size_t liveBlockers = blockers.size();
     auto retire = [&](std::uint32_t r) {
         if (slot[r] == noTriangle) return;
-        const std::uint32_t last = --cellEnd[grid.cellOf(pts[r])];
+        const std::size_t cell = grid.cellOf(pts[r]);
+        const std::uint32_t last = --cellEnd[cell];
+        if (last == cells.start[cell]) {
+            const auto [word, bit] = bitOf(cell);
+            occupied[word] &= ~bit;
+        }
         const Blocker moved = filed[last];
         filed[slot[r]] = moved;
         slot[moved.corner] = slot[r];
@@ -797,11 +834,11 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
         if (!convex(i)) return false;
         if (liveBlockers == 0) return true;
         const std::size_t ia = prev[i], ic = next[i];
-        const GridPoint corners[3] = {pts[ia], pts[i], pts[ic]};
-        const GridPoint a = corners[0], b = corners[1], c = corners[2];
+        const Spot corners[3] = {at[ia], at[i], at[ic]};
+        const Spot a = corners[0], b = corners[1], c = corners[2];
         const std::uint32_t idA = ids[ia], idB = ids[i], idC = ids[ic];
-        const Int left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
-        const Int bottom = std::min({a.y, b.y, c.y}), top = std::max({a.y, b.y, c.y});
+        const double left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+        const double bottom = std::min({a.y, b.y, c.y}), top = std::max({a.y, b.y, c.y});
         auto spoils = [&](const Blocker& p) {
             if (p.x < left || p.x > right || p.y < bottom || p.y > top) return false;
             const std::uint32_t r = p.corner;
@@ -810,11 +847,21 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
             return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
         };
         if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(filed[slot[spoiler[i]]])) return false;
-        const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
-            for (std::uint32_t k = cells.start[cell]; k < cellEnd[cell]; ++k) {
-                if (spoils(filed[k])) {
-                    spoiler[i] = filed[k].corner;
-                    return true;
+        const bool blocked = grid.coverRows(corners, 3, [&](int row, int first, int last) {
+            const std::uint64_t* words = occupied.data() + static_cast<std::size_t>(row) * wordsPerRow;
+            const std::size_t rowStart = static_cast<std::size_t>(row) * grid.columns();
+            for (int w = first / 64; w <= last / 64; ++w) {
+                std::uint64_t bits = words[w];
+                if (w == first / 64) bits &= ~std::uint64_t{0} << (first % 64);
+                if (w == last / 64 && last % 64 != 63) bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+                for (; bits != 0; bits &= bits - 1) {
+                    const std::size_t cell = rowStart + 64 * static_cast<std::size_t>(w) + __builtin_ctzll(bits);
+                    for (std::uint32_t k = cells.start[cell]; k < cellEnd[cell]; ++k) {
+                        if (spoils(filed[k])) {
+                            spoiler[i] = filed[k].corner;
+                            return true;
+                        }
+                    }
                 }
             }
             return false;
