@@ -32,6 +32,14 @@ struct GridPoint {
     const Point* world = nullptr;
 };
 
+// A grid point in doubles: exact for the grid's whole numbers (see
+// orient), and read without converting.
+struct Spot {
+    double x, y;
+};
+
+Spot spotOf(GridPoint g) { return {static_cast<double>(g.x), static_cast<double>(g.y)}; }
+
 bool operator==(GridPoint p, GridPoint q) { return p.x == q.x && p.y == q.y; }
 bool operator!=(GridPoint p, GridPoint q) { return !(p == q); }
 
@@ -153,7 +161,8 @@ std::string describe(Point p) {
 // shape is missed, and every decision is then made exactly.
 class CellGrid {
 public:
-    CellGrid(GridPoint low, GridPoint high, std::size_t wantedCells) {
+    template <typename P>
+    CellGrid(P low, P high, std::size_t wantedCells) {
         originX_ = static_cast<double>(low.x);
         originY_ = static_cast<double>(low.y);
         const double w = static_cast<double>(high.x - low.x), h = static_cast<double>(high.y - low.y);
@@ -164,7 +173,8 @@ public:
         rows_ = static_cast<int>(h / size_) + 1;
     }
     std::size_t cellCount() const { return static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_); }
-    std::size_t cellOf(GridPoint p) const {
+    template <typename P>
+    std::size_t cellOf(P p) const {
         return static_cast<std::size_t>(row(static_cast<double>(p.y))) * columns_ + column(static_cast<double>(p.x));
     }
 
@@ -747,9 +757,9 @@ using Neighbours = std::array<std::uint32_t, 3>;  // the triangle across each ed
 // filed under the cells the ear covers. The triangles come with their
 // neighbours across each edge: a cut ear's new edge is the edge of the
 // triangle that later takes it.
-std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids, std::size_t distinct,
+std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_t>& ids, std::size_t distinct,
                      std::vector<IdTriangle>& out, std::vector<Neighbours>& neighbours) {
-    const std::size_t n = pts.size();
+    const std::size_t n = at.size();
     std::vector<std::uint32_t> prev(n), next(n);
     for (std::size_t i = 0; i < n; ++i) {
         prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
@@ -757,13 +767,6 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     }
     std::vector<std::uint32_t> uses(distinct, 0);
     for (std::uint32_t id : ids) ++uses[id];
-    // The corners in doubles too (exact, see orient), which the tests read
-    // without converting.
-    struct Spot {
-        double x, y;
-    };
-    std::vector<Spot> at(n);
-    for (std::size_t i = 0; i < n; ++i) at[i] = {static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)};
     auto convex = [&](std::size_t i) { return orient(at[prev[i]], at[i], at[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
     std::vector<std::uint32_t> blockers;  // may lie inside an ear
@@ -773,11 +776,14 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     }
     // Cells over the blockers' own box: they often gather in one part of
     // the shape (a star's inner corners).
-    GridPoint low = pts[blockers.empty() ? 0 : blockers[0]], high = low;
-    for (std::uint32_t b : blockers) extendBox(low, high, pts[b]);
+    Spot low = at[blockers.empty() ? 0 : blockers[0]], high = low;
+    for (std::uint32_t b : blockers) {
+        low = {std::min(low.x, at[b].x), std::min(low.y, at[b].y)};
+        high = {std::max(high.x, at[b].x), std::max(high.y, at[b].y)};
+    }
     const CellGrid grid(low, high, blockers.size());
     CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
-                                     [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
+                                     [&](std::size_t b, auto&& file) { file(grid.cellOf(at[blockers[b]])); });
     // A cell holds only the corners that can still spoil an ear: a corner
     // leaves its cell when it is cut off, or when it turns convex and is no
     // bridge end. Cutting an ear only narrows the corners beside it, so a
@@ -812,7 +818,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     std::size_t liveBlockers = blockers.size();
     auto retire = [&](std::uint32_t r) {
         if (slot[r] == noTriangle) return;
-        const std::size_t cell = grid.cellOf(pts[r]);
+        const std::size_t cell = grid.cellOf(at[r]);
         const std::uint32_t last = --cellEnd[cell];
         if (last == cells.start[cell]) {
             const auto [word, bit] = bitOf(cell);
@@ -926,7 +932,7 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
         }
     }
     const std::uint32_t a = prev[cursor], c = next[cursor];
-    if (orient(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
+    if (orient(at[a], at[cursor], at[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
     addTriangle(a, static_cast<std::uint32_t>(cursor), c, 3);
     return "";
 }
@@ -1149,18 +1155,23 @@ FillOutcome fillShape(const Shape& shape) {
     outcome.error = joinHoles(rings[0], std::move(holes), joined, order);
     if (!outcome.error.empty()) return outcome;
 
-    GridRing corners;
+    // What is no longer needed goes before the ear clipping takes its share:
+    // building the ground of a large shape is mostly a matter of memory.
+    std::vector<GridRing>().swap(rings);
+    std::vector<Spot> corners;
     std::vector<std::uint32_t> ids;
     corners.reserve(order.size());
     ids.reserve(order.size());
     for (std::uint32_t corner : order) {
-        corners.push_back(joined.at(corner));
+        corners.push_back(spotOf(joined.at(corner)));
         ids.push_back(joined.point[corner]);
     }
+    std::vector<std::uint32_t>().swap(order);
     std::vector<IdTriangle> tris;
     std::vector<Neighbours> neighbours;
     tris.reserve(corners.size());
     outcome.error = clipEars(corners, ids, joined.points.size(), tris, neighbours);
+    std::vector<Spot>().swap(corners);
     if (!outcome.error.empty()) return outcome;
     std::vector<char> bridgePoint(joined.points.size(), 0);
     for (std::uint32_t p = 0; p < joined.points.size(); ++p)
