@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <memory_resource>
 #include <set>
 #include <utility>
 
@@ -438,8 +439,11 @@ bool sweepFindsNothing(const EdgeSet& set) {
         }
         return aNew ? side < 0 : side > 0;
     };
-    using Status = std::set<std::uint32_t, decltype(below)>;
-    Status status(below);
+    // The tree's nodes come from one block, in the order the sweep makes
+    // them, and go with it.
+    std::pmr::monotonic_buffer_resource nodes(m * 48);
+    using Status = std::pmr::set<std::uint32_t, decltype(below)>;
+    Status status(below, &nodes);
     std::vector<Status::iterator> place(m, status.end());
     auto wrong = [&](std::uint32_t a, std::uint32_t b) { return set.meetWrongly(edges[a], edges[b]); };
     // Compares a placed edge with its neighbours.
