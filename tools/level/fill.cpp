@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
-#include <memory_resource>
 #include <set>
 #include <utility>
 
@@ -439,11 +438,8 @@ bool sweepFindsNothing(const EdgeSet& set) {
         }
         return aNew ? side < 0 : side > 0;
     };
-    // The tree's nodes come from one block, in the order the sweep makes
-    // them, and go with it.
-    std::pmr::monotonic_buffer_resource nodes(m * 48);
-    using Status = std::pmr::set<std::uint32_t, decltype(below)>;
-    Status status(below, &nodes);
+    using Status = std::set<std::uint32_t, decltype(below)>;
+    Status status(below);
     std::vector<Status::iterator> place(m, status.end());
     auto wrong = [&](std::uint32_t a, std::uint32_t b) { return set.meetWrongly(edges[a], edges[b]); };
     // Compares a placed edge with its neighbours.
