@@ -387,8 +387,6 @@ void sortAlongSweep(std::vector<SweepStop>& stops) {
 bool sweepFindsNothing(const EdgeSet& set) {
     const std::vector<Edge>& edges = set.edges;
     const auto m = static_cast<std::uint32_t>(edges.size());
-    // Point i of the rings (in the edges' order) is where edge i starts and
-    // where edge previous[i] ends.
     // Each edge's ends in the sweep's order, side by side in memory and in
     // doubles (exact, see orient): the ordering of the edges reads them many
     // times.
@@ -401,6 +399,8 @@ bool sweepFindsNothing(const EdgeSet& set) {
         Xy left, right;
     };
     std::vector<Ends> ends(m);
+    // Point i of the rings (in the edges' order) is where edge i starts and
+    // where edge previous[i] ends.
     std::vector<std::uint32_t> previous(m);
     std::vector<SweepStop> stops(m);
     for (std::uint32_t i = 0; i < m; ++i) {
