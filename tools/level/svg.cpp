@@ -42,6 +42,9 @@ struct Style {
     double miterLimit = 4;
     bool visible = true;
     bool clipEvenOdd = false;
+    // Inside a mask only paint brighter than black shows what it masks.
+    bool fillLuminous = false;
+    bool strokeLuminous = false;
 };
 
 struct Context {
@@ -52,6 +55,8 @@ struct Context {
     int depth = 0;
     std::string via;         // " in use 'u'" for cloned elements
     bool inClip = false;     // reading a clipPath's geometry
+    bool inMask = false;     // reading a mask's content
+    bool maskByAlpha = false;  // mask-type alpha: any paint shows, whatever its colour
     std::vector<Paint>* sink = nullptr;
 };
 
@@ -63,6 +68,7 @@ struct Walk {
     std::map<std::string, const XMLElement*> byId;
     std::map<const XMLElement*, int> ordinal;  // place among the elements of its kind, from 1
     std::vector<const XMLElement*> expanding;  // use elements being expanded, to catch cycles
+    std::vector<const XMLElement*> masking;    // masks being read, to catch masks that mask themselves
     std::vector<StyleRule> sheet;
     std::set<const XMLElement*> reported;  // one message per element, however often it is cloned
     size_t suppressed = 0;
@@ -123,7 +129,8 @@ void report(Walk& w, const XMLElement* e, const std::string& element, const std:
 const char* const kProperties[] = {"fill",           "fill-rule",         "fill-opacity",    "stroke",
                                    "stroke-width",   "stroke-linejoin",   "stroke-linecap",  "stroke-miterlimit",
                                    "stroke-opacity", "visibility",        "display",         "opacity",
-                                   "clip-path",      "clip-rule",         "overflow"};
+                                   "clip-path",      "clip-rule",         "overflow",        "mask",
+                                   "mask-type"};
 
 // Presentation attributes, then the sheet's rules by specificity and order,
 // then the style attribute, each overriding the one before.
@@ -154,6 +161,15 @@ const std::string* property(const Declarations& d, const char* name) {
     return &found->second;
 }
 
+// Black has no luminance, so inside a mask it hides what the mask covers.
+// Gradients and other servers count as bright: their stops rarely are all black.
+bool isBlack(std::string value) {
+    value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return value == "black" || value == "#000" || value == "#000000" || value == "rgb(0,0,0)" ||
+           value == "rgb(0%,0%,0%)";
+}
+
 bool numberIsZero(const std::string& text) {
     double v = 1;
     std::string t = text;
@@ -179,11 +195,17 @@ bool paints(const Walk& w, const std::string& value) {
 
 Style inheritedStyle(const Walk& w, const Style& parent, const Declarations& d, double diagonal) {
     Style s = parent;
-    if (const std::string* v = property(d, "fill")) s.fill = paints(w, *v);
+    if (const std::string* v = property(d, "fill")) {
+        s.fill = paints(w, *v);
+        s.fillLuminous = !isBlack(*v);
+    }
     if (const std::string* v = property(d, "fill-opacity"); v && numberIsZero(*v)) s.fill = false;
     if (const std::string* v = property(d, "fill-rule")) s.evenOdd = *v == "evenodd";
     if (const std::string* v = property(d, "clip-rule")) s.clipEvenOdd = *v == "evenodd";
-    if (const std::string* v = property(d, "stroke")) s.stroke = paints(w, *v);
+    if (const std::string* v = property(d, "stroke")) {
+        s.stroke = paints(w, *v);
+        s.strokeLuminous = !isBlack(*v);
+    }
     if (const std::string* v = property(d, "stroke-opacity"); v && numberIsZero(*v)) s.stroke = false;
     if (const std::string* v = property(d, "stroke-width")) {
         double width;
@@ -375,9 +397,11 @@ std::vector<Ring> fillableRings(const std::vector<Ring>& subpaths) {
 }
 
 void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
-    const bool filled = c.inClip || (c.style.fill && kind != "line");
+    const bool shows = !c.inMask || c.maskByAlpha;
+    const bool filled = c.inClip || (c.style.fill && kind != "line" && (shows || c.style.fillLuminous));
     const double scale = std::sqrt(std::fabs(c.toWorld.a * c.toWorld.d - c.toWorld.b * c.toWorld.c));
-    const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0;
+    const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0 &&
+                         (shows || c.style.strokeLuminous);
     if (!filled && !stroked) return;
     Outline outline = outlineOf(e, kind, c);
     if (!outline.error.empty()) {
@@ -509,6 +533,54 @@ void applyClipPath(Walk& w, const XMLElement* e, const Declarations& d, Context&
     const int index = static_cast<int>(w.result.clips.size()) - 1;
     w.clipCache.emplace(key, index);
     c.clips.push_back(index);
+}
+
+// A mask shows what it covers where its content paints anything brighter
+// than black (any paint for mask-type alpha): the ground keeps the masked
+// shapes within the area the mask paints, and within the mask's rectangle
+// when that is given in user space. Masks in object bounding box units are
+// read for shapes; for groups that box is not worked out, and the mask's
+// content is taken in the group's user space with no rectangle (its default
+// rectangle reaches a tenth past the box on every side).
+void applyMask(Walk& w, const XMLElement* e, const Declarations& d, Context& c) {
+    const std::string* value = property(d, "mask");
+    if (!value || *value == "none") return;
+    auto found = w.byId.find(urlTarget(*value));
+    if (found == w.byId.end() || kindOf(found->second) != "mask") return;
+    const XMLElement* mask = found->second;
+    if (std::find(w.masking.begin(), w.masking.end(), mask) != w.masking.end()) return;  // renderers drop it
+    const char* units = mask->Attribute("maskUnits");
+    const char* contentUnits = mask->Attribute("maskContentUnits");
+    if (units && std::strcmp(units, "userSpaceOnUse") == 0) {
+        std::string error;
+        double x, y, width, height;
+        if (lengthAttr(mask, c, "x", Axis::X, -0.1 * c.viewportWidth, x, error) &&
+            lengthAttr(mask, c, "y", Axis::Y, -0.1 * c.viewportHeight, y, error) &&
+            lengthAttr(mask, c, "width", Axis::X, 1.2 * c.viewportWidth, width, error) &&
+            lengthAttr(mask, c, "height", Axis::Y, 1.2 * c.viewportHeight, height, error))
+            clipToRectangle(w, c, x, y, width, height);
+    }
+    Clip region;
+    Context inner = c;
+    if (contentUnits && std::strcmp(contentUnits, "objectBoundingBox") == 0) {
+        Affine box;
+        if (!boundingBoxOf(w, e, c, box)) return;
+        inner.toWorld = compose(c.toWorld, box);
+    }
+    inner.clips.clear();
+    inner.inMask = true;
+    inner.sink = &region.parts;
+    const Declarations own = declaredProperties(w, mask, "mask");
+    const std::string* type = property(own, "mask-type");
+    inner.maskByAlpha = type && *type == "alpha";
+    inner.style = inheritedStyle(w, Style{}, own, percentBase(c, Axis::Both));
+    inner.depth = c.depth + 1;
+    inner.via = c.via;
+    w.masking.push_back(mask);
+    visitChildren(w, mask, inner);
+    w.masking.pop_back();
+    w.result.clips.push_back(std::move(region));
+    c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
 }
 
 // Maps a viewBox into the viewport (x, y, width, height) of a nested svg, a
@@ -643,7 +715,10 @@ void visitElement(Walk& w, const XMLElement* e, const Context& parent) {
         return;
     }
     c.toWorld = compose(parent.toWorld, own);
-    if (!parent.inClip) applyClipPath(w, e, d, c);
+    if (!parent.inClip) {
+        applyClipPath(w, e, d, c);
+        applyMask(w, e, d, c);
+    }
 
     if (kind == "svg") {
         if (placeViewport(w, e, name, d, c, e)) visitChildren(w, e, c);

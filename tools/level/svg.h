@@ -32,7 +32,8 @@ struct Paint {
     std::string origin;      // "course.svg: path 'ridge'"
 };
 
-// A clip region: the union of its parts' fills.
+// A clip region: the union of what its parts paint (a clipPath's parts are
+// fills only; a mask's parts are what its content paints brighter than black).
 struct Clip {
     std::vector<Paint> parts;
 };

@@ -166,12 +166,19 @@ struct Regions {
     std::map<int, Paths> clips;
 };
 
+Paths paintedArea(Regions& r, const Paint& paint, std::string& error);
+
+// A part's own clips were read before the region it belongs to, so the
+// recursion ends.
 const Paths& clipRegion(Regions& r, int index) {
     auto found = r.clips.find(index);
     if (found != r.clips.end()) return found->second;
     Paths region;
-    for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts)
-        region = clipped(region, filledArea(part), ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts) {
+        std::string error;
+        const Paths area = paintedArea(r, part, error);
+        region = clipped(region, area, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    }
     return r.clips.emplace(index, std::move(region)).first->second;
 }
 
