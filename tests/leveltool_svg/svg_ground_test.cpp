@@ -133,8 +133,12 @@ TEST(SvgGround, StrokesAreBandsOfTheirWidthJoinsAndCaps) {
         {"round joins cut the miter's corner",
          "<path d='M0 0 H60 V60' fill='none' stroke='black' stroke-width='6' stroke-linejoin='round'/>",
          711 + pi * 9 / 4, 4, {{60, 30}}, {{62.8, -2.8}}},
-        {"a hairline is built as wide as the grid allows (3 units)",
-         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='0.1'/>", 270, 1, {{45, 30}}, {{45, 33}}},
+        {"a hairline is built one file unit (1.5 world units) wide, the narrowest band the grid holds",
+         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='0.1'/>", 135, 1, {{45, 30}}, {{45, 32}}},
+        {"hairlines crossing each other many times still build",
+         "<path d='M0 0 L90 3 L0 6 L90 9 L0 12 L90 15 L0 18 L90 21 M0 21 L90 0' fill='none' stroke='#000' "
+         "stroke-width='0.2'/>",
+         (7 * 90 + 92.4) * 1.5, 60, {{45, 1.5}, {45, 10.5}}, {{45, 3}}},
         {"the stroke width scales with its element",
          "<g transform='scale(2)'><line x1='0' y1='30' x2='45' y2='30' stroke='red' stroke-width='6'/></g>", 1080, 1,
          {{45, 60}}, {}},
@@ -165,6 +169,45 @@ TEST(SvgGround, ClipPathsBoundWhatTheyClip) {
          "<rect x='30' width='60' height='90' clip-path='url(#c)'/>",
          2700, 1, {{75, 45}}, {{45, 45}}},
         {"a clip naming nothing clips nothing", "<rect width='90' height='90' clip-path='url(#none)'/>", 8100, 1, {}, {}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, MasksKeepWhatTheyPaintBrighterThanBlack) {
+    const GroundCase cases[] = {
+        {"a white rect lets through what it covers",
+         "<mask id='m'><rect width='45' height='90' fill='white'/></mask><rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+        {"a gradient lets through where it is drawn, however dark its start",
+         "<linearGradient id='g'><stop offset='0'/><stop offset='1' stop-color='#fff'/></linearGradient>"
+         "<mask id='m'><rect width='45' height='90' fill='url(#g)'/></mask><rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+        {"black paint (the default fill) hides what was let through before it",
+         "<mask id='m'><rect width='90' height='90' fill='#fff'/><rect width='45' height='90'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{70, 45}}, {{20, 45}}},
+        {"a white stroke lets through its band, the black fill inside it hides",
+         "<mask id='m'><rect x='15' y='15' width='60' height='60' fill='black' stroke='white' stroke-width='6'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         66 * 66 - 54 * 54, 1, {{15, 45}}, {{45, 45}, {5, 5}}},
+        {"mask-type alpha lets through any paint, black too",
+         "<mask id='m' style='mask-type:alpha'><rect width='45' height='90'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+        {"a rectangle in user space bounds the mask",
+         "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='90' height='45'>"
+         "<rect width='90' height='90' fill='white'/></mask><rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{45, 20}}, {{45, 70}}},
+        {"content in the masked shape's box units, on a group in its user space",
+         "<mask id='m' maskContentUnits='objectBoundingBox'><rect width='0.5' height='1' fill='white'/></mask>"
+         "<rect x='30' width='60' height='90' mask='url(#m)'/>"
+         "<mask id='n'><rect y='30' width='30' height='30' fill='white'/></mask>"
+         "<g transform='translate(0 90)' mask='url(#n)'><rect y='30' width='90' height='30'/></g>",
+         2700 + 900, 1, {{45, 45}, {15, 135}}, {{75, 45}, {45, 135}}},
+        {"a mask that masks its own content is dropped",
+         "<mask id='m'><rect width='45' height='90' fill='white' mask='url(#m)'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
     };
     for (const GroundCase& c : cases) expectGround(c);
 }

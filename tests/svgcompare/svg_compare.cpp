@@ -250,6 +250,7 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size, double si
     result.parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     result.built = level.errors.empty();
     if (!result.built) result.error = leveltool::formatError(level.errors[0]);
+    result.overCap = !result.built && result.simplified && result.error.find("--simplify") != std::string::npos;
     result.triangles = level.triangles.size();
 
     char pngPath[] = "/tmp/svgcompare-XXXXXX";

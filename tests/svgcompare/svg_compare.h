@@ -16,6 +16,7 @@ struct Comparison {
     double parseMs = 0;       // the anchor: tinyxml2 parsing the same text, nothing more
     std::size_t triangles = 0;
     bool simplified = false;  // it needed --simplify to fit the triangle cap
+    bool overCap = false;     // refused: more triangles than the game uses even simplified
     int width = 0, height = 0;  // of the picture compared
 };
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "svg_corpus: --size must be from 16 to 8000\n");
         return 2;
     }
-    size_t painted = 0, built = 0, close = 0, simplified = 0;
+    size_t painted = 0, built = 0, close = 0, simplified = 0, overCap = 0;
     double slowest = 0, slowestParse = 0, buildTotal = 0, parseTotal = 0;
     std::string slowestName;
     std::vector<double> ious;
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
                     c.buildMs, c.triangles, c.onlyGround, c.onlyPainted, c.error.c_str());
         if (!c.painted) continue;
         ++painted;
+        overCap += c.overCap;
         if (!c.built) continue;
         ++built;
         simplified += c.simplified;
@@ -51,9 +52,13 @@ int main(int argc, char** argv) {
     }
     std::sort(ious.begin(), ious.end());
     const double median = ious.empty() ? 0 : ious[ious.size() / 2];
-    std::printf("files %d at %g units across, painted %zu, built %zu (%.1f %%; %zu of them simplified), "
-                "IoU >= 0.99 %zu (%.1f %% of built), median IoU %.4f, slowest build %.1f ms (%s)\n",
-                argc - first, size, painted, built, painted ? 100.0 * built / painted : 0.0, simplified, close,
+    // The build rate leaves out the drawings that need more triangles than
+    // the game uses even simplified: no builder could make them a level.
+    const size_t buildable = painted - overCap;
+    std::printf("files %d at %g units across, painted %zu, over the cap even simplified %zu, built %zu (%.1f %% of "
+                "the rest; %zu of them simplified), IoU >= 0.99 %zu (%.1f %% of built), median IoU %.4f, "
+                "slowest build %.1f ms (%s)\n",
+                argc - first, size, painted, overCap, built, buildable ? 100.0 * built / buildable : 0.0, simplified, close,
                 built ? 100.0 * close / built : 0.0, median, slowest, slowestName.c_str());
     // The anchor: tinyxml2 parsing the same text, timed in the same run.
     std::printf("build time / XML parse time: all built files %.1f, the slowest %.1f (parse %.1f ms)\n",

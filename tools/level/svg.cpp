@@ -397,11 +397,9 @@ std::vector<Ring> fillableRings(const std::vector<Ring>& subpaths) {
 }
 
 void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
-    const bool shows = !c.inMask || c.maskByAlpha;
-    const bool filled = c.inClip || (c.style.fill && kind != "line" && (shows || c.style.fillLuminous));
+    const bool filled = c.inClip || (c.style.fill && kind != "line");
     const double scale = std::sqrt(std::fabs(c.toWorld.a * c.toWorld.d - c.toWorld.b * c.toWorld.c));
-    const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0 &&
-                         (shows || c.style.strokeLuminous);
+    const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0;
     if (!filled && !stroked) return;
     Outline outline = outlineOf(e, kind, c);
     if (!outline.error.empty()) {
@@ -432,7 +430,24 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
             paint.closed.push_back(read.closed[i]);
         }
     }
-    if (!paint.fill.empty() || !paint.lines.empty()) c.sink->push_back(std::move(paint));
+    if (paint.fill.empty() && paint.lines.empty()) return;
+    if (c.inMask && !c.maskByAlpha) {
+        // Black paint in a mask hides what the paint before it let through.
+        const bool fillHides = !c.style.fillLuminous, strokeHides = !c.style.strokeLuminous;
+        if (!paint.fill.empty() && !paint.lines.empty() && fillHides != strokeHides) {
+            Paint stroke = paint;
+            stroke.fill.clear();
+            stroke.hides = strokeHides;
+            paint.lines.clear();
+            paint.closed.clear();
+            paint.hides = fillHides;
+            c.sink->push_back(std::move(paint));
+            c.sink->push_back(std::move(stroke));
+            return;
+        }
+        paint.hides = paint.fill.empty() ? strokeHides : fillHides;
+    }
+    c.sink->push_back(std::move(paint));
 }
 
 void visitElement(Walk& w, const XMLElement* e, const Context& parent);

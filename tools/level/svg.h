@@ -30,10 +30,12 @@ struct Paint {
     Stroke stroke;
     std::vector<int> clips;  // indexes into SvgDrawing::clips; the paint lies within all of them
     std::string origin;      // "course.svg: path 'ridge'"
+    bool hides = false;      // in a mask: painted black, so it hides what is under it
 };
 
-// A clip region: the union of what its parts paint (a clipPath's parts are
-// fills only; a mask's parts are what its content paints brighter than black).
+// A clip region: what its parts paint, in order (a clipPath's parts are fills
+// only; a mask's parts let through where they paint brighter than black and
+// hide where they paint black).
 struct Clip {
     std::vector<Paint> parts;
 };

@@ -24,8 +24,13 @@ using ClipperLib::Paths;
 // Strokes with round joins and caps get this many points at most, however
 // wide they are; the arc tolerance grows past the flattening one instead.
 const double kStrokePointBudget = 2e6;
-// Half the width of the narrowest stroke band, in file units.
-const double kNarrowestHalfBand = 1;
+// Half the width of the narrowest stroke band, in file units: one unit, the
+// narrowest band the level's grid holds.
+const double kNarrowestHalfBand = 0.5;
+// Strokes are offset on a grid this much finer than the file units, so that
+// a band keeps its drawn width to a fraction of a unit before its corners
+// are rounded to the level's grid.
+const double kStrokeGrid = 16;
 // Touching rings are parted by diamonds of ground up to this radius (file units).
 const int kMaxTouchRadius = 4;
 // Simplification keeps every this many'th point, which bounds its time.
@@ -38,13 +43,15 @@ const int kMaxCleanRounds = 6;
 // thousand: a drawing beyond this is refused before any of that work.
 const size_t kGroundPointBudget = 25000;
 
-cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
+cInt toFileUnits(double world, double finer = 1) {
+    return static_cast<cInt>(std::llround(world / worldPerFileUnit * finer));
+}
 
-Path toPath(const Ring& ring) {
+Path toPath(const Ring& ring, double finer = 1) {
     Path path;
     path.reserve(ring.size());
     for (const Point& p : ring) {
-        IntPoint q(toFileUnits(p.x), toFileUnits(p.y));
+        IntPoint q(toFileUnits(p.x, finer), toFileUnits(p.y, finer));
         if (path.empty() || !(path.back() == q)) path.push_back(q);
     }
     while (path.size() > 1 && path.front() == path.back()) path.pop_back();
@@ -128,24 +135,44 @@ void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidt
     }
 }
 
+// A band offset on the finer grid, its corners rounded to file units. Where
+// rounding folds a thin part of the band over onto itself, the folded part
+// turns the other way and the union (positive windings only) drops it.
+Paths toFileGrid(const Paths& fine) {
+    Paths coarse;
+    coarse.reserve(fine.size());
+    for (const Path& path : fine) {
+        Path p;
+        p.reserve(path.size());
+        for (const IntPoint& q : path) {
+            const IntPoint r(static_cast<cInt>(std::llround(static_cast<double>(q.X) / kStrokeGrid)),
+                             static_cast<cInt>(std::llround(static_cast<double>(q.Y) / kStrokeGrid)));
+            if (p.empty() || !(p.back() == r)) p.push_back(r);
+        }
+        while (p.size() > 1 && p.front() == p.back()) p.pop_back();
+        if (p.size() >= 3) coarse.push_back(std::move(p));
+    }
+    return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
+}
+
 Paths strokeBand(const Paint& paint, std::string& error) {
-    // A band narrower than two file units would collapse on the level's grid
-    // into edges that touch and cross; hairlines are built that wide.
-    const double halfWidth = std::max(kNarrowestHalfBand, paint.stroke.width / 2 / worldPerFileUnit);
-    if (!(halfWidth < 1e9)) {
+    // Hairlines are built one file unit wide, the narrowest band the grid holds.
+    const double halfWidth =
+        std::max(kNarrowestHalfBand, paint.stroke.width / 2 / worldPerFileUnit) * kStrokeGrid;
+    if (!(halfWidth < 1e9 * kStrokeGrid)) {
         error = "the stroke is too wide for a level";
         return {};
     }
     size_t vertices = 0;
     for (const Ring& line : paint.lines) vertices += line.size() + 2;
     // A full turn takes pi / acos(1 - tolerance / r) points.
-    double tolerance = kFlatTolerance / worldPerFileUnit;
+    double tolerance = kFlatTolerance / worldPerFileUnit * kStrokeGrid;
     const double turnsAllowed = std::max(8.0, kStrokePointBudget / static_cast<double>(vertices));
     tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
     Paths corners;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
-        Path path = toPath(paint.lines[i]);
+        Path path = toPath(paint.lines[i], kStrokeGrid);
         if (path.empty()) continue;
         const bool closed = paint.closed[i] && path.size() > 2;
         if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
@@ -158,7 +185,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     Paths band;
     offset.Execute(band, halfWidth);
     if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
-    return band;
+    return toFileGrid(band);
 }
 
 struct Regions {
@@ -177,7 +204,8 @@ const Paths& clipRegion(Regions& r, int index) {
     for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts) {
         std::string error;
         const Paths area = paintedArea(r, part, error);
-        region = clipped(region, area, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+        region = clipped(region, area, part.hides ? ClipperLib::ctDifference : ClipperLib::ctUnion,
+                         ClipperLib::pftNonZero);
     }
     return r.clips.emplace(index, std::move(region)).first->second;
 }
@@ -452,14 +480,14 @@ void appendTriangles(const FillOutcome& filled, std::vector<FileTriangle>& out) 
 // unit. Each such point gets a small diamond of ground (radius file units)
 // unioned in, which parts the rings there; the ground grows by at most that
 // radius at the touch, far below what a wheel can feel.
-std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius) {
+std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius) {
     const FillOutcome filled = fillShape(shape);
     if (filled.error.empty()) {
         appendTriangles(filled, out);
         return "";
     }
     Paths rings = pathsOf({shape});
-    if (radius > kMaxTouchRadius + kMaxCleanRounds) return filled.error;
+    if (radius > lastRadius) return filled.error;
     const bool outerTurn = ClipperLib::Orientation(rings[0]);
     const bool clean = radius > kMaxTouchRadius;
     if (clean) {
@@ -476,8 +504,39 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
         rings.push_back(diamond);
     }
     for (const Shape& piece : unionOf(rings, clean)) {
-        const std::string error = fillPieces(piece, out, radius + 1);
+        const std::string error = fillPieces(piece, out, radius + 1, lastRadius);
         if (!error.empty()) return error;
+    }
+    return "";
+}
+
+// What the diamonds cannot part (a tangle of slivers from a thin stroke
+// crossing itself many times) is cut in two across its longer side and each
+// half filled on its own, down to this many cuts: the touches end up in
+// smaller pieces, where fewer of them meet.
+const int kMaxCuts = 10;
+
+std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts) {
+    std::vector<FileTriangle> filled;
+    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds);
+    if (error.empty() || cuts >= kMaxCuts) {
+        out.insert(out.end(), filled.begin(), filled.end());
+        return error;
+    }
+    const Paths rings = pathsOf({shape});
+    const Box box = boxOf(rings[0]);
+    const bool acrossX = box.maxX - box.minX >= box.maxY - box.minY;
+    const cInt middle = acrossX ? (box.minX + box.maxX) / 2 : (box.minY + box.maxY) / 2;
+    if (middle <= (acrossX ? box.minX : box.minY)) return error;
+    for (int half = 0; half < 2; ++half) {
+        const cInt from = half == 0 ? (acrossX ? box.minX : box.minY) - 1 : middle;
+        const cInt to = half == 0 ? middle : (acrossX ? box.maxX : box.maxY) + 1;
+        Path cut = acrossX ? Path{{from, box.minY - 1}, {to, box.minY - 1}, {to, box.maxY + 1}, {from, box.maxY + 1}}
+                           : Path{{box.minX - 1, from}, {box.maxX + 1, from}, {box.maxX + 1, to}, {box.minX - 1, to}};
+        for (const Shape& piece : unionOf(clipped(rings, {cut}, ClipperLib::ctIntersection, ClipperLib::pftNonZero))) {
+            const std::string pieceError = fillOrCut(piece, out, cuts + 1);
+            if (!pieceError.empty()) return pieceError;
+        }
     }
     return "";
 }
@@ -619,7 +678,7 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
         return level;
     }
     for (const Shape& shape : ground.shapes) {
-        const std::string error = fillPieces(shape, level.triangles, 1);
+        const std::string error = fillOrCut(shape, level.triangles, 0);
         if (!error.empty())
             level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
     }
