@@ -142,6 +142,10 @@ TEST(SvgGround, StrokesAreBandsOfTheirWidthJoinsAndCaps) {
         {"the stroke width scales with its element",
          "<g transform='scale(2)'><line x1='0' y1='30' x2='45' y2='30' stroke='red' stroke-width='6'/></g>", 1080, 1,
          {{45, 60}}, {}},
+        {"a stretching transform stretches the band only across its direction",
+         "<g transform='scale(3 1)'><line x1='0' y1='30' x2='30' y2='30' stroke='red' stroke-width='6'/>"
+         "<line x1='20' y1='40' x2='20' y2='70' stroke='red' stroke-width='6'/></g>",
+         540 + 540, 4, {{60, 30}, {52, 55}}, {{60, 34}, {49, 55}}},
         {"style and inheritance choose the paint",
          "<g style='stroke:blue;stroke-width:12px;fill:none'><line x1='0' y1='30' x2='90' y2='30'/>"
          "<rect width='9' height='9' stroke='none' fill='#fff'/></g>",

@@ -422,9 +422,21 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
     paint.evenOdd = c.inClip ? c.style.clipEvenOdd : c.style.evenOdd;
     if (filled) paint.fill = fillableRings(read.subpaths);
     if (stroked) {
-        paint.stroke = Stroke{c.style.strokeWidth * scale, c.style.join, c.style.cap, c.style.miterLimit};
+        const Affine& m = c.toWorld;
+        const double det = m.a * m.d - m.b * m.c, tiny = 1e-9 * stretch(m);
+        // Rotations, uniform scales and mirrors keep a band a band of the scaled width.
+        const bool conformal = (std::fabs(m.a - m.d) <= tiny && std::fabs(m.b + m.c) <= tiny) ||
+                               (std::fabs(m.a + m.d) <= tiny && std::fabs(m.b - m.c) <= tiny);
+        const Affine back{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+                          (m.b * m.e - m.a * m.f) / det};
+        paint.linesLocal = !conformal;
+        paint.lineSpace = m;
+        paint.stroke = Stroke{c.style.strokeWidth * (conformal ? scale : 1), c.style.join, c.style.cap,
+                              c.style.miterLimit};
         for (size_t i = 0; i < read.subpaths.size(); ++i) {
             Ring line = withoutRepeats(read.subpaths[i]);
+            if (!conformal)
+                for (Point& p : line) p = apply(back, p);
             if (line.size() < 2) continue;
             paint.lines.push_back(std::move(line));
             paint.closed.push_back(read.closed[i]);

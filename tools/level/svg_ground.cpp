@@ -43,15 +43,13 @@ const int kMaxCleanRounds = 6;
 // thousand: a drawing beyond this is refused before any of that work.
 const size_t kGroundPointBudget = 25000;
 
-cInt toFileUnits(double world, double finer = 1) {
-    return static_cast<cInt>(std::llround(world / worldPerFileUnit * finer));
-}
+cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
 
-Path toPath(const Ring& ring, double finer = 1) {
+Path toPath(const Ring& ring) {
     Path path;
     path.reserve(ring.size());
     for (const Point& p : ring) {
-        IntPoint q(toFileUnits(p.x, finer), toFileUnits(p.y, finer));
+        IntPoint q(toFileUnits(p.x), toFileUnits(p.y));
         if (path.empty() || !(path.back() == q)) path.push_back(q);
     }
     while (path.size() > 1 && path.front() == path.back()) path.pop_back();
@@ -155,10 +153,46 @@ Paths toFileGrid(const Paths& fine) {
     return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
 }
 
+Path scaledPath(const Ring& ring, double factor) {
+    Path path;
+    path.reserve(ring.size());
+    for (const Point& p : ring) {
+        const IntPoint q(static_cast<cInt>(std::llround(p.x * factor)), static_cast<cInt>(std::llround(p.y * factor)));
+        if (path.empty() || !(path.back() == q)) path.push_back(q);
+    }
+    while (path.size() > 1 && path.front() == path.back()) path.pop_back();
+    return path;
+}
+
+// A band built in a shape's own user space (grid units of 1 / toGrid user
+// units), mapped out to the world's finer grid.
+Paths mappedOut(const Paths& band, const Affine& m, double toGrid) {
+    const double worldToGrid = kStrokeGrid / worldPerFileUnit;
+    const bool mirrored = m.a * m.d - m.b * m.c < 0;
+    Paths out;
+    out.reserve(band.size());
+    for (const Path& path : band) {
+        Ring ring;
+        ring.reserve(path.size());
+        for (const IntPoint& q : path)
+            ring.push_back(apply(m, Point{static_cast<double>(q.X) / toGrid, static_cast<double>(q.Y) / toGrid}));
+        Path mapped = scaledPath(ring, worldToGrid);
+        if (mirrored) ClipperLib::ReversePath(mapped);
+        out.push_back(std::move(mapped));
+    }
+    return out;
+}
+
 Paths strokeBand(const Paint& paint, std::string& error) {
+    // Lines in the world, or in their own user space: toGrid takes them to
+    // a grid at least kStrokeGrid times finer than the file units.
+    const Affine& m = paint.lineSpace;
+    const double unitScale = paint.linesLocal ? std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) : 1;
+    const double toGrid = kStrokeGrid / worldPerFileUnit * (paint.linesLocal ? stretch(m) : 1);
+    if (!(unitScale > 0 && toGrid > 0 && std::isfinite(toGrid))) return {};
     // Hairlines are built one file unit wide, the narrowest band the grid holds.
     const double halfWidth =
-        std::max(kNarrowestHalfBand, paint.stroke.width / 2 / worldPerFileUnit) * kStrokeGrid;
+        std::max(kNarrowestHalfBand * worldPerFileUnit / unitScale, paint.stroke.width / 2) * toGrid;
     if (!(halfWidth < 1e9 * kStrokeGrid)) {
         error = "the stroke is too wide for a level";
         return {};
@@ -172,7 +206,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
     Paths corners;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
-        Path path = toPath(paint.lines[i], kStrokeGrid);
+        Path path = scaledPath(paint.lines[i], toGrid);
         if (path.empty()) continue;
         const bool closed = paint.closed[i] && path.size() > 2;
         if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
@@ -185,7 +219,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     Paths band;
     offset.Execute(band, halfWidth);
     if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
-    return toFileGrid(band);
+    return toFileGrid(paint.linesLocal ? mappedOut(band, m, toGrid) : band);
 }
 
 struct Regions {
