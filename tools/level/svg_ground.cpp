@@ -547,13 +547,16 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
 // What the diamonds cannot part (a tangle of slivers from a thin stroke
 // crossing itself many times) is cut in two across its longer side and each
 // half filled on its own, down to this many cuts: the touches end up in
-// smaller pieces, where fewer of them meet.
+// smaller pieces, where fewer of them meet. Every failed attempt costs all
+// the rounds of diamonds and cleaning, so a drawing gets a bounded number
+// of cuts in all.
 const int kMaxCuts = 10;
+const int kCutBudget = 16;
 
-std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts) {
+std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft) {
     std::vector<FileTriangle> filled;
     const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds);
-    if (error.empty() || cuts >= kMaxCuts) {
+    if (error.empty() || cuts >= kMaxCuts || cutsLeft <= 0) {
         out.insert(out.end(), filled.begin(), filled.end());
         return error;
     }
@@ -562,13 +565,14 @@ std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cu
     const bool acrossX = box.maxX - box.minX >= box.maxY - box.minY;
     const cInt middle = acrossX ? (box.minX + box.maxX) / 2 : (box.minY + box.maxY) / 2;
     if (middle <= (acrossX ? box.minX : box.minY)) return error;
+    --cutsLeft;
     for (int half = 0; half < 2; ++half) {
         const cInt from = half == 0 ? (acrossX ? box.minX : box.minY) - 1 : middle;
         const cInt to = half == 0 ? middle : (acrossX ? box.maxX : box.maxY) + 1;
         Path cut = acrossX ? Path{{from, box.minY - 1}, {to, box.minY - 1}, {to, box.maxY + 1}, {from, box.maxY + 1}}
                            : Path{{box.minX - 1, from}, {box.maxX + 1, from}, {box.maxX + 1, to}, {box.minX - 1, to}};
         for (const Shape& piece : unionOf(clipped(rings, {cut}, ClipperLib::ctIntersection, ClipperLib::pftNonZero))) {
-            const std::string pieceError = fillOrCut(piece, out, cuts + 1);
+            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft);
             if (!pieceError.empty()) return pieceError;
         }
     }
@@ -711,8 +715,9 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
                                               "its outlines until it fits"});
         return level;
     }
+    int cutsLeft = kCutBudget;
     for (const Shape& shape : ground.shapes) {
-        const std::string error = fillOrCut(shape, level.triangles, 0);
+        const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft);
         if (!error.empty())
             level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
     }
