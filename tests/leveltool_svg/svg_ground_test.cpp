@@ -216,6 +216,32 @@ TEST(SvgGround, MasksKeepWhatTheyPaintBrighterThanBlack) {
     for (const GroundCase& c : cases) expectGround(c);
 }
 
+TEST(SvgGround, MarkersArePaintedAtTheVertices) {
+    const GroundCase cases[] = {
+        {"marker-end at the last vertex, turned with the line",
+         "<marker id='m' orient='auto' markerUnits='userSpaceOnUse' markerWidth='30' markerHeight='30' refY='15'>"
+         "<rect width='30' height='30'/></marker>"
+         "<path d='M0 45 H60' marker-end='url(#m)'/><path d='M60 0 V60' transform='translate(90 0)' "
+         "marker-end='url(#m)'/>",
+         900 + 900, 1, {{75, 45}, {150, 75}}, {{45, 45}, {165, 45}}},
+        {"scaled by the stroke width, its viewBox mapped and its overflow clipped",
+         "<marker id='m' viewBox='0 0 10 10' refX='5' refY='5'><rect x='-10' width='30' height='10'/></marker>"
+         "<path d='M30 30 L90 30' stroke-width='6' marker-start='url(#m)'/>",
+         18 * 18, 1, {{30, 30}, {23, 37}}, {{42, 30}, {60, 30}}},
+        {"the CSS shorthand marks every vertex; there is no marker attribute",
+         "<marker id='d' markerUnits='userSpaceOnUse' markerWidth='6' markerHeight='6' refX='3' refY='3'>"
+         "<rect width='6' height='6'/></marker>"
+         "<path d='M0 0 H30 V30' fill='none' style='marker:url(#d)'/><path d='M60 0 H90' marker='url(#d)'/>",
+         3 * 36, 1, {{0, 0}, {30, 0}, {30, 30}}, {{15, 0}, {60, 0}}},
+        {"the content inherits from the marker's ancestors, not from the shape",
+         "<g fill='none' stroke='#000' stroke-width='3'><marker id='o' markerUnits='userSpaceOnUse' markerWidth='40' "
+         "markerHeight='40' refX='20' refY='20'><rect x='6' y='6' width='30' height='30'/></marker></g>"
+         "<path d='M45 45 H46' fill='red' marker-start='url(#o)'/>",
+         33 * 33 - 27 * 27, 40, {{31, 45}}, {{45, 45}}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
 TEST(SvgGround, StyleSheetsHideAndShowByElementClassAndId) {
     const GroundCase cases[] = {
         {"a class rule hides guides",

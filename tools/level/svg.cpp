@@ -45,6 +45,7 @@ struct Style {
     // Inside a mask only paint brighter than black shows what it masks.
     bool fillLuminous = false;
     bool strokeLuminous = false;
+    std::string markerStart, markerMid, markerEnd;  // ids of marker elements, "" for none
 };
 
 struct Context {
@@ -69,6 +70,8 @@ struct Walk {
     std::map<const XMLElement*, int> ordinal;  // place among the elements of its kind, from 1
     std::vector<const XMLElement*> expanding;  // use elements being expanded, to catch cycles
     std::vector<const XMLElement*> masking;    // masks being read, to catch masks that mask themselves
+    std::vector<const XMLElement*> marking;    // markers being drawn, likewise
+    std::map<const XMLElement*, Style> ancestorStyles;
     std::vector<StyleRule> sheet;
     std::set<const XMLElement*> reported;  // one message per element, however often it is cloned
     size_t suppressed = 0;
@@ -130,7 +133,7 @@ const char* const kProperties[] = {"fill",           "fill-rule",         "fill-
                                    "stroke-width",   "stroke-linejoin",   "stroke-linecap",  "stroke-miterlimit",
                                    "stroke-opacity", "visibility",        "display",         "opacity",
                                    "clip-path",      "clip-rule",         "overflow",        "mask",
-                                   "mask-type"};
+                                   "mask-type",      "marker-start",      "marker-mid",      "marker-end"};
 
 // Presentation attributes, then the sheet's rules by specificity and order,
 // then the style attribute, each overriding the one before.
@@ -193,8 +196,15 @@ bool paints(const Walk& w, const std::string& value) {
     return !fallback.empty() && fallback != "none";
 }
 
+std::string urlTarget(const std::string& value);
+
 Style inheritedStyle(const Walk& w, const Style& parent, const Declarations& d, double diagonal) {
     Style s = parent;
+    // The marker shorthand exists in CSS only, so it is never an attribute.
+    if (const std::string* v = property(d, "marker")) s.markerStart = s.markerMid = s.markerEnd = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-start")) s.markerStart = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-mid")) s.markerMid = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-end")) s.markerEnd = urlTarget(*v);
     if (const std::string* v = property(d, "fill")) {
         s.fill = paints(w, *v);
         s.fillLuminous = !isBlack(*v);
@@ -396,11 +406,15 @@ std::vector<Ring> fillableRings(const std::vector<Ring>& subpaths) {
     return out;
 }
 
+void drawMarkers(Walk& w, const PathOutlines& read, const Context& c);
+
 void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
     const bool filled = c.inClip || (c.style.fill && kind != "line");
     const double scale = std::sqrt(std::fabs(c.toWorld.a * c.toWorld.d - c.toWorld.b * c.toWorld.c));
     const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0;
-    if (!filled && !stroked) return;
+    const bool marked = !c.inClip && kind != "rect" && kind != "circle" && kind != "ellipse" &&
+                        !(c.style.markerStart.empty() && c.style.markerMid.empty() && c.style.markerEnd.empty());
+    if (!filled && !stroked && !marked) return;
     Outline outline = outlineOf(e, kind, c);
     if (!outline.error.empty()) {
         report(w, e, name, outline.error);
@@ -416,6 +430,8 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
         report(w, e, name, "more than " + std::to_string(kMaxSubpaths) + " subpaths");
         return;
     }
+    if (marked) drawMarkers(w, read, c);
+    if (!filled && !stroked) return;
     Paint paint;
     paint.origin = w.fileName + ": " + name;
     paint.clips = c.clips;
@@ -423,12 +439,11 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
     if (filled) paint.fill = fillableRings(read.subpaths);
     if (stroked) {
         const Affine& m = c.toWorld;
-        const double det = m.a * m.d - m.b * m.c, tiny = 1e-9 * stretch(m);
+        const double tiny = 1e-9 * stretch(m);
         // Rotations, uniform scales and mirrors keep a band a band of the scaled width.
         const bool conformal = (std::fabs(m.a - m.d) <= tiny && std::fabs(m.b + m.c) <= tiny) ||
                                (std::fabs(m.a + m.d) <= tiny && std::fabs(m.b - m.c) <= tiny);
-        const Affine back{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
-                          (m.b * m.e - m.a * m.f) / det};
+        const Affine back = inverse(m);
         paint.linesLocal = !conformal;
         paint.lineSpace = m;
         paint.stroke = Stroke{c.style.strokeWidth * (conformal ? scale : 1), c.style.join, c.style.cap,
@@ -562,6 +577,20 @@ void applyClipPath(Walk& w, const XMLElement* e, const Declarations& d, Context&
     c.clips.push_back(index);
 }
 
+// What a mask's or a marker's content inherits: the styles of the element
+// and its ancestors in the document, not those of the shape it serves.
+Style styleOfAncestors(Walk& w, const XMLElement* e) {
+    auto known = w.ancestorStyles.find(e);
+    if (known != w.ancestorStyles.end()) return known->second;
+    std::vector<const XMLElement*> chain;
+    for (const XMLElement* a = e; a; a = a->Parent() ? a->Parent()->ToElement() : nullptr) chain.push_back(a);
+    Style s;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        s = inheritedStyle(w, s, declaredProperties(w, *it, kindOf(*it)), 100);
+    w.ancestorStyles.emplace(e, s);
+    return s;
+}
+
 // A mask shows what it covers where its content paints anything brighter
 // than black (any paint for mask-type alpha): the ground keeps the masked
 // shapes within the area the mask paints, and within the mask's rectangle
@@ -600,7 +629,7 @@ void applyMask(Walk& w, const XMLElement* e, const Declarations& d, Context& c) 
     const Declarations own = declaredProperties(w, mask, "mask");
     const std::string* type = property(own, "mask-type");
     inner.maskByAlpha = type && *type == "alpha";
-    inner.style = inheritedStyle(w, Style{}, own, percentBase(c, Axis::Both));
+    inner.style = styleOfAncestors(w, mask);
     inner.depth = c.depth + 1;
     inner.via = c.via;
     w.masking.push_back(mask);
@@ -608,6 +637,101 @@ void applyMask(Walk& w, const XMLElement* e, const Declarations& d, Context& c) 
     w.masking.pop_back();
     w.result.clips.push_back(std::move(region));
     c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
+}
+
+Affine translation(Point p) { return Affine{1, 0, 0, 1, p.x, p.y}; }
+
+// One marker at a vertex (in the shape's user space), turned by angle
+// (radians) unless the marker gives its own orient.
+void placeMarker(Walk& w, const XMLElement* marker, Point at, double angle, bool start, const Context& c) {
+    std::string error;
+    double width, height, refX, refY;
+    if (!lengthAttr(marker, c, "markerWidth", Axis::X, 3, width, error) ||
+        !lengthAttr(marker, c, "markerHeight", Axis::Y, 3, height, error) ||
+        !lengthAttr(marker, c, "refX", Axis::X, 0, refX, error) || !lengthAttr(marker, c, "refY", Axis::Y, 0, refY, error) ||
+        !(width > 0 && height > 0))
+        return;
+    const char* orient = marker->Attribute("orient");
+    if (!orient) {
+        angle = 0;
+    } else if (std::strcmp(orient, "auto-start-reverse") == 0) {
+        if (start) angle += kPi;
+    } else if (std::strcmp(orient, "auto") != 0) {
+        std::string text = orient;
+        Scanner sc = scannerOf(text);
+        double degrees = 0;
+        angle = readNumber(sc, degrees) ? degrees * kPi / 180 : 0;
+    }
+    const char* units = marker->Attribute("markerUnits");
+    const double scale = units && std::strcmp(units, "userSpaceOnUse") == 0 ? 1 : c.style.strokeWidth;
+    ViewBox box;
+    const char* vb = marker->Attribute("viewBox");
+    const bool hasBox = vb && parseViewBox(vb, box);
+    const Affine content =
+        hasBox ? viewBoxTransform(box, 0, 0, width, height, marker->Attribute("preserveAspectRatio")) : Affine{};
+    Affine place = compose(c.toWorld, translation(at));
+    place = compose(place, Affine{std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0});
+    place = compose(place, Affine{scale, 0, 0, scale, 0, 0});
+    const Point ref = apply(content, Point{refX, refY});
+    place = compose(place, translation(Point{-ref.x, -ref.y}));
+    const Declarations d = declaredProperties(w, marker, "marker");
+    Context inner = c;
+    inner.toWorld = place;
+    const std::string* overflow = property(d, "overflow");
+    if (!(overflow && (*overflow == "visible" || *overflow == "auto"))) clipToRectangle(w, inner, 0, 0, width, height);
+    inner.toWorld = compose(place, content);
+    inner.viewportWidth = hasBox ? box.width : width;
+    inner.viewportHeight = hasBox ? box.height : height;
+    inner.style = styleOfAncestors(w, marker);
+    inner.depth = c.depth + 1;
+    w.marking.push_back(marker);
+    visitChildren(w, marker, inner);
+    w.marking.pop_back();
+}
+
+// Markers are drawn at the vertices of paths, lines, polylines and
+// polygons: marker-start at the first, marker-end at the last, marker-mid
+// at every other (a subpath closed by Z ends again at its start). They turn
+// with the bisector of the path's directions in and out of the vertex.
+void drawMarkers(Walk& w, const PathOutlines& read, const Context& c) {
+    const Affine& m = c.toWorld;
+    const double det = m.a * m.d - m.b * m.c;
+    if (!(std::fabs(det) > 0)) return;
+    const Affine back = inverse(m);
+    struct Vertex {
+        Point at;
+        double angle;
+    };
+    auto userAngle = [&back](Point world) {
+        return std::atan2(back.b * world.x + back.d * world.y, back.a * world.x + back.c * world.y);
+    };
+    std::vector<Vertex> vertices;
+    for (size_t s = 0; s < read.subpaths.size(); ++s) {
+        for (const PathOutlines::Vertex& v : read.vertices[s]) {
+            const bool hasIn = !(v.in.x == 0 && v.in.y == 0), hasOut = !(v.out.x == 0 && v.out.y == 0);
+            const double in = hasIn ? userAngle(v.in) : 0, out = hasOut ? userAngle(v.out) : in;
+            double angle = hasIn ? in : out;
+            if (hasIn && hasOut) {
+                const double x = std::cos(in) + std::cos(out), y = std::sin(in) + std::sin(out);
+                if (std::hypot(x, y) > 1e-9) angle = std::atan2(y, x);
+            }
+            vertices.push_back({apply(back, read.subpaths[s][v.index]), angle});
+        }
+    }
+    auto markerNamed = [&](const std::string& id) -> const XMLElement* {
+        if (id.empty()) return nullptr;
+        auto found = w.byId.find(id);
+        if (found == w.byId.end() || kindOf(found->second) != "marker") return nullptr;
+        if (std::find(w.marking.begin(), w.marking.end(), found->second) != w.marking.end()) return nullptr;
+        return found->second;
+    };
+    const XMLElement* start = markerNamed(c.style.markerStart);
+    const XMLElement* mid = markerNamed(c.style.markerMid);
+    const XMLElement* end = markerNamed(c.style.markerEnd);
+    for (size_t k = 0; k < vertices.size() && !w.stopped; ++k) {
+        const XMLElement* marker = k == 0 ? start : k + 1 == vertices.size() ? end : mid;
+        if (marker) placeMarker(w, marker, vertices[k].at, vertices[k].angle, k == 0, c);
+    }
 }
 
 // Maps a viewBox into the viewport (x, y, width, height) of a nested svg, a
