@@ -314,6 +314,21 @@ std::string saw(int teeth) {
     return inSvg("<path d='" + d + "'/>");
 }
 
+// Joining outlines costs their points times the edges side by side: a saw
+// of 30,000 points is refused before that work, while as many points in a
+// column of separate squares are joined (and then found over the cap).
+TEST(SvgGround, PointsSideBySideAreRefusedBeforeJoining) {
+    const CompiledLevel sawed = build(saw(15000));
+    ASSERT_EQ(sawed.errors.size(), 1u);
+    EXPECT_NE(sawed.errors[0].what.find("side by side"), std::string::npos) << sawed.errors[0].what;
+
+    std::string squares;
+    for (int i = 0; i < 7500; ++i) squares += "<rect y='" + std::to_string(6 * i) + "' width='3' height='3'/>";
+    const CompiledLevel column = build(inSvg(squares));
+    ASSERT_EQ(column.errors.size(), 1u);
+    EXPECT_NE(column.errors[0].what.find("needs 15000 triangles"), std::string::npos) << column.errors[0].what;
+}
+
 TEST(SvgGround, ADrawingOverTheCapIsSimplifiedOnlyWhenAsked) {
     const std::string big = saw(6000);
     const CompiledLevel refused = build(big);

@@ -37,11 +37,16 @@ const int kMaxTouchRadius = 4;
 const size_t kSimplifyRun = 256;
 // What diamonds leave is cleaned this many times, each time more boldly.
 const int kMaxCleanRounds = 6;
-// The most outline points the ground is built from. Joining outlines costs
-// time that can grow with the square of their points (a saw of 200,000 teeth
-// takes most of a minute), while the game's triangles hold only a few
-// thousand: a drawing beyond this is refused before any of that work.
-const size_t kGroundPointBudget = 25000;
+// The most outline points the ground is built from, while the game's
+// triangles hold only a few thousand.
+const size_t kGroundPointBudget = 100000;
+// Clipper sweeps the outlines from top to bottom, and its work grows with
+// the points times the edges that lie side by side on one sweep line: a saw
+// of 200,000 teeth, all side by side, takes most of a minute, while
+// Inkscape's traced pixel art of 67,000 points, a few hundred side by side,
+// builds in a tenth of a second. Beyond this product (a saw of 25,000 teeth,
+// half a second) a drawing is refused before any of that work.
+const double kSweepBudget = 25000.0 * 25000.0;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
 
@@ -599,31 +604,70 @@ std::string capacityMessage(std::size_t needed) {
            std::to_string(triangleCapacity) + " the game uses";
 }
 
-size_t outlinePoints(const SvgDrawing& drawing) {
+struct Sweep {
     size_t points = 0;
-    auto add = [&points](const std::vector<Ring>& rings) {
-        for (const Ring& ring : rings) points += ring.size();
+    size_t widest = 0;  // the most edges crossing one sweep line
+};
+
+Sweep sweepOf(const SvgDrawing& drawing) {
+    std::vector<std::pair<double, double>> spans;  // of every edge in y
+    auto add = [&spans](const Paint& paint, const std::vector<Ring>& rings, bool lines) {
+        for (const Ring& ring : rings)
+            for (size_t i = 0; i < ring.size(); ++i) {
+                Point a = ring[i], b = ring[(i + 1) % ring.size()];
+                if (lines && paint.linesLocal) {
+                    a = apply(paint.lineSpace, a);
+                    b = apply(paint.lineSpace, b);
+                }
+                spans.emplace_back(std::min(a.y, b.y), std::max(a.y, b.y));
+            }
     };
-    for (const Paint& paint : drawing.paints) {
-        add(paint.fill);
-        add(paint.lines);
-    }
+    auto addPaint = [&add](const Paint& paint) {
+        add(paint, paint.fill, false);
+        add(paint, paint.lines, true);
+    };
+    for (const Paint& paint : drawing.paints) addPaint(paint);
     for (const Clip& clip : drawing.clips)
-        for (const Paint& part : clip.parts) add(part.fill);
-    return points;
+        for (const Paint& part : clip.parts) addPaint(part);
+    Sweep sweep;
+    sweep.points = spans.size();
+    if (spans.empty() || sweep.points > kGroundPointBudget) return sweep;
+    // An edge is crossed from its top (included) to its bottom (not), so
+    // at equal heights the ends come before the starts.
+    std::vector<std::pair<double, int>> events;
+    events.reserve(2 * spans.size());
+    for (const auto& [y0, y1] : spans) {
+        if (!(y1 > y0)) continue;
+        events.emplace_back(y0, 1);
+        events.emplace_back(y1, -1);
+    }
+    std::sort(events.begin(), events.end());
+    long crossing = 0;
+    for (const auto& event : events) {
+        crossing += event.second;
+        sweep.widest = std::max(sweep.widest, static_cast<size_t>(std::max(0L, crossing)));
+    }
+    return sweep;
 }
 
 }  // namespace
 
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Ground ground;
-    const size_t points = outlinePoints(drawing);
-    if (points > kGroundPointBudget) {
-        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(points) +
+    const Sweep sweep = sweepOf(drawing);
+    const std::string advice = " (the game's " + std::to_string(triangleCapacity) +
+                               " triangles hold far fewer); simplify it in the drawing program";
+    if (sweep.points > kGroundPointBudget) {
+        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
                                                " points, more than the " + std::to_string(kGroundPointBudget) +
-                                               " the level tool builds ground from (the game's " +
-                                               std::to_string(triangleCapacity) +
-                                               " triangles hold far fewer); simplify it in the drawing program"});
+                                               " the level tool builds ground from" + advice});
+        return ground;
+    }
+    if (static_cast<double>(sweep.points) * static_cast<double>(sweep.widest) > kSweepBudget) {
+        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
+                                               " points with up to " + std::to_string(sweep.widest) +
+                                               " edges side by side, more than the level tool joins in reasonable "
+                                               "time" + advice});
         return ground;
     }
     Regions regions{drawing, {}};
@@ -674,7 +718,16 @@ double simplifyGround(std::vector<Shape>& shapes, std::size_t budget, double max
             reduced.push_back(std::move(r));
         }
         // Simplified outlines may cross each other; the union sorts them out.
-        shapes = unionOf(pathsOf(reduced));
+        // Where the tolerance took no point away there is nothing to sort.
+        auto points = [](const std::vector<Shape>& all) {
+            size_t n = 0;
+            for (const Shape& sh : all) {
+                n += sh.outer.size();
+                for (const Ring& h : sh.holes) n += h.size();
+            }
+            return n;
+        };
+        shapes = points(reduced) == points(original) ? original : unionOf(pathsOf(reduced));
         if (tolerance >= maxDeviation) break;
         tolerance = std::min(maxDeviation, tolerance * 2);
     }
