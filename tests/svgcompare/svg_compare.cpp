@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -212,6 +214,46 @@ void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vec
     }
 }
 
+std::string featuresOf(const std::string& text, const leveltool::SvgDrawing& drawing) {
+    std::string uses;
+    auto add = [&uses](const char* name) { uses += uses.empty() ? name : std::string(",") + name; };
+    static const std::regex marker(R"(marker(-start|-mid|-end)?\s*[:=]\s*["']?\s*url)");
+    static const std::regex filter(R"(filter\s*[:=]\s*["']?\s*url)");
+    if (text.find("<mask") != std::string::npos || text.find("<svg:mask") != std::string::npos) add("mask");
+    if (std::regex_search(text, marker)) add("marker");
+    if (text.find("<pattern") != std::string::npos) add("pattern");
+    if (std::regex_search(text, filter)) add("filter");
+    if (text.find("clip-path") != std::string::npos) add("clip");
+    for (const leveltool::Paint& paint : drawing.paints)
+        if (!paint.lines.empty() && !paint.linesLocal && paint.stroke.width < 3) {
+            add("hairline");
+            break;
+        }
+    return uses;
+}
+
+// The ground's boundary is the triangles' edges that no other triangle shares.
+double gridShareOf(const std::vector<leveltool::FileTriangle>& triangles) {
+    std::map<std::array<std::int32_t, 4>, int> edges;
+    double area = 0;
+    for (const leveltool::FileTriangle& t : triangles) {
+        area += std::fabs(static_cast<double>(t[2] - t[0]) * (t[5] - t[1]) -
+                          static_cast<double>(t[3] - t[1]) * (t[4] - t[0])) / 2;
+        for (int e = 0; e < 3; ++e) {
+            const int f = (e + 1) % 3;
+            std::array<std::int32_t, 4> key{t[2 * e], t[2 * e + 1], t[2 * f], t[2 * f + 1]};
+            if (std::make_pair(key[2], key[3]) < std::make_pair(key[0], key[1]))
+                key = {key[2], key[3], key[0], key[1]};
+            ++edges[key];
+        }
+    }
+    double boundary = 0;
+    for (const auto& [e, count] : edges)
+        if (count == 1) boundary += std::hypot(static_cast<double>(e[2] - e[0]), static_cast<double>(e[3] - e[1]));
+    // In file units: a vertex rounded to the grid moves a quarter unit on average.
+    return area > 0 ? 0.25 * boundary / area : 0;
+}
+
 }  // namespace
 
 Comparison compareWithLibrsvg(const std::string& svgPath, double size, double simplify) {
@@ -252,6 +294,8 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size, double si
     if (!result.built) result.error = leveltool::formatError(level.errors[0]);
     result.overCap = !result.built && result.simplified && result.error.find("--simplify") != std::string::npos;
     result.triangles = level.triangles.size();
+    result.uses = featuresOf(text, leveltool::readSvg(text, svgPath, options.scale));
+    result.gridShare = gridShareOf(level.triangles);
 
     char pngPath[] = "/tmp/svgcompare-XXXXXX";
     char copyPath[] = "/tmp/svgcompare-XXXXXX";

@@ -6,10 +6,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "svg_compare.h"
+
+namespace {
+
+// The likeliest cause of a low IoU: a feature the ground takes only
+// roughly, strokes thinner than the grid holds well, or outlines so long
+// for their area that the grid alone costs a percent.
+std::string bucketOf(const svgcompare::Comparison& c) {
+    for (const char* feature : {"hairline", "mask", "marker", "filter", "pattern"})
+        if (("," + c.uses + ",").find(std::string(",") + feature + ",") != std::string::npos) return feature;
+    if (c.gridShare >= 0.005) return "grid";
+    return "other";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help") {
@@ -27,13 +42,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     size_t painted = 0, built = 0, close = 0, simplified = 0, overCap = 0;
+    std::map<std::string, size_t> buckets;  // of the built files below 0.99
     double slowest = 0, slowestParse = 0, buildTotal = 0, parseTotal = 0;
     std::string slowestName;
     std::vector<double> ious;
     for (int i = first; i < argc; ++i) {
         const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(argv[i], size);
-        std::printf("%s\t%s\t%.4f\t%.1f ms\t%zu\t+%zu -%zu\t%s\n", argv[i], c.built ? "built" : "refused", c.iou,
-                    c.buildMs, c.triangles, c.onlyGround, c.onlyPainted, c.error.c_str());
+        std::printf("%s\t%s\t%.4f\t%.1f ms\t%zu\t+%zu -%zu\tgrid %.4f\t%s\t%s\n", argv[i],
+                    c.built ? "built" : "refused", c.iou, c.buildMs, c.triangles, c.onlyGround, c.onlyPainted,
+                    c.gridShare, c.uses.c_str(), c.error.c_str());
         if (!c.painted) continue;
         ++painted;
         overCap += c.overCap;
@@ -41,7 +58,10 @@ int main(int argc, char** argv) {
         ++built;
         simplified += c.simplified;
         ious.push_back(c.iou);
-        if (c.iou >= 0.99) ++close;
+        if (c.iou >= 0.99)
+            ++close;
+        else
+            ++buckets[bucketOf(c)];
         buildTotal += c.buildMs;
         parseTotal += c.parseMs;
         if (c.buildMs > slowest) {
@@ -60,6 +80,9 @@ int main(int argc, char** argv) {
                 "slowest build %.1f ms (%s)\n",
                 argc - first, size, painted, overCap, built, buildable ? 100.0 * built / buildable : 0.0, simplified, close,
                 built ? 100.0 * close / built : 0.0, median, slowest, slowestName.c_str());
+    std::string bucketLine;
+    for (const auto& [name, count] : buckets) bucketLine += " " + name + " " + std::to_string(count);
+    std::printf("below 0.99 by likeliest cause:%s\n", bucketLine.c_str());
     // The anchor: tinyxml2 parsing the same text, timed in the same run.
     std::printf("build time / XML parse time: all built files %.1f, the slowest %.1f (parse %.1f ms)\n",
                 parseTotal > 0 ? buildTotal / parseTotal : 0.0, slowestParse > 0 ? slowest / slowestParse : 0.0,
