@@ -208,6 +208,13 @@ TEST(SvgGround, MasksKeepWhatTheyPaintBrighterThanBlack) {
          "<mask id='n'><rect y='30' width='30' height='30' fill='white'/></mask>"
          "<g transform='translate(0 90)' mask='url(#n)'><rect y='30' width='90' height='30'/></g>",
          2700 + 900, 1, {{45, 45}, {15, 135}}, {{75, 45}, {45, 135}}},
+        {"mask and marker rectangles far past the file's range bound nothing more; a squeezed stroke is a hairline",
+         "<mask id='k' maskUnits='userSpaceOnUse' x='-1e300' width='1e305'><rect width='48' height='90' "
+         "fill='#fff'/></mask><rect width='90' height='90' mask='url(#k)'/>"
+         "<marker id='m' markerWidth='1e300' markerHeight='1e300' orient='45'><rect width='9' height='9'/></marker>"
+         "<path d='M60 6 L60 30' marker-end='url(#m)'/>"
+         "<g transform='scale(1e-13 1)'><path d='M0 150 H9e14' stroke='#000' stroke-width='4' fill='none'/></g>",
+         48 * 90 + 81 + 90 * 1.5, 20, {{20, 45}, {60, 33}, {80, 150.5}}, {{70, 45}}},
         {"a mask that masks its own content is dropped",
          "<mask id='m'><rect width='45' height='90' fill='white' mask='url(#m)'/></mask>"
          "<rect width='90' height='90' mask='url(#m)'/>",

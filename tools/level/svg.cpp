@@ -502,12 +502,41 @@ std::string urlTarget(const std::string& value) {
 
 // A rectangle of the current user space that bounds everything drawn after
 // it (the viewport of a nested svg, a symbol or a clone of one).
+// The part of a convex ring inside the square of world coordinates a level
+// file holds: a clip reaching past it (a marker or mask rectangle of 10^23
+// units) bounds nothing more there, and its corners stay numbers the polygon
+// library takes. Empty when a corner is not a finite number.
+Ring withinFileRange(Ring ring) {
+    for (const Point& p : ring)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+    const double limit = 2147483647.0 * levelScale;
+    for (int side = 0; side < 4 && !ring.empty(); ++side) {
+        const bool alongX = side < 2;
+        const double sign = side % 2 == 0 ? 1 : -1;  // keep coordinate * sign <= limit
+        auto inside = [&](Point p) { return (alongX ? p.x : p.y) * sign <= limit; };
+        Ring kept;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+            if (inside(a)) kept.push_back(a);
+            if (inside(a) != inside(b)) {
+                const double va = alongX ? a.x : a.y, vb = alongX ? b.x : b.y;
+                const double t = (sign * limit - va) / (vb - va);
+                kept.push_back(alongX ? Point{sign * limit, a.y + t * (b.y - a.y)}
+                                      : Point{a.x + t * (b.x - a.x), sign * limit});
+            }
+        }
+        ring.swap(kept);
+    }
+    return ring;
+}
+
 void clipToRectangle(Walk& w, Context& c, double x, double y, double width, double height) {
     Paint rect;
     Ring ring;
     for (Point p : {Point{x, y}, Point{x + width, y}, Point{x + width, y + height}, Point{x, y + height}})
         ring.push_back(apply(c.toWorld, p));
-    rect.fill.push_back(ring);
+    ring = withinFileRange(ring);
+    if (!ring.empty()) rect.fill.push_back(ring);
     w.result.clips.push_back(Clip{{rect}});
     c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
 }

@@ -195,6 +195,19 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     const double unitScale = paint.linesLocal ? std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) : 1;
     const double toGrid = kStrokeGrid / worldPerFileUnit * (paint.linesLocal ? stretch(m) : 1);
     if (!(unitScale > 0 && toGrid > 0 && std::isfinite(toGrid))) return {};
+    // A transform squeezing one direction a billion times would take the
+    // user-space lines past the range of the polygon library: such a band
+    // is built in the world, as wide as the transform's mean scale.
+    for (const Ring& line : paint.lines)
+        for (const Point& p : line)
+            if (paint.linesLocal && !(std::fabs(p.x * toGrid) < 1e15 && std::fabs(p.y * toGrid) < 1e15)) {
+                Paint inWorld = paint;
+                inWorld.linesLocal = false;
+                inWorld.stroke.width *= unitScale;
+                for (Ring& l : inWorld.lines)
+                    for (Point& q : l) q = apply(m, q);
+                return strokeBand(inWorld, error);
+            }
     // Hairlines are built one file unit wide, the narrowest band the grid holds.
     const double halfWidth =
         std::max(kNarrowestHalfBand * worldPerFileUnit / unitScale, paint.stroke.width / 2) * toGrid;
