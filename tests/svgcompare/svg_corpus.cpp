@@ -1,6 +1,7 @@
 // svg_corpus [--size N] FILE...: compares the level tool's ground with librsvg's
 // rendering for every file (see svg_compare.h) and prints one line per file,
-// then the share that builds, the share at IoU >= 0.99 and the slowest build.
+// then the share that builds, the share at IoU >= 0.99, the slowest build and
+// the likeliest causes of the IoUs below 0.99.
 // bench/svg_corpus.sh runs it over the drawings of installed Debian packages.
 
 #include <algorithm>
