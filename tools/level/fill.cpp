@@ -1044,10 +1044,11 @@ private:
         neighbour_[t2] = {d, a, t1};
         repoint(c, r2, p, t1);
         repoint(a, r1, q, t2);
-        pending.push_back({t1, r1, p});
-        pending.push_back({t1, p, r2});
-        pending.push_back({t2, r2, q});
-        pending.push_back({t2, q, r1});
+        // The quad's four sides may flip now; those on the outline cannot.
+        if (b != none) pending.push_back({t1, r1, p});
+        if (c != none) pending.push_back({t1, p, r2});
+        if (d != none) pending.push_back({t2, r2, q});
+        if (a != none) pending.push_back({t2, q, r1});
         return true;
     }
 
