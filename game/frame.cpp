@@ -39,9 +39,9 @@ bool showLoggedLevel(Game& game, std::int32_t record) {
     return true;
 }
 
-}  // namespace
-
-FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) {
+// Drawing only reads the state, so a frame drawn on no canvas leaves every
+// state, record and log entry exactly as a drawn one does.
+FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
     SimState& sim = game.sim;
     sim.touchedEdges.clear();
     // Logged before the frame's record, so whenever the record reaches the
@@ -50,7 +50,7 @@ FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) {
     const bool levelChanged = sim.frameCount % framesPerLevelReload == 0 && reloadLiveLevel(game);
     stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
-    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true);
+    if (canvas) drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true);
     keepDrawnState(sim);
     // The controls act after the frame was stepped, recorded and drawn, so a
     // key takes effect in the next frame's time step and a recording holds
@@ -61,6 +61,12 @@ FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) {
     ++sim.frameCount;
     return end;
 }
+
+}  // namespace
+
+FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) { return recordFrame(game, &canvas, keys); }
+
+FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys) { return recordFrame(game, nullptr, keys); }
 
 bool replayOverRideLog(Game& game, RideLog log) {
     if (log.levels.empty()) return false;

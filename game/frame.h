@@ -25,6 +25,11 @@ struct FrameEnd {
 // frameCount + 1. Logging happens only while game.recorder.log is open.
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
 
+// The same frame with nothing drawn, for riding a ride again with no window:
+// every state it leaves, the record it writes and the drawn state it keeps
+// are those of runRecordFrame.
+FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys);
+
 // readFrame (or the end of the replay); with a ride log, the level in use at
 // the record shown and the wheel that drove then; drawScene on canvas; the
 // drawn state kept; fastForward with keys; frameCount + 1. Nothing is

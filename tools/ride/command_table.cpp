@@ -1,0 +1,37 @@
+// The subcommands of skorva-ride: one row each.
+
+#include "tools/ride/command_line.h"
+#include "tools/ride/commands.h"
+
+namespace ridetool {
+
+const std::vector<Command>& commandTable() {
+    static const std::vector<Command> table = {
+        {"info", "info RIDE.rec", "what the ride log says about a ride, and whether it agrees with the recording",
+         "Frames and duration, the levels the ride used (from which frame, how many\n"
+         "triangles), key presses per key, how the ride ended, and whether the ride log\n"
+         "RIDE.rec.ride and the recording agree. Exit 1 when the log is missing, damaged\n"
+         "or disagrees with the recording.\n",
+         1, {}, {}, {}, runInfo},
+        {"check", "check RIDE.rec", "rides the ride again from its log and compares every frame bit for bit",
+         "Runs the ride again with no window, from the start, on the levels its log\n"
+         "names at the frames it names, with the keys it logged, through the game's own\n"
+         "frames, and compares every record with the recording bit for bit. Says\n"
+         "\"N frames reproduced bit for bit\", or names the first frame that differs with\n"
+         "both values and exits 1. A ride cut by trimbo is checked up to its cut.\n",
+         1, {}, {}, {}, runCheck},
+        {"rerun", "rerun RIDE.rec --level NEW.lev -o NEW.rec", "rides the same keys again on another level",
+         "Rides the keys of RIDE.rec again, from the start, on NEW.lev (for the whole ride),\n"
+         "and writes the new recording NEW.rec and its log NEW.rec.ride. On the level the\n"
+         "ride was ridden on it gives back the same recording. A ride cut by trimbo is\n"
+         "ridden up to its cut. Says from which frame the new ride parts from the old.\n",
+         1, {"--level", "-o"}, {"--level", "-o"}, {}, runRerun},
+        {"level", "level RIDE.rec [--frame N] -o LEVEL.lev", "writes the level that was in use at a frame",
+         "Writes the level that was in use at frame N (default 0) as a level file, byte\n"
+         "for byte as the game used it, so a shared ride brings its course along.\n",
+         1, {"--frame", "-o"}, {"-o"}, {}, runLevel},
+    };
+    return table;
+}
+
+}  // namespace ridetool
