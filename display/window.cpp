@@ -57,13 +57,13 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     canvas.surface = openWindowSurface();
     if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
-    if (recordMode) {
-        const std::string path = baseDir + "nums.bmp";
-        canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-        if (!canvas.digitImage) {
-            digitStripMissing = true;
-            reportMissingDigitImage(path);
-        }
+    const std::string path = baseDir + "nums.bmp";
+    canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    // A replay draws digits only in its readout, and goes without one when
+    // the strip is missing.
+    if (!canvas.digitImage && recordMode) {
+        digitStripMissing = true;
+        reportMissingDigitImage(path);
     }
 }
 

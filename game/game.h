@@ -9,6 +9,7 @@
 #include "physics/controls.h"
 #include "physics/sim_state.h"
 #include "recording/recording.h"
+#include "recording/replay_controls.h"
 
 struct Game {
     bool recordMode = true;
@@ -22,6 +23,8 @@ struct Game {
     std::string liveLevelPath = "0.lev";
     Recorder recorder;  // record mode
     Player player;      // replay mode
+    ReplayControls replay;       // replay mode: pause, seeks, speed, readout
+    bool readoutOnScreen = false;  // the last replay frame drew the readout
 };
 
 constexpr int framesPerLevelReload = 1000;

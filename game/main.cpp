@@ -159,7 +159,7 @@ void closeRecordingStream(Game& g) {
             std::cerr << "skorva: writing recording \"" << g.recorder.path
                       << "\" failed; the ride is not complete on disk.\n";
     } else {
-        g.player.stream.close();
+        closePlayer(g.player);
     }
 }
 

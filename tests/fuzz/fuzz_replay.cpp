@@ -44,8 +44,6 @@ bool shows(const SimState& sim, const FrameRecord& record) {
 // Runs the game's replay frames until the replay ends; returns how many ran.
 std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) {
     Player& player = game->player;
-    player.stream.close();
-    player.stream.clear();
     fuzz::require(openPlayer(player, path), "the scratch recording cannot be opened");
     game->sim = SimState{};
     initSimState(game->sim);
