@@ -126,6 +126,8 @@ void playOneFrame(ReplayControls& c, bool fastForwardHeld, const RecordCount& co
 }
 
 void applyReplayKeys(ReplayControls& c, const Keys& keys, const RecordCount& count) {
+    // The recording may have shrunk under the record shown.
+    if (c.record > lastPlayedRecord(count)) c.record = lastSeekRecord(count);
     if (wentDown(c, keys, key::space)) c.paused = !c.paused;
     if (wentDown(c, keys, key::rightBracket)) c.speedStep = std::min(c.speedStep + 1, fastestSpeedStep);
     if (wentDown(c, keys, key::leftBracket)) c.speedStep = std::max(c.speedStep - 1, slowestSpeedStep);
