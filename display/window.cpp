@@ -82,6 +82,7 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) events.quit = true;
         if (event.type != SDL_KEYDOWN) continue;
+        if (event.key.keysym.sym < key::stateArraySize) events.wentDown[event.key.keysym.sym] = 1;
         if (event.key.keysym.sym == SDLK_ESCAPE) events.quit = true;
         if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }

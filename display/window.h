@@ -21,6 +21,9 @@ struct WindowEvents {
     bool quit = false;
     // Backspace was pressed: a ride ends after this frame and a new one begins.
     bool newRide = false;
+    // Keys that went down since the last frame, even if already released: a
+    // replay counts such a quick tap as a press.
+    Keys wentDown{};
 };
 
 class Window {

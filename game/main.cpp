@@ -211,11 +211,18 @@ void startNewRide(Game& g, Window& window, const std::string& baseDir) {
 // completed, recorded and presented.
 void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
     Keys keys = window.keys();
+    Keys sdlKeys = keys;
     for (;;) {
         const FrameEnd end = runFrame(g, window.canvas, keys);
-        const WindowEvents events = window.endFrame(end.keysLeft);
+        // A replay clears no key: SDL gets its own state back, without the
+        // taps the frame was shown.
+        const WindowEvents events = window.endFrame(g.recordMode ? end.keysLeft : sdlKeys);
         if (events.quit || end.rideOver) return;
-        keys = events.keys;
+        keys = sdlKeys = events.keys;
+        // A replay key tapped between two frames still acts once; a ride's
+        // controls see SDL's key state as they always have.
+        if (!g.recordMode)
+            for (int k = 0; k < key::stateArraySize; ++k) keys[k] |= events.wentDown[k];
         if (events.newRide && g.recordMode) {
             closeRecordingStream(g);
             startNewRide(g, window, baseDir);
