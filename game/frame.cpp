@@ -1,18 +1,55 @@
 #include "game/frame.h"
 
+#include <cstdint>
+
 #include "display/replay_readout.h"
 #include "game/scene.h"
 #include "physics/controls.h"
 #include "physics/step.h"
 
+namespace {
+
+// The live level re-read, and logged when it differs from the one in use.
+// True when the frame's level differs from the one the frame before drew.
+bool reloadLiveLevel(Game& game) {
+    RideLogWriter& log = game.recorder.log;
+    bool changed = false;
+    if (!game.liveLevelPath.empty()) {
+        game.replacedLevel = game.level;
+        loadLevel(game.level, game.liveLevelPath);
+        changed = !sameLevel(game.replacedLevel, game.level);
+    }
+    if (rideLogOpen(log)) logLevel(log, game.sim.frameCount, levelFileBytes(game.level));
+    return changed;
+}
+
+// The frame of the ride log a record belongs to.
+std::int32_t logFrameOf(std::uint64_t record) {
+    return record > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(record);
+}
+
+// Puts the logged level of this record in use. True when it replaced another.
+bool showLoggedLevel(Game& game, std::int32_t record) {
+    const RideLevel* wanted = levelAt(game.rideLog, record);
+    if (!wanted || wanted == game.replayLevel) return false;
+    game.replacedLevel = game.level;
+    loadLevelBytes(game.level, wanted->levelFile);
+    game.replayLevel = wanted;
+    return true;
+}
+
+}  // namespace
+
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) {
     SimState& sim = game.sim;
     sim.touchedEdges.clear();
-    if (sim.frameCount % framesPerLevelReload == 0 && !game.liveLevelPath.empty())
-        loadLevel(game.level, game.liveLevelPath);
+    // Logged before the frame's record, so whenever the record reaches the
+    // disk the keys its frame saw go with it.
+    logKeys(game.recorder.log, sim.frameCount, keys);
+    const bool levelChanged = sim.frameCount % framesPerLevelReload == 0 && reloadLiveLevel(game);
     stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
-    drawScene(canvas, sim, game.level, true);
+    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true);
     keepDrawnState(sim);
     // The controls act after the frame was stepped, recorded and drawn, so a
     // key takes effect in the next frame's time step and a recording holds
@@ -52,18 +89,30 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     const bool fastForwardHeld = keys[key::f] != 0;
     RecordCount count;
     bool rideOver = false;
+    bool recordRead = false;
     if (controls.touched) {
         count = countRecords(game.player);
         rideOver = !showChosenRecord(game, count);
+        recordRead = count.shown() > 0 && !rideOver;
     } else {
         // At the end the frame is still drawn and presented, showing the last record.
+        const std::uint64_t bytesBefore = game.player.nextByte;
         rideOver = !readFrame(game.player, sim);
+        recordRead = game.player.nextByte > bytesBefore;
+    }
+    // With a ride log, whatever the jump, the record is drawn over its own
+    // level and with the wheel that drove then.
+    bool levelChanged = false;
+    if (game.replayUsesLog && recordRead) {
+        const std::int32_t record = logFrameOf(game.player.shownRecord);
+        levelChanged = showLoggedLevel(game, record);
+        sim.driveWheel = driveWheelAt(game.rideLog, record);
     }
     // A readout hidden since the last frame leaves its box black for the
     // scene to be drawn over.
     const bool readoutWanted = controls.readoutShown && canvas.digitImage;
     if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
-    drawScene(canvas, sim, game.level, false);
+    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false);
     keepDrawnState(sim);
     drawReadout(game, canvas, count, fastForwardHeld);
     game.readoutOnScreen = readoutWanted;

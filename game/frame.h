@@ -18,13 +18,17 @@ struct FrameEnd {
     bool rideOver = false;
 };
 
-// touchedEdges emptied; every 1000th frame (the first included) the live level
-// re-read; stepPhysics; writeFrame; drawScene on canvas; the drawn state kept;
-// applyControls with keys; the game clock advanced; frameCount + 1.
+// touchedEdges emptied; the keys logged; every 1000th frame (the first
+// included) the live level re-read and logged when it changed; stepPhysics;
+// writeFrame; drawScene on canvas (erasing the level the frame before drew);
+// the drawn state kept; applyControls with keys; the game clock advanced;
+// frameCount + 1. Logging happens only while game.recorder.log is open.
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
 
-// readFrame (or the end of the replay); drawScene on canvas; the drawn state
-// kept; fastForward with keys; frameCount + 1. Nothing is simulated.
+// readFrame (or the end of the replay); with a ride log, the level in use at
+// the record shown and the wheel that drove then; drawScene on canvas; the
+// drawn state kept; fastForward with keys; frameCount + 1. Nothing is
+// simulated.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
 
 // The frame of the game's run mode.

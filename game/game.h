@@ -10,6 +10,7 @@
 #include "physics/sim_state.h"
 #include "recording/recording.h"
 #include "recording/replay_controls.h"
+#include "recording/ride_log.h"
 
 struct Game {
     bool recordMode = true;
@@ -21,10 +22,20 @@ struct Game {
     // runs: "0.lev", or the file named with --level. Empty: the level stays as
     // it was loaded.
     std::string liveLevelPath = "0.lev";
-    Recorder recorder;  // record mode
+    Recorder recorder;  // record mode; recorder.log is the ride's log when one is open
     Player player;      // replay mode
     ReplayControls replay;       // replay mode: pause, seeks, speed, readout
     bool readoutOnScreen = false;  // the last replay frame drew the readout
+    // Replay mode: the recording's ride log. With one, every frame is drawn
+    // over the level in use at its record and the drive marker on the wheel
+    // that drove; without (replayUsesLog false) over the level loaded at start.
+    RideLog rideLog;
+    bool replayUsesLog = false;
+    const RideLevel* replayLevel = nullptr;  // the logged level now in `level`
+    // A frame that changes the level (a reload in record mode, a logged level
+    // in a replay) keeps the one it replaced here, so its erase pass repaints
+    // what the frame before drew.
+    Level replacedLevel;
 };
 
 constexpr int framesPerLevelReload = 1000;

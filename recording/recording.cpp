@@ -64,13 +64,13 @@ bool openRecorder(Recorder& recorder, const std::string& path) {
 }
 
 void flushRecorder(Recorder& recorder) {
-    if (recorder.pendingCount == 0) return;
-    if (recorder.file) {
+    if (recorder.pendingCount > 0 && recorder.file) {
         const std::size_t written =
             std::fwrite(recorder.pending, sizeof(FrameRecord), recorder.pendingCount, recorder.file);
         if (written != static_cast<std::size_t>(recorder.pendingCount)) recorder.writeFailed = true;
     }
     recorder.pendingCount = 0;
+    flushRideLog(recorder.log);
 }
 
 void writeFrame(Recorder& recorder, const SimState& sim) {
@@ -86,6 +86,7 @@ bool closeRecorder(Recorder& recorder) {
         if (std::fclose(recorder.file) != 0) recorder.writeFailed = true;
         recorder.file = nullptr;
     }
+    closeRideLog(recorder.log);
     return !recorder.writeFailed;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "physics/sim_state.h"
+#include "recording/ride_log.h"
 
 struct FrameRecord {
     Vec2 pos[3];
@@ -36,6 +37,9 @@ struct Recorder {
     FrameRecord pending[framesPerFlush];
     int pendingCount = 0;
     bool writeFailed = false;
+    // The recording's ride log, when one is open: flushed right after the
+    // records, so on disk it never runs ahead of them.
+    RideLogWriter log;
 };
 
 // Creates a new recording at path, never replacing an existing file: when the

@@ -77,7 +77,7 @@ std::vector<StartCase> startCases() {
         {"ReplayOfADirectory", {"."}, nothing, {}, 1, {"\".\" is a directory, not a recording"}, {}, 0, 1},
         {"ReplayOfAMissingFile", {"no-such-ride.rec"}, nothing, {}, 1, {"no-such-ride.rec", "No such file"}, {}, 0, 1},
         {"ReplayOfALevelWarnsAndReplays", {"0.lev"}, [](const e2e::TempDir& d) { d.copyAsset("0.lev"); }, {}, 0,
-         {notARecording, "not a whole number of 64-byte records"}, {}, 0, 1},
+         {notARecording, "not a whole number of 64-byte records", "no ride log \"0.lev.ride\""}, {}, 0, 2},
         {"ReplayOfANonFinitePoseWarns", {"nan.rec"},
          [](const e2e::TempDir& d) { e2e::writeFileBytes(d.file("nan.rec"), std::string(64, '\xff')); }, {}, 0,
          {notARecording, "first record"}, {}, 1},

@@ -121,14 +121,16 @@ Keys pressing(std::initializer_list<int> codes) {
 
 // Record `record` of the recording drawn on a black canvas of its own, as a
 // replay showing nothing before it draws it.
-std::vector<std::uint32_t> freshDrawing(const Game& game, const std::string& path, std::uint64_t record) {
+std::vector<std::uint32_t> freshDrawing(const Level& level, const std::string& path, std::uint64_t record,
+                                        std::int32_t driveWheel = 1) {
     MemoryCanvas fresh;
     Player player;
     EXPECT_TRUE(openPlayer(player, path));
     SimState sim;
     initSimState(sim);
+    sim.driveWheel = driveWheel;
     EXPECT_TRUE(showRecord(player, sim, record));
-    drawScene(fresh.canvas, sim, game.level, false);
+    drawScene(fresh.canvas, sim, level, false);
     return testcanvas::snapshot(fresh.canvas);
 }
 
@@ -162,7 +164,7 @@ TEST(ReplayFrame, EveryFrameAfterASeekEqualsAFreshDrawingOfItsRecord) {
         runReplayFrame(*game, canvas, seek.keys);
         runReplayFrame(*game, canvas, Keys{});
         EXPECT_EQ(game->player.shownRecord, seek.record);
-        EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(*game, dir.file("ride.rec"), seek.record))
+        EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(game->level, dir.file("ride.rec"), seek.record))
             << "record " << seek.record;
     }
 }
@@ -181,7 +183,44 @@ TEST(ReplayFrame, TheReadoutLiesOnTopAndLeavesNothingWhenHidden) {
     EXPECT_GT(lit, 200) << "digits and marks";
     runReplayFrame(*game, canvas, pressing({key::i}));
     runReplayFrame(*game, canvas, Keys{});
-    EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(*game, dir.file("ride.rec"), game->player.shownRecord));
+    EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(game->level, dir.file("ride.rec"), game->player.shownRecord));
+}
+
+// With a ride log: level A until frame 300, level B from then on, and Space
+// seen at frame 100, so wheel 2 drives from frame 101.
+TEST(ReplayFrame, AfterEverySeekTheRecordIsDrawnOverItsLoggedLevelAndWheel) {
+    testfiles::TempDir dir;
+    auto game = replayOf(dir, 700);
+    const std::vector<FileTriangle> levelA = testfiles::flatFloor(450, -300, 600);
+    const std::vector<FileTriangle> levelB = {{-100, 100, 300, 100, 100, 250}};
+    game->rideLog.levels = {{0, encodeLevelFile(levelA)}, {300, encodeLevelFile(levelB)}};
+    game->rideLog.keyChanges = {{100, key::space, true}, {101, key::space, false}};
+    indexRideLog(game->rideLog);
+    game->replayUsesLog = true;
+    game->replayLevel = levelAt(game->rideLog, 0);
+    loadLevelBytes(game->level, game->replayLevel->levelFile);
+    Level a, b;
+    loadLevelBytes(a, encodeLevelFile(levelA));
+    loadLevelBytes(b, encodeLevelFile(levelB));
+
+    Canvas& canvas = testcanvas::canvas();
+    testcanvas::fill(canvas, 0);
+    runReplayFrame(*game, canvas, pressing({key::space}));
+    const struct {
+        Keys keys;
+        std::uint64_t record;
+        const Level& level;
+        std::int32_t wheel;
+    } seeks[] = {{pressing({key::end}), 699, b, 2},     {pressing({key::home}), 0, a, 1},
+                 {pressing({key::digit0 + 5}), 350, b, 2}, {pressing({key::left}), 290, a, 2},
+                 {pressing({key::down}), 0, a, 1},         {pressing({key::up}), 600, b, 2}};
+    for (const auto& seek : seeks) {
+        runReplayFrame(*game, canvas, seek.keys);
+        runReplayFrame(*game, canvas, Keys{});
+        EXPECT_EQ(game->sim.driveWheel, seek.wheel) << "record " << seek.record;
+        EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(seek.level, dir.file("ride.rec"), seek.record, seek.wheel))
+            << "record " << seek.record;
+    }
 }
 
 }  // namespace
