@@ -45,6 +45,10 @@ constexpr const char* helpText =
     "ends it and starts a new ride with a new recording. A recording whose name\n"
     "starts with '-' is given as ./-name.\n"
     "\n"
+    "Replay keys: Space pause, . , one record forward / back, Right / Left 60,\n"
+    "Up / Down 600 records, Home / End, 0-9 jump to 0-90 %, ] [ speed x2 / x0.5,\n"
+    "Backspace normal speed, r backwards, i readout, f (held) four times as fast.\n"
+    "\n"
     "Installed, the menu entry starts it through skorva-play, which runs it in\n"
     "$XDG_DATA_HOME/skorva (by default ~/.local/share/skorva): the shipped course\n"
     "and digit strip are copied there on the first start, and the rides collect there.\n";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Seeking in a replay and what a replay holds in memory.
 #
-#   bench_replay.sh BENCH_REPLAY_SEEK SKORVA [WORK_DIR]
+#   bench_replay.sh REPLAY_SEEK_BENCH SKORVA [WORK_DIR]
 #
 # Makes a 1 MiB and a 1 GiB recording of sane records in WORK_DIR (default: a
 # new directory under the current one; removed at the end), then
@@ -15,8 +15,8 @@
 #    gives a 1 GiB / 1 MiB ratio of about 1.
 set -euo pipefail
 
-bench=$(realpath "${1:?usage: bench_replay.sh BENCH_REPLAY_SEEK SKORVA [WORK_DIR]}")
-skorva=$(realpath "${2:?usage: bench_replay.sh BENCH_REPLAY_SEEK SKORVA [WORK_DIR]}")
+bench=$(realpath "${1:?usage: bench_replay.sh REPLAY_SEEK_BENCH SKORVA [WORK_DIR]}")
+skorva=$(realpath "${2:?usage: bench_replay.sh REPLAY_SEEK_BENCH SKORVA [WORK_DIR]}")
 work=${3:-./replay-bench}
 timer=/usr/bin/time
 [ -x "$timer" ] || { echo "needs $timer (Debian package time)" >&2; exit 1; }

@@ -4,10 +4,10 @@
 // bare pread of one record at a random offset. The counters "ratio_show" and
 // "ratio_frame" are the player's time over the anchor's.
 //
-//   bench_replay_seek RECORDING [benchmark flags]   the timings
-//   bench_replay_seek --replay RECORDING            a replay with seeks all over
+//   replay_seek_bench RECORDING [benchmark flags]   the timings
+//   replay_seek_bench --replay RECORDING            a replay with seeks all over
 //                                                   the recording (for time -v)
-//   bench_replay_seek --anchor RECORDING            one pread of one record (its
+//   replay_seek_bench --anchor RECORDING            one pread of one record (its
 //                                                   memory anchor)
 
 #include <benchmark/benchmark.h>
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         return std::strcmp(argv[1], "--replay") == 0 ? replayWithSeeks() : preadOneRecord();
     }
     if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: bench_replay_seek RECORDING [benchmark flags] | --replay RECORDING | --anchor RECORDING\n");
+        std::fprintf(stderr, "usage: replay_seek_bench RECORDING [benchmark flags] | --replay RECORDING | --anchor RECORDING\n");
         return 2;
     }
     recordingPath = argv[1];
