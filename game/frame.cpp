@@ -83,6 +83,15 @@ void drawReadout(Game& game, Canvas& canvas, const RecordCount& count, bool fast
 
 }  // namespace
 
+bool replayOverRideLog(Game& game, RideLog log) {
+    if (log.levels.empty()) return false;
+    game.rideLog = std::move(log);
+    game.replayUsesLog = true;
+    game.replayLevel = levelAt(game.rideLog, 0);
+    loadLevelBytes(game.level, game.replayLevel->levelFile);
+    return true;
+}
+
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     SimState& sim = game.sim;
     ReplayControls& controls = game.replay;

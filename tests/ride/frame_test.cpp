@@ -193,12 +193,11 @@ TEST(ReplayFrame, AfterEverySeekTheRecordIsDrawnOverItsLoggedLevelAndWheel) {
     auto game = replayOf(dir, 700);
     const std::vector<FileTriangle> levelA = testfiles::flatFloor(450, -300, 600);
     const std::vector<FileTriangle> levelB = {{-100, 100, 300, 100, 100, 250}};
-    game->rideLog.levels = {{0, encodeLevelFile(levelA)}, {300, encodeLevelFile(levelB)}};
-    game->rideLog.keyChanges = {{100, key::space, true}, {101, key::space, false}};
-    indexRideLog(game->rideLog);
-    game->replayUsesLog = true;
-    game->replayLevel = levelAt(game->rideLog, 0);
-    loadLevelBytes(game->level, game->replayLevel->levelFile);
+    RideLog log;
+    log.levels = {{0, encodeLevelFile(levelA)}, {300, encodeLevelFile(levelB)}};
+    log.keyChanges = {{100, key::space, true}, {101, key::space, false}};
+    indexRideLog(log);
+    ASSERT_TRUE(replayOverRideLog(*game, std::move(log)));
     Level a, b;
     loadLevelBytes(a, encodeLevelFile(levelA));
     loadLevelBytes(b, encodeLevelFile(levelB));
