@@ -181,6 +181,13 @@ TEST(ReplayFrame, TheReadoutLiesOnTopAndLeavesNothingWhenHidden) {
     for (int y = readoutBoxY0; y < readoutBoxY1; ++y)
         for (int x = readoutBoxX0; x < readoutBoxX1; ++x) lit += testcanvas::pixel(canvas, x, y) != 0;
     EXPECT_GT(lit, 200) << "digits and marks";
+    // The readout of the record on screen, paused, at normal speed.
+    MemoryCanvas alone;
+    alone.canvas.digitImage = SDL_ConvertSurface(canvas.digitImage, canvas.digitImage->format, SDL_SWSURFACE);
+    drawReplayReadout(alone.canvas, {game->player.shownRecord, 50, 1, 1, true, false});
+    for (int y = readoutBoxY0; y < readoutBoxY1; ++y)
+        for (int x = readoutBoxX0; x < readoutBoxX1; ++x)
+            ASSERT_EQ(testcanvas::pixel(canvas, x, y), testcanvas::pixel(alone.canvas, x, y)) << x << ", " << y;
     runReplayFrame(*game, canvas, pressing({key::i}));
     runReplayFrame(*game, canvas, Keys{});
     EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(game->level, dir.file("ride.rec"), game->player.shownRecord));
