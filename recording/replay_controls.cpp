@@ -10,11 +10,12 @@ constexpr std::uint64_t shortSeek = 60;
 constexpr std::uint64_t longSeek = 600;
 
 // The keys whose press changes the replay; f alone is the old fast-forward.
-constexpr int tableKeys[] = {key::space, key::period,    key::comma, key::right,        key::left,
-                             key::up,    key::down,      key::home,  key::end,          key::rightBracket,
-                             key::leftBracket, key::backspace, key::r, key::i,
-                             key::digit0,     key::digit0 + 1, key::digit0 + 2, key::digit0 + 3, key::digit0 + 4,
-                             key::digit0 + 5, key::digit0 + 6, key::digit0 + 7, key::digit0 + 8, key::digit0 + 9};
+constexpr int tableKeys[] = {
+    key::space,       key::period,      key::comma,       key::right,       key::left,        key::up,
+    key::down,        key::home,        key::end,         key::rightBracket, key::leftBracket, key::backspace,
+    key::r,           key::i,           key::digit0,      key::digit0 + 1,  key::digit0 + 2,  key::digit0 + 3,
+    key::digit0 + 4,  key::digit0 + 5,  key::digit0 + 6,  key::digit0 + 7,  key::digit0 + 8,  key::digit0 + 9,
+};
 
 bool wentDown(const ReplayControls& controls, const Keys& keys, int k) { return keys[k] && !controls.keysBefore[k]; }
 
