@@ -238,6 +238,23 @@ TEST_F(ReplayKeys, HalfSpeedShowsEachRecordTwoFramesAndDoubleSpeedSkipsOne) {
     endWithEscape();
 }
 
+// A game may still be recording into the file, or trimbo writing beside it.
+TEST_F(ReplayKeys, ARecordingThatGrowsOrShrinksWhileReplayedIsFollowed) {
+    start(300);
+    tap("End");
+    waitForRecord(299);
+    e2e::writeRecording(dir.file("ride.rec"), craftedRide(900));
+    tap("End");
+    expectShowsExactly(waitForRecord(899), 899);
+    e2e::writeRecording(dir.file("ride.rec"), craftedRide(100));
+    expectShowsExactly(waitForRecord(99), 99);
+    tap("Up");  // past the end: the last whole record
+    e2e::sleepSeconds(0.3);
+    EXPECT_EQ(recordIn(shot()), 99);
+    EXPECT_TRUE(game->running());
+    endWithEscape();
+}
+
 // With the digit strip there, as a player's folder has it.
 TEST_F(ReplayKeys, AnUntouchedReplayIsDrawnAsAlwaysAndEndsByItself) {
     start(200);
