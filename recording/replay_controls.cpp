@@ -95,6 +95,10 @@ SpeedFraction speedFraction(int speedStep, bool fastForwardHeld) {
                                        : SpeedFraction{1, eighthsPerRecord / eighths};
 }
 
+std::uint64_t recordAtFrame(std::uint64_t first, std::uint64_t frame, int speedStep) {
+    return first + frame * static_cast<std::uint64_t>(speedEighths(speedStep, false)) / eighthsPerRecord;
+}
+
 std::uint64_t lastPlayedRecord(const RecordCount& count) { return count.shown() > 0 ? count.shown() - 1 : 0; }
 
 std::uint64_t lastSeekRecord(const RecordCount& count) {

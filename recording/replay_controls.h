@@ -70,6 +70,11 @@ bool pressesReplayKey(const ReplayControls& controls, const Keys& keys);
 // moved it. Reaching the last record, or the first backwards, pauses there.
 void applyReplayKeys(ReplayControls& controls, const Keys& keys, const RecordCount& count);
 
+// The record frame n (from 0) of a replay shows that plays forward from
+// record `first` at the speed, f not held: the sequence playOneFrame makes,
+// for exports that draw a replay frame by frame.
+std::uint64_t recordAtFrame(std::uint64_t first, std::uint64_t frame, int speedStep);
+
 // Moves `record` on by one frame's worth at the speed and direction (f held
 // or not), pausing at either end of a recording of count records.
 void playOneFrame(ReplayControls& controls, bool fastForwardHeld, const RecordCount& count);

@@ -131,4 +131,17 @@ TEST(ReplayKeys, ReadoutTogglesOncePerPressAndSpeedReadsAsAFraction) {
     }
 }
 
+TEST(ReplayKeys, RecordAtFrameFollowsThePlayingReplayAtEverySpeed) {
+    for (int step = slowestSpeedStep; step <= fastestSpeedStep; ++step) {
+        ReplayControls controls;
+        controls.touched = true;
+        controls.record = 7;
+        controls.speedStep = step;
+        for (std::uint64_t frame = 0; frame < 100; ++frame) {
+            ASSERT_EQ(controls.record, recordAtFrame(7, frame, step)) << "speed step " << step << ", frame " << frame;
+            playOneFrame(controls, false, thousand);
+        }
+    }
+}
+
 }  // namespace
