@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Exports a one-minute ride (3,750 frames of 1024 x 768) to every format with
+# skorva-ride video, and, as the anchor in the same run, draws the same frames
+# without encoding them. For each: elapsed time, frames per second, times
+# faster than real time (62.5 frames per second) and peak memory, from
+# /usr/bin/time -v. Goals: H.264 at least 20 x real time, FFV1 at least 10 x,
+# every format under 200 MiB.
+#
+#   bench_video.sh SKORVA_RIDE VIDEO_BENCH_RIDE LEVEL [WORK_DIR] [FRAMES]
+set -euo pipefail
+
+ride_tool=$(realpath "${1:?usage: bench_video.sh SKORVA_RIDE VIDEO_BENCH_RIDE LEVEL [WORK_DIR] [FRAMES]}")
+bench_ride=$(realpath "${2:?}")
+level=$(realpath "${3:?}")
+work=${4:-./video-bench}
+frames=${5:-3750}
+timer=/usr/bin/time
+[ -x "$timer" ] || { echo "needs $timer (Debian package time)" >&2; exit 1; }
+
+rm -rf "$work" && mkdir -p "$work"
+work=$(cd "$work" && pwd)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$level" 0.lev
+"$bench_ride" make 0.lev ride.rec "$frames" >/dev/null
+real_seconds=$(awk -v f="$frames" 'BEGIN { print f / 62.5 }')
+
+# measure NAME GOAL COMMAND...: one line of figures for the command's run.
+anchor_fps=""
+measure() {
+  local name=$1 goal=$2
+  shift 2
+  "$timer" -v -o time.txt "$@" >/dev/null 2>run.txt || { cat run.txt time.txt >&2; exit 1; }
+  local elapsed peak
+  elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' time.txt)
+  peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' time.txt)
+  awk -v name="$name" -v f="$frames" -v t="$elapsed" -v real="$real_seconds" -v peak="$peak" -v goal="$goal" \
+      -v anchor="$anchor_fps" 'BEGIN {
+    fps = f / t; speed = real / t
+    line = sprintf("%-14s %6.2f s %7.0f frames/s %6.1f x real time %5d MiB", name, t, fps, speed, peak)
+    if (anchor != "") line = line sprintf("   %5.1f x the anchor'\''s time", anchor / fps)
+    if (goal != "-") line = line sprintf("   goal %s x: %s", goal, speed >= goal ? "met" : "MISSED")
+    if (peak >= 200) line = line "   MEMORY GOAL MISSED"
+    print line
+  }'
+  if [ -z "$anchor_fps" ]; then anchor_fps=$(awk -v f="$frames" -v t="$elapsed" 'BEGIN { print f / t }'); fi
+}
+
+echo "$frames frames ($real_seconds s of riding) at 1024 x 768 on $(nproc) cores"
+measure "draw (anchor)" - "$bench_ride" draw ride.rec 0.lev
+measure "H.264 .mp4" 20 "$ride_tool" video ride.rec -o out.mp4 --quiet
+measure "FFV1 .mkv" 10 "$ride_tool" video ride.rec -o out.mkv --quiet
+measure "VP9 .webm" - "$ride_tool" video ride.rec -o out.webm --quiet
+measure "GIF .gif" - "$ride_tool" video ride.rec -o out.gif --quiet
+ls -l out.* | awk '{ printf "  %-9s %8.1f MiB\n", $NF, $5 / 1048576 }'
