@@ -145,7 +145,10 @@ void startRideScene(RideScene& scene) {
     scene.sim = SimState{};
     scene.sim.gravity = gravityOn;
     initSimState(scene.sim);
-    scene.shownLevel = nullptr;
+    // As the replay begins: on the level of record 0, which its first frame
+    // draws over unless a later record is shown first.
+    scene.shownLevel = scene.usesLog ? levelAt(scene.log, 0) : nullptr;
+    if (scene.shownLevel) loadLevelBytes(*scene.level, scene.shownLevel->levelFile);
 }
 
 void drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r, const FrameRecord& record) {
