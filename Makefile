@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -99,6 +99,10 @@ bench: build
 
 bench-trimbo: build
 	cmake --build $(BUILD) --target bench_trimbo
+
+# skorva-ride check of a one-hour ride on a 5000-triangle level, against cp.
+bench-ride: build
+	cmake --build $(BUILD) --target bench_ride
 
 # Neither needs the test libraries. The prefix is given when configuring, so
 # the man pages name the installed paths.

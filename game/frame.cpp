@@ -68,6 +68,15 @@ FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) { return r
 
 FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys) { return recordFrame(game, nullptr, keys); }
 
+bool replayOverRideLog(Game& game, RideLog log) {
+    if (log.levels.empty()) return false;
+    game.rideLog = std::move(log);
+    game.replayUsesLog = true;
+    game.replayLevel = levelAt(game.rideLog, 0);
+    loadLevelBytes(game.level, game.replayLevel->levelFile);
+    return true;
+}
+
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     SimState& sim = game.sim;
     const std::int64_t bytesBefore = game.player.bytesRead;

@@ -36,6 +36,12 @@ FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys);
 // simulated.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
 
+// From now on the replay draws each record over the level the log says was in
+// use then, with the drive marker on the wheel that drove; the level of
+// record 0 is put in use at once. False, changing nothing, when the log holds
+// no level (the replay then keeps the level it has).
+bool replayOverRideLog(Game& game, RideLog log);
+
 // The frame of the game's run mode.
 inline FrameEnd runFrame(Game& game, Canvas& canvas, const Keys& keys) {
     return game.recordMode ? runRecordFrame(game, canvas, keys) : runReplayFrame(game, canvas, keys);

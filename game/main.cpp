@@ -217,14 +217,7 @@ bool useRideLog(Game& g, const char* recordingPath) {
                   << (usable ? "; replaying with what could be read.\n" : "; replaying over 0.lev as it is now.\n");
     else if (!usable)
         std::cerr << "skorva: ride log \"" << logPath << "\" holds no level; replaying over 0.lev as it is now.\n";
-    if (!usable) return false;
-    g.rideLog = std::move(read.log);
-    g.replayUsesLog = true;
-    // The first frame shows record 0 over its level; until then the level is
-    // the one the ride began on.
-    g.replayLevel = levelAt(g.rideLog, 0);
-    loadLevelBytes(g.level, g.replayLevel->levelFile);
-    return true;
+    return usable && replayOverRideLog(g, std::move(read.log));
 }
 
 // The first load; false when a level named with --level cannot be used.

@@ -313,6 +313,7 @@ void readEntries(Reader& r) {
             return;
         }
         const bool fits = length <= r.size - pos - entryHeadBytes;
+        if (type == levelEntry && !checkLevelCount(r, pos, length)) return;
         if (!possibleLength(type, length)) {
             if (!fits)
                 r.fail(pos + 1, std::string("a ") + entryName(type) + " entry of " + std::to_string(length) +
@@ -322,7 +323,6 @@ void readEntries(Reader& r) {
                                     std::to_string(length));
             return;
         }
-        if (type == levelEntry && !checkLevelCount(r, pos, length)) return;
         if (!fits) break;  // a partial last entry, as a killed writer leaves it
         if (!readEntry(r, pos, type, length)) return;
         pos += entryHeadBytes + length;

@@ -37,7 +37,8 @@ TEST(Trimbo, PromptsOnStandardOutputAndWritesTheCut) {
     EXPECT_EQ(result.exit.status, 0);
     EXPECT_EQ(result.out, allPrompts);
     EXPECT_EQ(result.err, "trimbo: wrote \"ride.rec.cut\": 29 records kept, 11 removed; "
-                          "the last 5 bytes, short of a record, left out\n");
+                          "the last 5 bytes, short of a record, left out\n"
+                          "trimbo: the ride log was not carried (\"ride.rec.ride\" is missing); \"ride.rec.cut\" has none\n");
     EXPECT_EQ(e2e::readFileBytes(dir.file("ride.rec.cut")), recordsIn({{0, 10}, {21, 40}}));
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"ride.rec", "ride.rec.cut"}));
 }
@@ -66,7 +67,8 @@ TEST(Trimbo, TakesTheRangeFromTheCommandLineWithoutPrompting) {
 
         EXPECT_EQ(result.exit.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "trimbo: wrote \"" + input + ".cut\": " + c.said + "\n");
+        EXPECT_EQ(result.err, "trimbo: wrote \"" + input + ".cut\": " + c.said + "\ntrimbo: the ride log was not carried (\"" +
+                                  input + ".ride\" is missing); \"" + input + ".cut\" has none\n");
         EXPECT_TRUE(e2e::fileExists(input + ".cut"));
         EXPECT_EQ(e2e::readFileBytes(input + ".cut"), recordsIn(c.kept));
     }

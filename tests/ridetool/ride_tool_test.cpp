@@ -166,3 +166,70 @@ TEST(RideTool, CommandLineStatusesAndOutputsThatWouldReplaceTheRide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RideCut, TrimboCarriesTheLogAndCheckStopsAtTheCut) {
+    testfiles::TempDir dir;
+    const std::string ride = ridefixture::writeRide(dir, rideWithAReload());
+    const e2e::RunResult cut = e2e::run({e2e::program("trimbo"), ride, "600", "799"}, dir.path());
+    ASSERT_EQ(cut.exit.status, 0) << cut.err;
+    EXPECT_TRUE(contains(cut.err, "ride.rec.cut.ride\", its ride log, with the cut marked at frame 600")) << cut.err;
+
+    const std::string cutRide = ride + ".cut";
+    const e2e::RunResult checked = rideTool({"check", cutRide}, dir.path());
+    EXPECT_EQ(checked.exit.status, 0) << checked.err;
+    EXPECT_EQ(checked.out, cutRide + ": 600 frames reproduced bit for bit; frames from 600 on follow a cut of "
+                                     "200 frames and cannot be ridden again\n");
+    // Frame 800 of the cut was frame 1000, the first on the level the reload brought.
+    const struct {
+        const char* frame;
+        std::vector<FileTriangle> level;
+    } levels[] = {{"799", ridefixture::wideFloor()}, {"800", ridefixture::floorWithWedge()}};
+    for (const auto& l : levels) {
+        ASSERT_EQ(rideTool({"level", cutRide, "--frame", l.frame, "-o", dir.file("l.lev")}, dir.path()).exit.status, 0);
+        EXPECT_EQ(testfiles::readFileBytes(dir.file("l.lev")), encodeLevelFile(l.level)) << "frame " << l.frame;
+    }
+
+    // A damaged log never stops a cut, and the log of the earlier cut goes.
+    testfiles::writeFileBytes(rideLogPathFor(ride), "SKRVRIDE\x07");
+    const e2e::RunResult recut = e2e::run({e2e::program("trimbo"), ride, "10", "20"}, dir.path());
+    EXPECT_EQ(recut.exit.status, 0) << recut.err;
+    EXPECT_EQ(testfiles::readRecording(cutRide).size(), 1489u);
+    EXPECT_TRUE(contains(recut.err, "trimbo: the ride log was not carried (\"" + rideLogPathFor(ride) +
+                                        "\": byte 0: too short for a ride log (9 bytes)); \"" + cutRide + "\" has none\n"))
+        << recut.err;
+    EXPECT_FALSE(testfiles::fileExists(rideLogPathFor(cutRide)));
+    EXPECT_EQ(rideTool({"check", cutRide}, dir.path()).exit.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
+    testfiles::TempDir dir;
+    const std::string ride = ridefixture::writeRide(dir, rideWithAReload());
+    testfiles::writeLevel(dir.file("first.lev"), ridefixture::wideFloor());
+    const auto render = [&dir](std::vector<std::string> args) {
+        args.insert(args.begin(), {e2e::program("skorva-level"), "render"});
+        return e2e::run(args, dir.path(), "", 60);
+    };
+    const e2e::RunResult fromLog = render({"--ride", ride, "-o", dir.file("log.png")});
+    ASSERT_EQ(fromLog.exit.status, 0) << fromLog.err;
+    EXPECT_EQ(fromLog.err, ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
+    const e2e::RunResult given = render({dir.file("first.lev"), "--ride", ride, "-o", dir.file("given.png")});
+    ASSERT_EQ(given.exit.status, 0) << given.err;
+    EXPECT_EQ(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("given.png")));
+    // dir/0.lev holds the level the reload brought.
+    ASSERT_EQ(render({dir.file("0.lev"), "--ride", ride, "-o", dir.file("second.png")}).exit.status, 0);
+    EXPECT_NE(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("second.png")));
+
+    ::unlink(rideLogPathFor(ride).c_str());
+    const e2e::RunResult noLog = render({"--ride", ride, "-o", dir.file("none.png")});
+    EXPECT_EQ(noLog.exit.status, 1);
+    EXPECT_EQ(noLog.err, rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
+    EXPECT_FALSE(testfiles::fileExists(dir.file("none.png")));
+}
+
+}  // namespace

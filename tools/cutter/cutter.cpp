@@ -36,8 +36,8 @@ const char* kindOfNonRegular(mode_t mode) {
     return "not a regular file";
 }
 
-std::string notARecordingFile(const std::string& path, mode_t mode) {
-    return quoted(path) + " is " + kindOfNonRegular(mode) + ", not a recording file";
+std::string notARegularFile(const std::string& path, mode_t mode, const char* noun) {
+    return quoted(path) + " is " + kindOfNonRegular(mode) + ", not " + noun;
 }
 
 bool readEntry(std::istream& in, const char* name, std::int32_t& value, std::string& error) {
@@ -187,6 +187,10 @@ Recording& Recording::operator=(Recording&& other) noexcept {
 }
 
 bool openRecording(const std::string& path, Recording& recording, std::string& error) {
+    return openRegularFile(path, "a recording file", recording, error);
+}
+
+bool openRegularFile(const std::string& path, const char* noun, Recording& recording, std::string& error) {
     recording = Recording{};
     // Looked at before opening, so no device is ever opened; checked again
     // on the open file, in case the path changed in between. O_NONBLOCK keeps
@@ -197,7 +201,7 @@ bool openRecording(const std::string& path, Recording& recording, std::string& e
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = notARecordingFile(path, info.st_mode);
+        error = notARegularFile(path, info.st_mode, noun);
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -207,7 +211,7 @@ bool openRecording(const std::string& path, Recording& recording, std::string& e
     }
     const bool statted = ::fstat(fd, &info) == 0;
     if (!statted || !S_ISREG(info.st_mode)) {
-        error = statted ? notARecordingFile(path, info.st_mode) : withReason("cannot read " + quoted(path));
+        error = statted ? notARegularFile(path, info.st_mode, noun) : withReason("cannot read " + quoted(path));
         ::close(fd);
         return false;
     }
@@ -295,6 +299,28 @@ bool writeCut(const std::string& target, const Recording& recording, const CutPl
     if (std::rename(temp.path.c_str(), target.c_str()) != 0) {
         discard(temp);
         error = withReason("cannot replace " + quoted(target));
+        return false;
+    }
+    return true;
+}
+
+bool writeFileBeside(const std::string& target, const std::string& bytes, std::string& error) {
+    TempFile temp;
+    if (!createTempBeside(target, temp)) {
+        error = withReason("cannot create a file beside " + quoted(target));
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(temp.fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) break;
+        written += static_cast<std::size_t>(put);
+    }
+    const int fd = std::exchange(temp.fd, -1);
+    if (::close(fd) != 0 || written != bytes.size() || std::rename(temp.path.c_str(), target.c_str()) != 0) {
+        error = withReason("cannot write " + quoted(target));
+        discard(temp);
         return false;
     }
     return true;

@@ -36,7 +36,7 @@ public:
 
     // Only regular files: a directory, FIFO, socket or device is refused
     // without being read, and opening never waits for a FIFO's writer.
-    friend bool openRecording(const std::string& path, Recording& recording, std::string& error);
+    friend bool openRegularFile(const std::string& path, const char* noun, Recording& recording, std::string& error);
 
 private:
     int fd_ = -1;
@@ -45,6 +45,8 @@ private:
 };
 
 bool openRecording(const std::string& path, Recording& recording, std::string& error);
+// The same for any regular file; noun names what it should be ("a ride log").
+bool openRegularFile(const std::string& path, const char* noun, Recording& recording, std::string& error);
 
 // Whole records only: a trailing part shorter than a record does not count.
 inline std::uint64_t recordCount(const Recording& recording) { return recording.size() / recordSize; }
@@ -101,6 +103,10 @@ struct CopyOptions {
 // file is removed, target is left as it was, and error is set to one line.
 bool writeCut(const std::string& target, const Recording& recording, const CutPlan& plan, std::string& error,
               const CopyOptions& options = {});
+
+// Writes bytes to a new file beside target and renames it over target, as
+// writeCut does with the records. On failure target is left as it was.
+bool writeFileBeside(const std::string& target, const std::string& bytes, std::string& error);
 
 // The line trimbo prints once the copy is in place: what it wrote and how
 // many records it kept and removed.

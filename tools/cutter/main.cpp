@@ -2,14 +2,12 @@
 // writes the shortened copy to RECORDING.cut; the recording itself is never
 // changed. Without FROM and TO it asks for them.
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "tools/console/long_work.h"
+#include "tools/cutter/cut_log.h"
 #include "tools/cutter/cutter.h"
 
 namespace {
@@ -25,6 +23,10 @@ void printHelp() {
                  "FROM is below TO; a negative FROM cuts from the start, a TO past the end cuts\n"
                  "to the end. The game writes about 60 records per second of riding.\n"
                  "\n"
+                 "The ride log RECORDING.ride, when there is one, is carried over to\n"
+                 "RECORDING.cut.ride with the cut marked; a missing or damaged log is named in\n"
+                 "one line and the copy is written all the same.\n"
+                 "\n"
                  "Exit status: 0 when the copy is written, 1 on an error, 2 on bad usage.\n";
 }
 
@@ -37,52 +39,6 @@ int fail(const std::string& message, int status = 1) {
     std::cerr << "trimbo: " << message << "\n";
     return status;
 }
-
-// Ctrl-C, a hang-up or a termination while the copy is written would leave
-// the temporary file behind: they stop the copy between two pieces, and take
-// effect once the temporary file is removed (or the copy is in place).
-volatile sig_atomic_t stopSignal = 0;
-
-void noteStopSignal(int sig) { stopSignal = sig; }
-
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = noteStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-}
-
-void actOnStopSignal() {
-    if (stopSignal == 0) return;
-    signal(stopSignal, SIG_DFL);
-    raise(stopSignal);
-}
-
-// On a terminal, a copy that takes longer than a second shows how far it is.
-class ProgressLine {
-public:
-    ProgressLine() : shown_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
-
-    void update(std::uint64_t done, std::uint64_t total) {
-        if (!shown_ || total == 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
-        last_ = now;
-        written_ = true;
-        std::cerr << "\rtrimbo: copying, " << done * 100 / total << " %" << std::flush;
-    }
-
-    void clear() {
-        if (written_) std::cerr << "\r\033[K" << std::flush;
-        written_ = false;
-    }
-
-private:
-    bool shown_;
-    bool written_ = false;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point last_{};
-};
 
 bool rangeFromArguments(const char* from, const char* to, cutter::CutRange& range, std::string& error) {
     const std::optional<std::int32_t> first = cutter::parseRecordNumber(from);
@@ -115,19 +71,24 @@ int main(int argc, char** argv) {
 
     const cutter::CutPlan plan = cutter::planCut(cutter::recordCount(recording), range);
     const std::string target = cutter::cutPathFor(recordingPath);
-    ProgressLine progress;
+    // Ctrl-C, a hang-up or a termination while the copy is written would leave
+    // the temporary file behind: they stop the copy between two pieces, and
+    // take effect once the temporary file is removed (or the copy is in place).
+    console::ProgressLine progress("trimbo", "copying");
     cutter::CopyOptions options;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); };
-    options.cancelled = [] { return stopSignal != 0; };
-    catchStopSignals();
+    options.cancelled = [] { return console::stopRequested(); };
+    console::catchStopSignals();
     const bool written = cutter::writeCut(target, recording, plan, error, options);
     progress.clear();
     if (!written) {
         fail(error);
-        actOnStopSignal();
+        console::actOnStopSignal();
         return 1;
     }
     std::cerr << "trimbo: " << cutter::cutSummary(target, recording, plan) << "\n";
-    actOnStopSignal();
+    // The cut is in place whatever becomes of its log.
+    std::cerr << "trimbo: " << cutter::carryRideLog(recording, plan, target).line << "\n";
+    console::actOnStopSignal();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "tools/level/compile.h"
 #include "tools/level/level_file.h"
 #include "tools/level/render.h"
+#include "tools/level/ride_log_file.h"
 
 using namespace leveltool;
 
@@ -50,11 +51,13 @@ const std::map<std::string, std::string> commandHelp = {
      "  ground, nothing below the start) are listed. Ends with the triangle count and\n"
      "  bounding box in world units.\n"},
     {"render",
-     "skorva-level render LEVEL -o OUT.png [--ride RIDE.rec] [--width W]\n"
+     "skorva-level render [LEVEL] -o OUT.png [--ride RIDE.rec] [--width W]\n"
      "  Draws LEVEL (a built level, text source or drawing) as a PNG W pixels wide\n"
      "  (default 1600): edges in red on black, the vehicle's start pose in the game's\n"
      "  colours; with --ride, the body point's path of that recording in yellow, with\n"
-     "  a white mark every 30 frames (frames beyond 1e7 world units left out).\n"},
+     "  a white mark every 30 frames (frames beyond 1e7 world units left out).\n"
+     "  Without LEVEL the ride is drawn over the level it began on, from its ride log\n"
+     "  RIDE.rec.ride; a ride that used more than one level is said so.\n"},
     {"watch",
      "skorva-level watch SOURCE -o OUT.lev\n"
      "  Builds SOURCE, then rebuilds it whenever it changes, replacing OUT.lev in one\n"
@@ -267,9 +270,44 @@ int runCheck(const Arguments& a) {
     return report.errors.empty() ? exitOk : exitFailed;
 }
 
+// "from frames 0, 1000 and 2000" for the first few levels of a log.
+std::string levelFrames(const std::vector<RideLevel>& levels) {
+    constexpr std::size_t listed = 5;
+    std::string text = "from frames";
+    for (std::size_t i = 0; i < levels.size() && i < listed; ++i)
+        text += (i == 0 ? " " : i + 1 == levels.size() ? " and " : ", ") + std::to_string(levels[i].firstFrame);
+    if (levels.size() > listed) text += ", ...";
+    return text;
+}
+
+// What the ride's log says about the levels under the picture: the level the
+// ride began on when no LEVEL is given (false when there is none to take),
+// and a line when the ride used more than one.
+bool levelsOfRide(const std::string& ridePath, bool levelGiven, const std::string& levelShown,
+                  std::vector<FileTriangle>& triangles) {
+    const RideLogFile log = readRideLogBeside(ridePath);
+    const std::string fault = rideLogFault(log, !levelGiven);
+    if (!fault.empty()) {
+        if (levelGiven) {
+            std::cerr << fault << "; the picture shows " << levelShown << "\n";
+            return true;
+        }
+        std::cerr << fault << "; name the LEVEL to draw the ride over\n";
+        return false;
+    }
+    if (!log.read.opened) return true;
+    const std::vector<RideLevel>& levels = log.read.log.levels;
+    if (!levelGiven) triangles = decodeLevel(levels.front().levelFile).triangles;
+    if (levels.size() > 1)
+        std::cerr << ridePath << ": the ride used " << levels.size() << " levels (" << levelFrames(levels)
+                  << "); the picture shows " << (levelGiven ? levelShown : "the one it began on") << "\n";
+    return true;
+}
+
 int runRender(const Arguments& a) {
-    if (a.positional.size() != 1 || !a.options.count("-o"))
-        return usageError("render", "render needs LEVEL and -o OUT.png");
+    const bool levelGiven = a.positional.size() == 1;
+    if (a.positional.size() > 1 || (!levelGiven && !a.options.count("--ride")) || !a.options.count("-o"))
+        return usageError("render", "render needs LEVEL (or --ride RIDE.rec) and -o OUT.png");
     int width = defaultPictureWidth;
     if (a.options.count("--width")) {
         char* end = nullptr;
@@ -278,16 +316,22 @@ int runRender(const Arguments& a) {
         width = static_cast<int>(w);
     }
     const std::string& out = a.options.at("-o");
-    std::string clash = overwritesInput(a.positional[0], out);
+    std::string clash = levelGiven ? overwritesInput(a.positional[0], out) : "";
     if (clash.empty() && a.options.count("--ride")) clash = overwritesInput(a.options.at("--ride"), out);
+    if (clash.empty() && a.options.count("--ride"))
+        clash = overwritesInput(rideLogPathFor(a.options.at("--ride")), out);
     if (!clash.empty()) {
         std::cerr << clash << "\n";
         return exitFailed;
     }
-    const CompiledLevel level = compileSourceFile(a.positional[0]);
-    if (!level.errors.empty()) {
-        printErrors(level.errors, level.errorsNotListed);
-        return exitFailed;
+    std::vector<FileTriangle> triangles;
+    if (levelGiven) {
+        const CompiledLevel level = compileSourceFile(a.positional[0]);
+        if (!level.errors.empty()) {
+            printErrors(level.errors, level.errorsNotListed);
+            return exitFailed;
+        }
+        triangles = level.triangles;
     }
     RidePath ride;
     if (a.options.count("--ride")) {
@@ -297,19 +341,20 @@ int runRender(const Arguments& a) {
             std::cerr << ridePath << ": " << failure << "\n";
             return exitFailed;
         }
+        if (!levelsOfRide(ridePath, levelGiven, levelGiven ? a.positional[0] : "", triangles)) return exitFailed;
         if (ride.leftOut > 0)
             std::cerr << ridePath << ": " << ride.leftOut << " of " << ride.frames
                       << " frames lie farther than " << rideReach << " world units from the start, or are not numbers;"
                       << " the picture leaves them out\n";
     }
-    const Picture picture = renderLevel(level.triangles, ride.points, width);
+    const Picture picture = renderLevel(triangles, ride.points, width);
     const std::string failure = writePng(a.options.at("-o"), picture);
     if (!failure.empty()) {
         std::cerr << failure << "\n";
         return exitFailed;
     }
     std::cout << a.options.at("-o") << ": " << picture.width << " x " << picture.height << " pixels, "
-              << triangleCount(level.triangles.size()) << std::endl;
+              << triangleCount(triangles.size()) << std::endl;
     return exitOk;
 }
 

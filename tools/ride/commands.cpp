@@ -89,10 +89,12 @@ std::string differences(const FrameRecord& recorded, const FrameRecord& ridden) 
 bool sameRecord(const FrameRecord& a, const FrameRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::string cutNote(const RideFiles& ride) {
-    const std::vector<RideCut>& cuts = ride.log.log.cuts;
+    const std::vector<RideCut>& cuts = ride.log.read.log.cuts;
     if (cuts.empty()) return "";
-    return "; frames from " + std::to_string(cuts.front().frame) + " on follow a cut of " +
-           plural(cuts.front().removed, "frame", "frames") + " and cannot be ridden again";
+    const RideCut& cut = cuts.front();
+    if (cut.frame >= ride.recordCount) return "; " + plural(cut.removed, "frame", "frames") + " after them were cut";
+    return "; frames from " + std::to_string(cut.frame) + " on follow a cut of " +
+           plural(cut.removed, "frame", "frames") + " and cannot be ridden again";
 }
 
 // Opens the ride and insists on a whole log that agrees with the recording.
@@ -104,9 +106,17 @@ bool openWholeRide(const std::string& path, RideFiles& ride, std::string& error)
 
 // One output file that is neither of the ride's own files.
 std::string clashWithRide(const std::string& out, const RideFiles& ride) {
-    for (const std::string* own : {&ride.recordingPath, &ride.logPath})
+    for (const std::string* own : {&ride.recordingPath, &ride.log.path})
         if (leveltool::sameFile(out, *own)) return "the output " + out + " is " + *own + "; choose another output";
     return "";
+}
+
+// Renaming over a device, FIFO or directory would replace it with a file (as
+// root even /dev/null): only files, or nothing yet, are replaced.
+std::string notReplaceable(const std::string& out) {
+    struct stat info {};
+    if (::stat(out.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
+    return "cannot replace " + quoted(out) + ": it is not a file";
 }
 
 // ---- info ----
@@ -133,7 +143,7 @@ void printKeyPresses(std::ostream& out, const RideLog& log) {
 }
 
 void printLogReport(std::ostream& out, const RideFiles& ride) {
-    const RideLog& log = ride.log.log;
+    const RideLog& log = ride.log.read.log;
     const RideLogHeader& h = log.header;
     out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
@@ -157,7 +167,7 @@ int runInfo(const Command&, const CommandArgs& args) {
     if (!error.empty()) return failWith(error);
     std::cout << ride.recordingPath << ": " << plural(ride.recordCount, "frame", "frames") << ", "
               << durationText(ride.recordCount) << " of riding at " << framesPerSecond << " frames a second\n";
-    if (ride.log.opened) printLogReport(std::cout, ride);
+    if (ride.log.read.opened) printLogReport(std::cout, ride);
     const std::string problem = logProblem(ride);
     if (!problem.empty()) {
         std::cout << std::flush;
@@ -178,8 +188,8 @@ int runCheck(const Command&, const CommandArgs& args) {
     if (!error.empty()) return failWith(error);
 
     const std::int32_t frames = framesBeforeCut(ride);
-    RideAgain again = startRideAgain(ride.log.log);
-    ProgressLine progress("checking " + ride.recordingPath);
+    RideAgain again = startRideAgain(ride.log.read.log);
+    ProgressLine progress("skorva-ride", "checking " + ride.recordingPath);
     for (std::int32_t frame = 0; frame < frames; ++frame) {
         const FrameRecord ridden = rideNextFrame(again);
         FrameRecord recorded;
@@ -319,9 +329,12 @@ int runRerun(const Command&, const CommandArgs& args) {
     RideFiles ride;
     std::string error;
     if (!openWholeRide(args.positional[0], ride, error)) return failWith(error);
-    error = clashWithRide(target, ride);
-    if (error.empty() && leveltool::sameFile(target, levelPath))
-        error = "the output " + target + " is the level " + levelPath + "; choose another output";
+    for (const std::string& out : {target, rideLogPathFor(target)}) {
+        if (error.empty()) error = clashWithRide(out, ride);
+        if (error.empty() && leveltool::sameFile(out, levelPath))
+            error = "the output " + out + " is the level " + levelPath + "; choose another output";
+        if (error.empty()) error = notReplaceable(out);
+    }
     if (!error.empty()) return failWith(error);
     std::string levelFile, note;
     error = readRerunLevel(levelPath, levelFile, note);
@@ -333,7 +346,7 @@ int runRerun(const Command&, const CommandArgs& args) {
     if (!reserveTempBeside(target, outputs.recording, error) ||
         !reserveTempBeside(rideLogPathFor(target), outputs.log, error))
         return failWith(error);
-    RideAgain again = startRideAgainOn(ride.log.log, levelFile);
+    RideAgain again = startRideAgainOn(ride.log.read.log, levelFile);
     if (!openRerunOutputs(*again.game, outputs, levelPath, error)) {
         closeRecorder(again.game->recorder);
         return failWith(error);
@@ -342,7 +355,7 @@ int runRerun(const Command&, const CommandArgs& args) {
     const std::int32_t frames = framesBeforeCut(ride);
     Comparison comparison(ride.recordingPath);
     {
-        ProgressLine progress("riding again on " + levelPath);
+        ProgressLine progress("skorva-ride", "riding again on " + levelPath);
         for (std::int32_t frame = 0; frame < frames && !stopRequested(); ++frame) {
             comparison.add(frame, rideNextFrame(again));
             progress.update(static_cast<std::uint64_t>(frame), static_cast<std::uint64_t>(frames));
@@ -389,7 +402,7 @@ int runLevel(const Command& command, const CommandArgs& args) {
     if (frame >= ride.recordCount)
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
-    const RideLevel* level = levelAt(ride.log.log, frame);
+    const RideLevel* level = levelAt(ride.log.read.log, frame);
     error = writeFileAtomically(target, level->levelFile);
     if (!error.empty()) return failWith(error);
     std::cout << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "

@@ -1,44 +1,14 @@
 #pragma once
-// What a long run of the ride tool shows and how it is stopped: a progress
-// line on a terminal for work longer than a second, and Ctrl-C, a hang-up or
-// a termination noted so that the work stops between two frames and removes
-// what it has not finished writing.
+// The ride tool's commands show progress and stop on signals as every
+// console tool of the project does; these are the names they use for it.
 
-#include <chrono>
-#include <csignal>
-#include <cstdint>
-#include <string>
+#include "tools/console/long_work.h"
 
 namespace ridetool {
 
-class ProgressLine {
-public:
-    explicit ProgressLine(std::string what);
-    ~ProgressLine() { clear(); }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    // Cheap enough to call every frame.
-    void update(std::uint64_t done, std::uint64_t total) {
-        if (shown_ && (done & 1023) == 0) show(done, total);
-    }
-    void clear();
-
-private:
-    void show(std::uint64_t done, std::uint64_t total);
-
-    std::string what_;
-    bool shown_;
-    bool written_ = false;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point last_{};
-};
-
-// From the call on, SIGINT, SIGTERM and SIGHUP only note themselves.
-void catchStopSignals();
-bool stopRequested();
-// Ends the program by the noted signal, as it would have ended without the
-// catch; does nothing when none came.
-void actOnStopSignal();
+using console::actOnStopSignal;
+using console::catchStopSignals;
+using console::ProgressLine;
+using console::stopRequested;
 
 }  // namespace ridetool

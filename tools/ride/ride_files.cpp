@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/level/level_file.h"
+#include "tools/level/ride_log_file.h"
 
 namespace ridetool {
 
@@ -47,29 +48,11 @@ int openRegular(const std::string& path, struct stat& info, std::string& error) 
     return fd;
 }
 
-void readLog(RideFiles& ride) {
-    struct stat info {};
-    if (::stat(ride.logPath.c_str(), &info) != 0 && errno == ENOENT) return;
-    std::string bytes;
-    std::size_t size = 0;
-    const std::string failure = leveltool::readRegularFile(ride.logPath, maxRideLogBytes, bytes, size);
-    if (!failure.empty()) {
-        ride.logUnreadable = failure;
-        return;
-    }
-    if (size > maxRideLogBytes) {
-        ride.logUnreadable = "is larger than " + std::to_string(maxRideLogBytes >> 20) + " MiB, more than any ride writes";
-        return;
-    }
-    ride.log = readRideLog(bytes);
-}
-
 }  // namespace
 
 std::string openRide(const std::string& recordingPath, RideFiles& ride) {
     ride = RideFiles{};
     ride.recordingPath = recordingPath;
-    ride.logPath = rideLogPathFor(recordingPath);
     struct stat info {};
     std::string error;
     const int fd = openRegular(recordingPath, info, error);
@@ -82,17 +65,17 @@ std::string openRide(const std::string& recordingPath, RideFiles& ride) {
         return quoted(recordingPath) + " holds more records than a ride can have frames";
     ride.recordCount = static_cast<std::int64_t>(records);
     ride.partialBytes = ride.recordingBytes % sizeof(FrameRecord);
-    readLog(ride);
+    ride.log = leveltool::readRideLogBeside(recordingPath);
     return "";
 }
 
 std::string logProblem(const RideFiles& ride) {
-    if (!ride.logUnreadable.empty()) return ride.logPath + ": " + ride.logUnreadable;
-    if (!ride.log.opened) return ride.recordingPath + " has no ride log (" + ride.logPath + " is missing)";
-    if (ride.log.problem) return ride.logPath + ": " + describeRideLogProblem(*ride.log.problem);
-    if (ride.log.log.levels.empty()) return ride.logPath + ": no level in the log";
-    if (const std::optional<RideLogProblem> problem = compareWithRecording(ride.log, ride.recordCount))
-        return ride.logPath + ": " + describeRideLogProblem(*problem);
+    if (ride.log.unreadable.empty() && !ride.log.read.opened)
+        return ride.recordingPath + " has no ride log (" + ride.log.path + " is missing)";
+    const std::string fault = leveltool::rideLogFault(ride.log, true);
+    if (!fault.empty()) return fault;
+    if (const std::optional<RideLogProblem> problem = compareWithRecording(ride.log.read, ride.recordCount))
+        return ride.log.path + ": " + describeRideLogProblem(*problem);
     if (ride.partialBytes > 0)
         return ride.recordingPath + ": the last " + std::to_string(ride.partialBytes) +
                " bytes are not a whole record; the game writes whole records only";
@@ -100,7 +83,7 @@ std::string logProblem(const RideFiles& ride) {
 }
 
 std::int32_t framesBeforeCut(const RideFiles& ride) {
-    const std::vector<RideCut>& cuts = ride.log.log.cuts;
+    const std::vector<RideCut>& cuts = ride.log.read.log.cuts;
     std::int64_t frames = ride.recordCount;
     if (!cuts.empty()) frames = std::min<std::int64_t>(frames, cuts.front().frame);
     return static_cast<std::int32_t>(frames);

@@ -10,21 +10,16 @@
 
 #include "recording/recording.h"
 #include "recording/ride_log.h"
+#include "tools/level/ride_log_file.h"
 
 namespace ridetool {
 
-// Far more than a day's ride writes (a level entry is at most 120 kB and the
-// game logs one only when a reload changes the level).
-constexpr std::size_t maxRideLogBytes = std::size_t{256} << 20;
-
 struct RideFiles {
     std::string recordingPath;
-    std::string logPath;
     std::uint64_t recordingBytes = 0;
     std::int64_t recordCount = 0;    // whole records
     std::uint64_t partialBytes = 0;  // after the last whole record
-    RideLogRead log;                 // log.opened false: there is none
-    std::string logUnreadable;       // why the log could not be read, when it exists
+    leveltool::RideLogFile log;
 };
 
 // Looks at the recording and reads its log. Returns "" or, when the

@@ -1,11 +1,11 @@
-#include "tools/ride/progress.h"
+#include "tools/console/long_work.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
 
-namespace ridetool {
+namespace console {
 
 namespace {
 
@@ -15,15 +15,16 @@ void noteStopSignal(int sig) { stopSignal = sig; }
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::string what)
-    : what_(std::move(what)), shown_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine(std::string program, std::string what)
+    : program_(std::move(program)), what_(std::move(what)), shown_(isatty(STDERR_FILENO) == 1),
+      start_(std::chrono::steady_clock::now()) {}
 
 void ProgressLine::show(std::uint64_t done, std::uint64_t total) {
     const auto now = std::chrono::steady_clock::now();
     if (total == 0 || now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
     written_ = true;
-    std::cerr << "\rskorva-ride: " << what_ << ", " << done * 100 / total << " %" << std::flush;
+    std::cerr << "\r" << program_ << ": " << what_ << ", " << done * 100 / total << " %" << std::flush;
 }
 
 void ProgressLine::clear() {
@@ -46,4 +47,4 @@ void actOnStopSignal() {
     raise(stopSignal);
 }
 
-}  // namespace ridetool
+}  // namespace console
