@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -103,6 +103,11 @@ bench-trimbo: build
 # skorva-ride check of a one-hour ride on a 5000-triangle level, against cp.
 bench-ride: build
 	cmake --build $(BUILD) --target bench_ride
+
+# skorva-ride video of a one-minute ride to every format, beside drawing the
+# same frames alone.
+bench-video: build
+	cmake --build $(BUILD) --target bench_video
 
 # Neither needs the test libraries. The prefix is given when configuring, so
 # the man pages name the installed paths.

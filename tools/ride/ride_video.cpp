@@ -224,22 +224,20 @@ void loadRideLevels(const VideoJob& job, RideFiles& ride, RideScene& scene, cons
     auto tell = [&](const std::string& line) {
         if (progress.notice) progress.notice(line);
     };
-    RideLogRead& read = ride.log;
-    if (!ride.logUnreadable.empty())
-        tell(quoted(ride.logPath) + " " + ride.logUnreadable);
-    else if (read.opened && read.problem)
-        tell(quoted(ride.logPath) + " is damaged (" + describeRideLogProblem(*read.problem) +
-             "): using what comes before");
-    if (read.opened && !read.log.levels.empty()) {
+    RideLogRead& read = ride.log.read;
+    const bool usable = read.opened && !read.log.levels.empty();
+    const std::string fault = leveltool::rideLogFault(ride.log, false);
+    if (usable) {
+        if (!fault.empty()) tell(fault + "; drawing with what could be read");
         scene.log = std::move(read.log);
         scene.usesLog = true;
         return;
     }
     const LevelLoadResult loaded = loadLevel(*scene.level, job.levelWithoutLog);
     const bool none = loaded.status != LevelLoadStatus::Loaded && loaded.status != LevelLoadStatus::Clipped;
-    const std::string why = read.opened ? quoted(ride.logPath) + " names no level" : "no ride log " + quoted(ride.logPath);
-    tell(why + (none ? ", and no usable " + quoted(job.levelWithoutLog) + ": drawing no level"
-                     : ": drawing every frame over " + quoted(job.levelWithoutLog)));
+    const std::string why = fault.empty() ? "no ride log " + quoted(ride.log.path) : fault;
+    tell(why + (none ? "; no usable " + quoted(job.levelWithoutLog) + " either: drawing no level"
+                     : "; drawing every frame over " + quoted(job.levelWithoutLog)));
 }
 
 std::string checkRange(const VideoJob& job, std::uint64_t count, FramePlan& plan) {
