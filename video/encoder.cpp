@@ -119,16 +119,27 @@ void tuneEncoder(AVCodecContext* codec, Container container) {
     }
 }
 
-// A GIF's palette: the caller's colours, opaque, then one transparent entry
-// the encoder uses for pixels that did not change since the frame before.
+// A GIF's palette: the caller's colours, opaque, then any other colour the
+// frames show, as it first appears (a frame whose palette grew carries its
+// own), and one transparent entry the encoder uses for pixels that did not
+// change since the frame before. Past 255 colours, the nearest one is used.
 struct GifPalette {
+    static constexpr int mostColours = 255;
     std::uint32_t entries[256] = {};  // 0xAARRGGBB
     int count = 0;
     std::unordered_map<std::uint32_t, std::uint8_t> indexOf;
 
-    std::uint8_t nearest(std::uint32_t rgb) {
+    std::uint8_t add(std::uint32_t rgb) {
+        const auto index = static_cast<std::uint8_t>(count);
+        entries[count++] = 0xFF000000u | rgb;
+        indexOf.emplace(rgb, index);
+        return index;
+    }
+
+    std::uint8_t indexFor(std::uint32_t rgb) {
         const auto found = indexOf.find(rgb);
         if (found != indexOf.end()) return found->second;
+        if (count < mostColours) return add(rgb);
         int best = 0;
         long bestDistance = std::numeric_limits<long>::max();
         for (int i = 0; i < count; ++i) {
@@ -272,10 +283,10 @@ struct VideoEncoder::State {
                 std::uint8_t* out = frame->data[0] + y * frame->linesize[0];
                 // Runs of one colour (mostly black) skip the lookup.
                 std::uint32_t last = in[0] & 0xFFFFFF;
-                std::uint8_t lastIndex = gif.nearest(last);
+                std::uint8_t lastIndex = gif.indexFor(last);
                 for (int x = 0; x < codec->width; ++x) {
                     const std::uint32_t rgb = in[x] & 0xFFFFFF;
-                    if (rgb != last) last = rgb, lastIndex = gif.nearest(rgb);
+                    if (rgb != last) last = rgb, lastIndex = gif.indexFor(rgb);
                     out[x] = lastIndex;
                 }
             }
@@ -340,8 +351,8 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
                 format.encoder + ") for " + format.extension;
         return false;
     }
-    if (format.container == Container::Gif && (settings.palette.empty() || settings.palette.size() > 255)) {
-        error = "a GIF needs a palette of 1 to 255 colours";
+    if (format.container == Container::Gif && settings.palette.size() > static_cast<std::size_t>(GifPalette::mostColours)) {
+        error = "a GIF holds at most 255 colours";
         return false;
     }
     s.codec = avcodec_alloc_context3(encoder);
@@ -406,11 +417,8 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
         return false;
     }
     if (format.container == Container::Gif) {
-        for (std::uint32_t rgb : settings.palette) {
-            s.gif.indexOf.emplace(rgb & 0xFFFFFF, static_cast<std::uint8_t>(s.gif.count));
-            s.gif.entries[s.gif.count++] = 0xFF000000u | (rgb & 0xFFFFFF);
-        }
-        // The entry after the colours stays 0: fully transparent.
+        for (std::uint32_t rgb : settings.palette)
+            if (!s.gif.indexOf.count(rgb & 0xFFFFFF)) s.gif.add(rgb & 0xFFFFFF);
     } else if (codec->pix_fmt != inputPixelFormat && !openScaler(s)) {
         error = "cannot convert the frames for the encoder";
         return false;

@@ -7,7 +7,7 @@
 //   .mp4   H.264 (libx264) in yuv420p, playable in browsers and phones
 //   .webm  VP9 (libvpx-vp9) in yuv420p
 //   .mkv   FFV1 in 32-bit RGB: lossless, every decoded frame equals its input
-//   .gif   an animated GIF over a palette the caller names: exact for its colours
+//   .gif   an animated GIF, exact up to 255 colours
 //   .png   one picture (the first frame pushed)
 
 #include <cstdint>
@@ -45,8 +45,9 @@ struct EncoderSettings {
     int height = 0;
     int rateNumerator = 125;  // frames per second = numerator / denominator
     int rateDenominator = 2;
-    // GIF only: every colour (0xRRGGBB) the frames hold, at most 255. A pixel
-    // of another colour is drawn in the nearest listed one.
+    // GIF only: the colours (0xRRGGBB) the frames are known to hold, at most
+    // 255. Others join the palette as they appear; past 255 colours a pixel
+    // is drawn in the nearest one.
     std::vector<std::uint32_t> palette;
 };
 

@@ -155,6 +155,30 @@ TEST(VideoExport, GifAndPngHoldTheGamesExactPixels) {
     expectSameFrames(picture.frames, {drawn[9]});
 }
 
+TEST(VideoEncoder, AGifTakesColoursItWasNotToldOfExactly) {
+    // 40 colours in stripes that move, none of them named beforehand.
+    constexpr int side = 40;
+    Frames pushed;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<std::uint32_t> frame(side * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) frame[y * side + x] = static_cast<std::uint32_t>(((x + k) % side) * 0x060503);
+        pushed.push_back(frame);
+    }
+    testfiles::TempDir dir;
+    video::VideoEncoder encoder;
+    video::EncoderSettings settings;
+    settings.width = settings.height = side;
+    std::string error;
+    ASSERT_TRUE(encoder.open(dir.file("stripes.gif"), *video::outputFormatFor("x.GIF"), settings, error)) << error;
+    for (const auto& frame : pushed) ASSERT_TRUE(encoder.push(frame.data(), side * 4, error)) << error;
+    ASSERT_TRUE(encoder.finish(error)) << error;
+    const decodedvideo::DecodedVideo gif = decodeVideo(dir.file("stripes.gif"));
+    ASSERT_TRUE(gif.error.empty()) << gif.error;
+    ASSERT_EQ(gif.frames.size(), pushed.size());
+    for (std::size_t k = 0; k < pushed.size(); ++k) EXPECT_EQ(gif.frames[k], pushed[k]) << "frame " << k;
+}
+
 TEST(VideoEncoder, AnEncoderMissingFromTheLibrariesIsNamed) {
     testfiles::TempDir dir;
     const video::OutputFormat missing{".mkv", video::Container::Matroska, "matroska", "no-such-encoder", "Nothing"};
