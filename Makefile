@@ -2,6 +2,8 @@
 #            without tests and benchmarks), and ride on the shipped level.
 # make test: the same set-up plus the test tools, then every test, once in a
 #            normal build and once built with AddressSanitizer and UBSan.
+# make bench-replay: seeks in a 1 GiB recording against a bare pread, and
+#            a replay's peak memory at 1 MiB and 1 GiB.
 # make fuzz: builds the libFuzzer targets with clang and runs each one for
 #            FUZZ_SECONDS (default 60), FUZZ_PARALLEL (default 2) at a time.
 # make install: builds the programs and installs them with the shipped files,
@@ -20,7 +22,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video bench-replay fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -93,7 +95,7 @@ fuzz: deps-test $(FUZZ_BUILD)/CMakeCache.txt
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 # Speed and memory figures: every Google Benchmark binary, then (separately,
-# since it writes a 1 GiB file) trimbo against cp.
+# since they write a 1 GiB file) trimbo against cp and seeks in a replay.
 bench: build
 	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/physics_bench; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b; done
 
@@ -108,6 +110,10 @@ bench-ride: build
 # same frames alone.
 bench-video: build
 	cmake --build $(BUILD) --target bench_video
+
+# Seeks in a 1 GiB recording and a replay's peak memory at 1 MiB and 1 GiB.
+bench-replay: build
+	cmake --build $(BUILD) --target bench_replay
 
 # Neither needs the test libraries. The prefix is given when configuring, so
 # the man pages name the installed paths.

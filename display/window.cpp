@@ -91,13 +91,13 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     canvas.surface = openWindowSurface();
     if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
-    if (recordMode) {
-        const std::string path = baseDir + "nums.bmp";
-        canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-        if (!canvas.digitImage) {
-            digitStripMissing = true;
-            reportMissingDigitImage(path);
-        }
+    const std::string path = baseDir + "nums.bmp";
+    canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    // A replay draws digits only in its readout, and goes without one when
+    // the strip is missing.
+    if (!canvas.digitImage && recordMode) {
+        digitStripMissing = true;
+        reportMissingDigitImage(path);
     }
 }
 
@@ -117,6 +117,7 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
         if (event.type == SDL_QUIT)
             noteQuit(events, quitSignalSeen ? QuitCause::Signal : QuitCause::WindowClosed);
         if (event.type != SDL_KEYDOWN) continue;
+        if (event.key.keysym.sym < key::stateArraySize) events.wentDown[event.key.keysym.sym] = 1;
         if (event.key.keysym.sym == SDLK_ESCAPE) noteQuit(events, QuitCause::Escape);
         if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }

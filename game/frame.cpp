@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "display/replay_readout.h"
 #include "game/scene.h"
 #include "physics/controls.h"
 #include "physics/step.h"
@@ -22,11 +23,9 @@ bool reloadLiveLevel(Game& game) {
     return changed;
 }
 
-// The record a replay frame shows: the one the player's position pointed
-// into before the frame's read.
-std::int32_t recordIndex(std::int64_t bytesRead) {
-    const std::int64_t index = bytesRead / static_cast<std::int64_t>(sizeof(FrameRecord));
-    return index > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(index);
+// The frame of the ride log a record belongs to.
+std::int32_t logFrameOf(std::uint64_t record) {
+    return record > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(record);
 }
 
 // Puts the logged level of this record in use. True when it replaced another.
@@ -68,6 +67,28 @@ FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) { return r
 
 FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys) { return recordFrame(game, nullptr, keys); }
 
+namespace {
+
+// A touched replay shows the record its controls point at, in a recording
+// taken as it is now. False when reading it failed: the replay ends there.
+bool showChosenRecord(Game& game, const RecordCount& count) {
+    ReplayControls& controls = game.replay;
+    if (controls.record > lastPlayedRecord(count)) controls.record = lastSeekRecord(count);
+    if (count.shown() == 0) return true;
+    return showRecord(game.player, game.sim, controls.record);
+}
+
+void drawReadout(Game& game, Canvas& canvas, const RecordCount& count, bool fastForwardHeld) {
+    const ReplayControls& controls = game.replay;
+    const bool shown = controls.readoutShown && canvas.digitImage;
+    if (!shown) return;
+    const SpeedFraction speed = speedFraction(controls.speedStep, fastForwardHeld);
+    drawReplayReadout(canvas, {controls.record, count.shown(), speed.numerator, speed.denominator, controls.paused,
+                               controls.backwards});
+}
+
+}  // namespace
+
 bool replayOverRideLog(Game& game, RideLog log) {
     if (log.levels.empty()) return false;
     game.rideLog = std::move(log);
@@ -79,18 +100,52 @@ bool replayOverRideLog(Game& game, RideLog log) {
 
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     SimState& sim = game.sim;
-    const std::int64_t bytesBefore = game.player.bytesRead;
-    // At the end the frame is still drawn and presented, showing the last record.
-    const bool rideOver = !readFrame(game.player, sim);
+    ReplayControls& controls = game.replay;
+    const bool fastForwardHeld = keys[key::f] != 0;
+    RecordCount count;
+    bool rideOver = false;
+    bool recordRead = false;
+    if (controls.touched) {
+        count = countRecords(game.player);
+        rideOver = !showChosenRecord(game, count);
+        recordRead = count.shown() > 0 && !rideOver;
+    } else {
+        // At the end the frame is still drawn and presented, showing the last record.
+        const std::uint64_t bytesBefore = game.player.nextByte;
+        rideOver = !readFrame(game.player, sim);
+        recordRead = game.player.nextByte > bytesBefore;
+    }
+    // With a ride log, whatever the jump, the record is drawn over its own
+    // level and with the wheel that drove then.
     bool levelChanged = false;
-    if (game.replayUsesLog && game.player.bytesRead > bytesBefore) {
-        const std::int32_t record = recordIndex(bytesBefore);
+    if (game.replayUsesLog && recordRead) {
+        const std::int32_t record = logFrameOf(game.player.shownRecord);
         levelChanged = showLoggedLevel(game, record);
         sim.driveWheel = driveWheelAt(game.rideLog, record);
     }
+    // A readout hidden since the last frame leaves its box black for the
+    // scene to be drawn over.
+    const bool readoutWanted = controls.readoutShown && canvas.digitImage;
+    if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
     drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false);
     keepDrawnState(sim);
-    fastForward(game.player, keys.data());
+    drawReadout(game, canvas, count, fastForwardHeld);
+    game.readoutOnScreen = readoutWanted;
+
+    if (!controls.touched && game.player.seekable && pressesReplayKey(controls, keys)) {
+        // From the first key on the replay is the player's: it no longer
+        // ends by itself, and goes on from the record on screen.
+        controls.touched = true;
+        controls.record = game.player.shownRecord;
+        count = countRecords(game.player);
+        rideOver = false;
+    }
+    if (controls.touched) {
+        applyReplayKeys(controls, keys, count);
+    } else {
+        controls.keysBefore = keys;
+        fastForward(game.player, keys.data());
+    }
     // The clock still runs, as it always has; nothing reads it in a replay.
     advanceGameClock(game.controls);
     ++sim.frameCount;

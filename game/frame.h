@@ -30,10 +30,12 @@ FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
 // are those of runRecordFrame.
 FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys);
 
-// readFrame (or the end of the replay); with a ride log, the level in use at
-// the record shown and the wheel that drove then; drawScene on canvas; the
-// drawn state kept; fastForward with keys; frameCount + 1. Nothing is
-// simulated.
+// readFrame (or the end of the replay) while nobody has touched the replay,
+// afterwards the record game.replay points at (such a replay never ends by
+// itself); with a ride log, the level in use at the record shown and the
+// wheel that drove then; drawScene on canvas; the drawn state kept; the
+// readout on top when it is on; the replay keys (or, untouched, fastForward)
+// with keys; frameCount + 1. Nothing is simulated.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
 
 // From now on the replay draws each record over the level the log says was in

@@ -9,6 +9,7 @@
 #include "physics/controls.h"
 #include "physics/sim_state.h"
 #include "recording/recording.h"
+#include "recording/replay_controls.h"
 #include "recording/ride_log.h"
 
 struct Game {
@@ -23,6 +24,8 @@ struct Game {
     std::string liveLevelPath = "0.lev";
     Recorder recorder;  // record mode; recorder.log is the ride's log when one is open
     Player player;      // replay mode
+    ReplayControls replay;       // replay mode: pause, seeks, speed, readout
+    bool readoutOnScreen = false;  // the last replay frame drew the readout
     // Replay mode: the recording's ride log. With one, every frame is drawn
     // over the level in use at its record and the drive marker on the wheel
     // that drove; without (replayUsesLog false) over the level loaded at start.

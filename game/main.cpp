@@ -45,6 +45,10 @@ constexpr const char* helpText =
     "ends it and starts a new ride with a new recording. A recording whose name\n"
     "starts with '-' is given as ./-name.\n"
     "\n"
+    "Replay keys: Space pause, . , one record forward / back, Right / Left 60,\n"
+    "Up / Down 600 records, Home / End, 0-9 jump to 0-90 %, ] [ speed x2 / x0.5,\n"
+    "Backspace normal speed, r backwards, i readout, f (held) four times as fast.\n"
+    "\n"
     "Installed, the menu entry starts it through skorva-play, which runs it in\n"
     "$XDG_DATA_HOME/skorva (by default ~/.local/share/skorva): the shipped course\n"
     "and digit strip are copied there on the first start, and the rides collect there.\n";
@@ -181,7 +185,7 @@ RideEnd rideEndOf(QuitCause cause) {
 // Closing it again does nothing.
 void closeRecordingStream(Game& g, RideEnd how = RideEnd::WindowClosed) {
     if (!g.recordMode) {
-        g.player.stream.close();
+        closePlayer(g.player);
         return;
     }
     if (!g.recorder.file) return;
@@ -268,14 +272,21 @@ void startNewRide(Game& g, Window& window, const std::string& baseDir) {
 // completed, recorded and presented.
 void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
     Keys keys = window.keys();
+    Keys sdlKeys = keys;
     for (;;) {
         const FrameEnd end = runFrame(g, window.canvas, keys);
-        const WindowEvents events = window.endFrame(end.keysLeft);
+        // A replay clears no key: SDL gets its own state back, without the
+        // taps the frame was shown.
+        const WindowEvents events = window.endFrame(g.recordMode ? end.keysLeft : sdlKeys);
         if (events.quit || end.rideOver) {
             closeRecordingStream(g, rideEndOf(events.quitCause));
             return;
         }
-        keys = events.keys;
+        keys = sdlKeys = events.keys;
+        // A replay key tapped between two frames still acts once; a ride's
+        // controls see SDL's key state as they always have.
+        if (!g.recordMode)
+            for (int k = 0; k < key::stateArraySize; ++k) keys[k] |= events.wentDown[k];
         if (events.newRide && g.recordMode) {
             closeRecordingStream(g, RideEnd::Restart);
             startNewRide(g, window, baseDir);

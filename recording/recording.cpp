@@ -1,5 +1,9 @@
 #include "recording/recording.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -86,30 +90,113 @@ bool closeRecorder(Recorder& recorder) {
     return !recorder.writeFailed;
 }
 
+Player::~Player() { closePlayer(*this); }
+
 bool openPlayer(Player& player, const std::string& path) {
-    player.bytesRead = 0;
-    player.stream.open(path, std::ios::binary);
-    return player.stream.is_open();
+    closePlayer(player);
+    player.nextByte = 0;
+    player.shownRecord = 0;
+    player.atEnd = false;
+    player.readError = false;
+    player.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (player.fd < 0) return false;
+    struct stat info {};
+    player.seekable = fstat(player.fd, &info) == 0 && S_ISREG(info.st_mode);
+    return true;
 }
 
-bool readFrame(Player& player, SimState& sim) {
-    std::ifstream& in = player.stream;
-    // A read error (a directory, a failing disk) leaves the stream bad but
-    // never at end of file; the replay ends there as it would at the end.
-    if (in.eof() || in.bad()) return false;
-    // Four reads of 16 bytes straight into the fields; after a short read the
-    // stream is failed and the remaining reads leave their fields alone.
-    for (Vec2* field : {&sim.pos[0], &sim.pos[1], &sim.pos[2], &sim.centre}) {
-        in.read(reinterpret_cast<char*>(field), sizeof(Vec2));
-        player.bytesRead += in.gcount();
+void closePlayer(Player& player) {
+    if (player.fd >= 0) ::close(player.fd);
+    player.fd = -1;
+}
+
+namespace {
+
+// Up to length bytes at offset (or, on a player that cannot seek, the next
+// ones); fewer only at the end of the data. -1 on a read error.
+long readBytes(Player& player, std::uint64_t offset, char* into, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = player.seekable
+                              ? ::pread(player.fd, into + got, length - got, static_cast<off_t>(offset + got))
+                              : ::read(player.fd, into + got, length - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
+    return static_cast<long>(got);
+}
+
+// The first length bytes of a record over the fields: the whole record, or
+// as far as a partial one goes, each field keeping what it lacks.
+void applyRecordBytes(SimState& sim, const char* bytes, std::size_t length) {
+    FrameRecord record;
+    for (int k = 0; k < 3; ++k) record.pos[k] = sim.pos[k];
+    record.centre = sim.centre;
+    std::memcpy(&record, bytes, length);
+    for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
+    sim.centre = record.centre;
+}
+
+}  // namespace
+
+bool readFrame(Player& player, SimState& sim) {
+    if (player.atEnd || player.readError) return false;
+    // A player that failed to open reads nothing and never ends.
+    if (player.fd < 0) return true;
+    char bytes[sizeof(FrameRecord)];
+    const long got = readBytes(player, player.nextByte, bytes, sizeof bytes);
+    // A read error (a directory, a failing disk) ends the replay on the next
+    // call, as the end of the file does.
+    if (got < 0) {
+        player.readError = true;
+        return true;
+    }
+    applyRecordBytes(sim, bytes, static_cast<std::size_t>(got));
+    if (got > 0) player.shownRecord = player.nextByte / sizeof(FrameRecord);
+    player.nextByte += static_cast<std::uint64_t>(got);
+    if (got < static_cast<long>(sizeof bytes)) player.atEnd = true;
     return true;
 }
 
 void fastForward(Player& player, const unsigned char* keys) {
-    if (!keys[key::f]) return;
-    for (int skip = 0; skip < 3; ++skip) {
-        player.stream.ignore(sizeof(FrameRecord));
-        player.bytesRead += player.stream.gcount();
+    if (!keys[key::f] || player.fd < 0) return;
+    for (int skip = 0; skip < 3 && !player.atEnd && !player.readError; ++skip) {
+        char bytes[sizeof(FrameRecord)];
+        const long got = readBytes(player, player.nextByte, bytes, sizeof bytes);
+        if (got < 0) {
+            player.readError = true;
+            return;
+        }
+        player.nextByte += static_cast<std::uint64_t>(got);
+        if (got < static_cast<long>(sizeof bytes)) player.atEnd = true;
     }
+}
+
+RecordCount countRecords(const Player& player) {
+    struct stat info {};
+    if (!player.seekable || fstat(player.fd, &info) != 0 || info.st_size <= 0) return {};
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return {size / sizeof(FrameRecord), size % sizeof(FrameRecord) != 0};
+}
+
+bool showRecord(Player& player, SimState& sim, std::uint64_t index) {
+    const RecordCount count = countRecords(player);
+    if (count.shown() == 0) return false;
+    if (index >= count.shown()) index = count.whole > 0 ? count.whole - 1 : 0;
+    // The partial last record lies over the one before it, as playing on
+    // into it shows it.
+    const std::uint64_t first = index == count.whole && index > 0 ? index - 1 : index;
+    for (std::uint64_t k = first; k <= index; ++k) {
+        char bytes[sizeof(FrameRecord)];
+        const long got = readBytes(player, k * sizeof(FrameRecord), bytes, sizeof bytes);
+        if (got < 0) {
+            player.readError = true;
+            return false;
+        }
+        applyRecordBytes(sim, bytes, static_cast<std::size_t>(got));
+    }
+    player.shownRecord = index;
+    return true;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "physics/sim_state.h"
@@ -52,19 +51,48 @@ void flushRecorder(Recorder& recorder);
 // Writes what is still pending and closes; false when any write failed.
 bool closeRecorder(Recorder& recorder);
 
-// Replay mode: a binary input stream read one record per frame.
+// Replay mode. A recording that is a regular file is read at the offsets of
+// its records, so any record can be shown at once and nothing is loaded
+// whole; its size is asked anew whenever the position moves, so a recording
+// that grows or shrinks while it is replayed is followed. Anything else (a
+// FIFO, a device) is read front to back.
 struct Player {
-    std::ifstream stream;
-    // Bytes taken from the stream so far, read or passed over: the record a
-    // frame shows is the one this pointed into before its read.
-    std::int64_t bytesRead = 0;
+    int fd = -1;
+    bool seekable = false;        // a regular file: records are read at their offsets
+    std::uint64_t nextByte = 0;   // where the next readFrame starts
+    std::uint64_t shownRecord = 0;  // the record the last readFrame or showRecord read
+    bool atEnd = false;           // a read or skip ran out of data before it had all its bytes
+    bool readError = false;       // a read failed (a directory, a failing disk)
+
+    Player() = default;
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 };
 
 bool openPlayer(Player& player, const std::string& path);
+void closePlayer(Player& player);
 // False, reading nothing, at end of file or after a read error. Otherwise
 // reads the next record into pos[0..2] and centre; a short read keeps the
 // bytes it got at the start of its field and leaves the rest unchanged, and
-// the next call returns false.
+// the next call returns false. An unopened player reads nothing and never
+// ends, as a failed stream always did.
 bool readFrame(Player& player, SimState& sim);
 // While f is held, passes over three records per frame.
 void fastForward(Player& player, const unsigned char* keys);
+
+// The records of the recording as its file is now: whole ones, and whether a
+// partial one follows them. A player that cannot seek reports none.
+struct RecordCount {
+    std::uint64_t whole = 0;
+    bool partialLast = false;
+    // Records that can be shown, the partial one included.
+    std::uint64_t shown() const { return whole + (partialLast ? 1 : 0); }
+};
+RecordCount countRecords(const Player& player);
+
+// Shows record index of a seekable recording: a whole record as it stands;
+// the partial last record as a replay reaches it, its bytes over the record
+// before it. An index past the end shows the last whole record. False on a
+// read error (the replay ends there) or when there is no record to show.
+bool showRecord(Player& player, SimState& sim, std::uint64_t index);

@@ -1,10 +1,7 @@
 // How a ride ends and what its recording keeps. Closed, SIGTERM or SIGINT:
 // every frame that began is in the recording. Killed outright (SIGKILL): all
-// but at most its last second, in whole records.
-//
-// How many frames ran is read from the stopped game itself: the frame
-// counter of its one Game value, found through the symbol table and read
-// from /proc/PID/mem. Wall-clock time would only bound it from above.
+// but at most its last second, in whole records. How many frames ran is read
+// from the stopped game itself.
 
 #include <gtest/gtest.h>
 
@@ -27,63 +24,9 @@
 #include "recording/recording.h"
 #include "tests/badinput/rides.h"
 #include "tests/support/e2e.h"
+#include "tests/support/game_memory.h"
 
 namespace {
-
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-// Address of the program's Game value relative to where the program is loaded.
-std::optional<unsigned long> gameSymbolOffset(const std::string& program) {
-    std::istringstream symbols(commandOutput("nm --defined-only '" + program + "'"));
-    std::string line;
-    while (std::getline(symbols, line)) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        if (fields >> address >> type >> name && name == "_ZN12_GLOBAL__N_14gameE")
-            return std::stoul(address, nullptr, 16);
-    }
-    return std::nullopt;
-}
-
-// Where the process's program file is mapped from its first byte.
-std::optional<unsigned long> loadBase(pid_t pid, const std::string& program) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms, offset, device, inode, path;
-        fields >> range >> perms >> offset >> device >> inode >> path;
-        if (path == program && std::stoul(offset, nullptr, 16) == 0)
-            return std::stoul(range.substr(0, range.find('-')), nullptr, 16);
-    }
-    return std::nullopt;
-}
-
-bool isStopped(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = all.rfind(')');
-    return close != std::string::npos && all.size() > close + 2 && all[close + 2] == 'T';
-}
-
-std::optional<std::int32_t> framesRun(pid_t pid, unsigned long address) {
-    const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
-    if (mem < 0) return std::nullopt;
-    std::int32_t frames = 0;
-    const ssize_t got = pread(mem, &frames, sizeof frames, static_cast<off_t>(address));
-    close(mem);
-    if (got != sizeof frames) return std::nullopt;
-    return frames;
-}
 
 std::string floorLevel() { return encodeLevelFile(e2e::flatFloor(300)); }
 
@@ -92,22 +35,13 @@ class RideEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         e2e::ensureDisplay();
-        const std::optional<unsigned long> symbol = gameSymbolOffset(program);
-        ASSERT_TRUE(symbol) << "the game's state is not in the symbol table of " << program;
-        const auto layout = std::make_unique<Game>();
-        frameCountAddress = *symbol + static_cast<unsigned long>(reinterpret_cast<const char*>(&layout->sim.frameCount) -
-                                                                 reinterpret_cast<const char*>(layout.get()));
+        ASSERT_TRUE(counter.found()) << "the game's state is not in the symbol table of " << program;
         dir = badinput::rideDirectory(floorLevel());
     }
 
     // Stops the game and returns how many frames it has completed.
     std::int32_t stopAndCountFrames(e2e::Child& game) {
-        game.signal(SIGSTOP);
-        for (int tries = 0; tries < 200 && !isStopped(game.pid()); ++tries) e2e::sleepSeconds(0.005);
-        EXPECT_TRUE(isStopped(game.pid()));
-        const std::optional<unsigned long> base = loadBase(game.pid(), program);
-        EXPECT_TRUE(base);
-        const std::optional<std::int32_t> frames = base ? framesRun(game.pid(), *base + frameCountAddress) : std::nullopt;
+        const std::optional<std::int32_t> frames = counter.stopAndCount(game);
         EXPECT_TRUE(frames) << "cannot read the stopped game's memory";
         return frames.value_or(-1);
     }
@@ -117,7 +51,7 @@ protected:
     }
 
     const std::string program = e2e::program("skorva");
-    unsigned long frameCountAddress = 0;
+    const e2e::GameFrameCounter counter{program};
     std::unique_ptr<e2e::TempDir> dir;
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "physics/keys.h"
@@ -174,6 +177,60 @@ TEST(Player, FastForwardShowsEveryFourthRecordAndStopsAtTheEnd) {
     // Fewer than three follow: the skips run into the end; the next frame ends it.
     EXPECT_EQ(playFrames(asBytes(numberedRecords(7)), true, sim), (std::vector<double>{0, 4, 4}));
     EXPECT_EQ(playFrames(asBytes(numberedRecords(9)), true, sim), (std::vector<double>{0, 4, 8, 8}));
+}
+
+// Random access: any record at once, the partial last one over the record
+// before it, and the count taken from the file as it is at each look.
+TEST(Player, ShowsAnyRecordOfAFileThatGrowsAndShrinks) {
+    testfiles::TempDir dir;
+    const std::string path = dir.file("ride.rec");
+    std::string bytes = asBytes(numberedRecords(5));
+    const FrameRecord partial = recordNumbered(7);
+    testfiles::writeFileBytes(path, bytes + std::string(reinterpret_cast<const char*>(&partial), 20));
+    Player player;
+    ASSERT_TRUE(openPlayer(player, path));
+    SimState sim;
+    const auto shown = [&](std::uint64_t index) {
+        EXPECT_TRUE(showRecord(player, sim, index)) << index;
+        return sim.pos[0].x / 10;
+    };
+
+    EXPECT_EQ(countRecords(player).whole, 5u);
+    EXPECT_TRUE(countRecords(player).partialLast);
+    EXPECT_EQ(shown(3), 3);
+    EXPECT_EQ(shown(0), 0);
+    EXPECT_EQ(shown(5), 7) << "the partial record's whole field";
+    EXPECT_EQ(sim.pos[1].y, recordNumbered(4).pos[1].y) << "the partial record lies over the one before";
+    EXPECT_EQ(sim.centre.x, recordNumbered(4).centre.x);
+    EXPECT_EQ(shown(6), 4) << "past the end: the last whole record";
+    EXPECT_EQ(player.shownRecord, 4u);
+
+    testfiles::writeFileBytes(path, asBytes(numberedRecords(12)));
+    EXPECT_EQ(countRecords(player).shown(), 12u);
+    EXPECT_EQ(shown(11), 11);
+    testfiles::writeFileBytes(path, asBytes(numberedRecords(3)));
+    EXPECT_EQ(shown(11), 2);
+    testfiles::writeFileBytes(path, "");
+    EXPECT_FALSE(showRecord(player, sim, 0));
+    EXPECT_FALSE(player.readError);
+}
+
+// A FIFO cannot seek: it is read front to back as a file always was.
+TEST(Player, AFifoIsReadFrontToBack) {
+    testfiles::TempDir dir;
+    const std::string path = dir.file("ride.rec");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string bytes = asBytes(numberedRecords(3));
+    std::thread writer([&] { testfiles::writeFileBytes(path, bytes); });
+    Player player;
+    ASSERT_TRUE(openPlayer(player, path));
+    EXPECT_FALSE(player.seekable);
+    SimState sim;
+    std::vector<double> shown;
+    for (int frame = 0; frame < 10 && readFrame(player, sim); ++frame) shown.push_back(sim.pos[0].x / 10);
+    writer.join();
+    EXPECT_EQ(shown, (std::vector<double>{0, 1, 2, 2}));
+    EXPECT_EQ(countRecords(player).shown(), 0u);
 }
 
 }  // namespace

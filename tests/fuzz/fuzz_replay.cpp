@@ -2,7 +2,9 @@
 // held in every frame: each replay must end after at most its records plus
 // two frames (a quarter of them with f), never read outside its fields, and
 // every frame is drawn on a level of a few triangles. Each ends showing the
-// last record it reached, a partial one applied as far as it goes.
+// last record it reached, a partial one applied as far as it goes. A third
+// replay is steered with the replay keys the bytes choose: it never ends by
+// itself, and every frame shows a record of the file as it stands.
 
 #include <cstring>
 
@@ -44,11 +46,10 @@ bool shows(const SimState& sim, const FrameRecord& record) {
 // Runs the game's replay frames until the replay ends; returns how many ran.
 std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) {
     Player& player = game->player;
-    player.stream.close();
-    player.stream.clear();
     fuzz::require(openPlayer(player, path), "the scratch recording cannot be opened");
     game->sim = SimState{};
     initSimState(game->sim);
+    game->replay = ReplayControls{};
     Keys keys{};
     keys[key::f] = holdF ? 1 : 0;
     std::size_t frames = 0;
@@ -57,6 +58,35 @@ std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) 
         over = runReplayFrame(*game, testcanvas::canvasWithStandInDigits(), keys).rideOver;
     }
     return frames;
+}
+
+// Frames of a replay touched at once, each pressing the replay key a byte of
+// the input picks (and releasing it in the frame after).
+void steeredReplay(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    static constexpr int keys[] = {key::space, key::period, key::comma, key::right, key::left, key::up,
+                                   key::down, key::home, key::end, key::rightBracket, key::leftBracket,
+                                   key::backspace, key::r, key::i, key::digit0 + 3, key::digit0 + 9, key::f};
+    Player& player = game->player;
+    fuzz::require(openPlayer(player, path), "the scratch recording cannot be opened");
+    game->sim = SimState{};
+    initSimState(game->sim);
+    game->replay = ReplayControls{};
+    const std::size_t wholeRecords = size / sizeof(FrameRecord);
+    for (std::size_t frame = 0; frame < 2 * 64; ++frame) {
+        Keys pressed{};
+        pressed[key::space] = frame == 0;  // touched from the first frame on
+        if (frame % 2 == 1 && frame / 2 < size) pressed[keys[data[frame / 2] % (sizeof keys / sizeof keys[0])]] = 1;
+        fuzz::require(!runReplayFrame(*game, testcanvas::canvasWithStandInDigits(), pressed).rideOver,
+                      "a touched replay ended by itself");
+        const std::uint64_t shown = player.shownRecord;
+        fuzz::require(shown < (size + sizeof(FrameRecord) - 1) / sizeof(FrameRecord) || size == 0,
+                      "the replay shows a record past the end");
+        if (frame > 0 && shown < wholeRecords) {
+            FrameRecord record;
+            std::memcpy(&record, data + shown * sizeof(FrameRecord), sizeof record);
+            fuzz::require(shows(game->sim, record), "the frame does not show its record");
+        }
+    }
 }
 
 }  // namespace
@@ -81,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replay(path, true, records / 4 + 2 + 1);
     fuzz::require(shows(sim, expectedLastShown(data, size, start, 4 * sizeof(FrameRecord))),
                   "fast-forward does not end on the last record it reaches");
+    steeredReplay(path, data, size);
     return 0;
 }

@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "display/replay_readout.h"
 #include "game/frame.h"
+#include "game/scene.h"
 #include "tests/support/files.h"
 #include "tests/support/test_canvas.h"
 #include "tests/support/test_game.h"
@@ -91,6 +93,140 @@ TEST(ReplayFrame, ShowsEachRecordThenEndsTwoFramesLaterKeepingTheKeys) {
     }
     EXPECT_EQ(game->sim.frameCount, 5);
     EXPECT_TRUE(game->sim.touchedEdges.empty());
+}
+
+// A replay whose record k puts the vehicle k units right of record 0.
+std::unique_ptr<Game> replayOf(const testfiles::TempDir& dir, int records) {
+    std::vector<FrameRecord> ride(records);
+    for (int r = 0; r < records; ++r) {
+        ride[r].pos[0] = Vec2(150.0 + r, 100.0);
+        ride[r].pos[1] = Vec2(100.0 + r, 200.0);
+        ride[r].pos[2] = Vec2(300.0 + r, 200.0);
+        ride[r].centre = Vec2(200.0, 167.0);
+    }
+    testfiles::writeRecording(dir.file("ride.rec"), ride);
+    auto game = testgame::recordingGame();
+    game->recordMode = false;
+    // In view, one edge crossing the readout's box.
+    testgame::setLevel(game->level, {{-300, 450}, {100, 450}, {100, 600}, {-300, 450}, {100, 600}, {-300, 600}});
+    EXPECT_TRUE(openPlayer(game->player, dir.file("ride.rec")));
+    return game;
+}
+
+Keys pressing(std::initializer_list<int> codes) {
+    Keys keys{};
+    for (int code : codes) keys[code] = 1;
+    return keys;
+}
+
+// Record `record` of the recording drawn on a black canvas of its own, as a
+// replay showing nothing before it draws it.
+std::vector<std::uint32_t> freshDrawing(const Level& level, const std::string& path, std::uint64_t record,
+                                        std::int32_t driveWheel = 1) {
+    MemoryCanvas fresh;
+    Player player;
+    EXPECT_TRUE(openPlayer(player, path));
+    SimState sim;
+    initSimState(sim);
+    sim.driveWheel = driveWheel;
+    EXPECT_TRUE(showRecord(player, sim, record));
+    drawScene(fresh.canvas, sim, level, false);
+    return testcanvas::snapshot(fresh.canvas);
+}
+
+TEST(ReplayFrame, ATouchedReplayPausesOnItsLastRecordAndDoesNotEnd) {
+    testfiles::TempDir dir;
+    auto game = replayOf(dir, 10);
+    Canvas& canvas = testcanvas::canvas();
+    runReplayFrame(*game, canvas, Keys{});
+    runReplayFrame(*game, canvas, pressing({key::rightBracket}));  // touched from now on, at twice the speed
+    for (int frame = 0; frame < 20; ++frame) EXPECT_FALSE(runReplayFrame(*game, canvas, Keys{}).rideOver) << frame;
+    EXPECT_EQ(game->replay.record, 9u);
+    EXPECT_TRUE(game->replay.paused);
+    EXPECT_EQ(game->sim.pos[0].x, 159.0);
+}
+
+// Whatever the jump, a frame leaves nothing of the one before.
+TEST(ReplayFrame, EveryFrameAfterASeekEqualsAFreshDrawingOfItsRecord) {
+    testfiles::TempDir dir;
+    auto game = replayOf(dir, 700);
+    Canvas& canvas = testcanvas::canvas();
+    testcanvas::fill(canvas, 0);
+    for (int frame = 0; frame < 5; ++frame) runReplayFrame(*game, canvas, Keys{});
+    runReplayFrame(*game, canvas, pressing({key::space}));  // shows record 5 and pauses there
+    const struct {
+        Keys keys;
+        std::uint64_t record;
+    } seeks[] = {{pressing({key::up}), 605},     {pressing({key::home}), 0},
+                 {pressing({key::end}), 699},    {pressing({key::comma}), 698},
+                 {pressing({key::digit0 + 5}), 350}, {pressing({key::left}), 290}};
+    for (const auto& seek : seeks) {
+        runReplayFrame(*game, canvas, seek.keys);
+        runReplayFrame(*game, canvas, Keys{});
+        EXPECT_EQ(game->player.shownRecord, seek.record);
+        EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(game->level, dir.file("ride.rec"), seek.record))
+            << "record " << seek.record;
+    }
+}
+
+TEST(ReplayFrame, TheReadoutLiesOnTopAndLeavesNothingWhenHidden) {
+    testfiles::TempDir dir;
+    auto game = replayOf(dir, 50);
+    Canvas& canvas = testcanvas::canvas();
+    testcanvas::fill(canvas, 0);
+    runReplayFrame(*game, canvas, pressing({key::space}));
+    runReplayFrame(*game, canvas, pressing({key::i}));
+    runReplayFrame(*game, canvas, Keys{});
+    int lit = 0;
+    for (int y = readoutBoxY0; y < readoutBoxY1; ++y)
+        for (int x = readoutBoxX0; x < readoutBoxX1; ++x) lit += testcanvas::pixel(canvas, x, y) != 0;
+    EXPECT_GT(lit, 200) << "digits and marks";
+    // The readout of the record on screen, paused, at normal speed.
+    MemoryCanvas alone;
+    alone.canvas.digitImage = SDL_ConvertSurface(canvas.digitImage, canvas.digitImage->format, SDL_SWSURFACE);
+    drawReplayReadout(alone.canvas, {game->player.shownRecord, 50, 1, 1, true, false});
+    for (int y = readoutBoxY0; y < readoutBoxY1; ++y)
+        for (int x = readoutBoxX0; x < readoutBoxX1; ++x)
+            ASSERT_EQ(testcanvas::pixel(canvas, x, y), testcanvas::pixel(alone.canvas, x, y)) << x << ", " << y;
+    runReplayFrame(*game, canvas, pressing({key::i}));
+    runReplayFrame(*game, canvas, Keys{});
+    EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(game->level, dir.file("ride.rec"), game->player.shownRecord));
+}
+
+// With a ride log: level A until frame 300, level B from then on, and Space
+// seen at frame 100, so wheel 2 drives from frame 101.
+TEST(ReplayFrame, AfterEverySeekTheRecordIsDrawnOverItsLoggedLevelAndWheel) {
+    testfiles::TempDir dir;
+    auto game = replayOf(dir, 700);
+    const std::vector<FileTriangle> levelA = testfiles::flatFloor(450, -300, 600);
+    const std::vector<FileTriangle> levelB = {{-100, 100, 300, 100, 100, 250}};
+    RideLog log;
+    log.levels = {{0, encodeLevelFile(levelA)}, {300, encodeLevelFile(levelB)}};
+    log.keyChanges = {{100, key::space, true}, {101, key::space, false}};
+    indexRideLog(log);
+    ASSERT_TRUE(replayOverRideLog(*game, std::move(log)));
+    Level a, b;
+    loadLevelBytes(a, encodeLevelFile(levelA));
+    loadLevelBytes(b, encodeLevelFile(levelB));
+
+    Canvas& canvas = testcanvas::canvas();
+    testcanvas::fill(canvas, 0);
+    runReplayFrame(*game, canvas, pressing({key::space}));
+    const struct {
+        Keys keys;
+        std::uint64_t record;
+        const Level& level;
+        std::int32_t wheel;
+    } seeks[] = {{pressing({key::end}), 699, b, 2},     {pressing({key::home}), 0, a, 1},
+                 {pressing({key::digit0 + 5}), 350, b, 2}, {pressing({key::left}), 290, a, 2},
+                 {pressing({key::down}), 0, a, 1},         {pressing({key::up}), 600, b, 2}};
+    for (const auto& seek : seeks) {
+        runReplayFrame(*game, canvas, seek.keys);
+        runReplayFrame(*game, canvas, Keys{});
+        EXPECT_EQ(game->sim.driveWheel, seek.wheel) << "record " << seek.record;
+        EXPECT_TRUE(testcanvas::snapshot(canvas) == freshDrawing(seek.level, dir.file("ride.rec"), seek.record, seek.wheel))
+            << "record " << seek.record;
+    }
 }
 
 }  // namespace

@@ -10,33 +10,14 @@
 #include <memory>
 #include <random>
 
-#include "game/scene.h"
-#include "tests/support/test_canvas.h"
 #include "tests/support/e2e.h"
+#include "tests/support/replay_picture.h"
 
 namespace {
 
+using replaypicture::drawnInProcess;
+using replaypicture::expectSamePicture;
 using testcanvas::Rgb;
-
-// The frame a replay of `record` shows, drawn in this process on a canvas in
-// memory: two frames of the same state, as the replay's first two.
-std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record) {
-    Canvas& screen = testcanvas::canvas();
-    auto level = std::make_unique<Level>();
-    loadLevel(*level, levelPath);
-    SimState sim;
-    initSimState(sim);
-    for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
-    sim.centre = record.centre;
-    testcanvas::fill(screen, 0);
-    drawScene(screen, sim, *level, false);
-    keepDrawnState(sim);
-    drawScene(screen, sim, *level, false);
-    std::vector<Rgb> colours;
-    for (int y = 0; y < windowHeight; ++y)
-        for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(screen, x, y));
-    return colours;
-}
 
 // Replays `records` over the level and returns a screenshot taken while it runs,
 // after checking that the replay then ends by itself.
@@ -56,23 +37,6 @@ e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameReco
     EXPECT_TRUE(exit.exited) << "the replay did not end by itself";
     EXPECT_EQ(exit.status, 0);
     return shot;
-}
-
-void expectSamePicture(const e2e::Image& shot, const std::vector<Rgb>& drawn) {
-    ASSERT_EQ(shot.width, windowWidth);
-    ASSERT_EQ(shot.height, windowHeight);
-    int lit = 0, mismatches = 0;
-    for (const Rgb& c : drawn) lit += !(c == Rgb{0, 0, 0});
-    EXPECT_GT(lit, 1000) << "the state should put the level and the vehicle in view";
-    for (int y = 0; y < windowHeight; ++y)
-        for (int x = 0; x < windowWidth; ++x) {
-            const Rgb want = drawn[y * windowWidth + x];
-            const Rgb got{shot.r(x, y), shot.g(x, y), shot.b(x, y)};
-            if (!(got == want) && ++mismatches <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): window " << got.r << "," << got.g << ","
-                              << got.b << " drawn " << want.r << "," << want.g << "," << want.b;
-        }
-    EXPECT_EQ(mismatches, 0);
 }
 
 FrameRecord vehicleRecord(Vec2 centre) {
