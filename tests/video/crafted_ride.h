@@ -6,6 +6,7 @@
 // and the replay's own drawing of it, frame by frame, for the video to match.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,23 +57,28 @@ inline std::string writeCraftedRide(const testfiles::TempDir& dir, bool withLog 
 
 // The first `frames` frames of the game's replay of the recording, drawn on
 // a fresh canvas in memory: with its ride log as the game replays it, or
-// without one over levelPath.
+// without one over levelPath. With readoutAtSpeedStep, the replay plays with
+// its readout shown, at that speed step, as a player who pressed i sees it.
 inline std::vector<std::vector<std::uint32_t>> replayDrawing(const std::string& recording, int frames,
-                                                             const std::string& levelPath = "") {
+                                                             const std::string& levelPath = "",
+                                                             std::optional<int> readoutAtSpeedStep = std::nullopt) {
     auto game = std::make_unique<Game>();
     game->recordMode = false;
     game->sim.gravity = gravityOn;
     if (!openPlayer(game->player, recording)) return {};
     if (levelPath.empty()) {
-        game->rideLog = readRideLogFile(rideLogPathFor(recording)).log;
-        game->replayUsesLog = true;
-        game->replayLevel = levelAt(game->rideLog, 0);
-        loadLevelBytes(game->level, game->replayLevel->levelFile);
+        if (!replayOverRideLog(*game, readRideLogFile(rideLogPathFor(recording)).log)) return {};
     } else {
         loadLevel(game->level, levelPath);
     }
     initSimState(game->sim);
     MemoryCanvas memory;
+    if (readoutAtSpeedStep) {
+        if (!memory.loadDigitStrip(testcanvas::digitStripPath().c_str())) return {};
+        game->replay.touched = true;
+        game->replay.readoutShown = true;
+        game->replay.speedStep = *readoutAtSpeedStep;
+    }
     std::vector<std::vector<std::uint32_t>> shown;
     for (int k = 0; k < frames; ++k) {
         runReplayFrame(*game, memory.canvas, Keys{});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recording/replay_controls.h"
 #include "tests/video/crafted_ride.h"
 #include "tests/video/decoded_video.h"
 #include "tools/ride/ride_video.h"
@@ -21,7 +22,7 @@ TEST(VideoSpeed, ParsesSpeedsFromAnEighthToEight) {
     for (const Case& c : std::vector<Case>{{"1", 1, 1}, {"2", 2, 1}, {"8", 8, 1}, {"0.5", 1, 2}, {"1.25", 5, 4},
                                            {".125", 1, 8}, {"1/4", 1, 4}, {"6/4", 3, 2}, {"0", 0, 0}, {"9", 0, 0},
                                            {"0.1", 0, 0}, {"1/9", 0, 0}, {"-2", 0, 0}, {"2x", 0, 0}, {"", 0, 0},
-                                           {"1/0", 0, 0}, {"1.", 0, 0}}) {
+                                           {"1/0", 0, 0}, {"1.", 0, 0}, {"1/3", 1, 3}, {"1.1", 0, 0}}) {
         const std::optional<ridetool::Speed> speed = ridetool::parseSpeed(c.text);
         if (c.numerator == 0) {
             EXPECT_FALSE(speed) << c.text;
@@ -55,14 +56,22 @@ TEST(VideoSpeed, SkipsOrRepeatsRecordsAsTheReplayDoes) {
     }
 }
 
+TEST(VideoSpeed, AtTheReplaysOwnSpeedsShowsWhatAPlayingReplayShows) {
+    for (int step = slowestSpeedStep; step <= fastestSpeedStep; ++step) {
+        const ridetool::Speed speed = step >= 0 ? ridetool::Speed{1 << step, 1} : ridetool::Speed{1, 1 << -step};
+        const ridetool::FramePlan plan{5, 400, speed};
+        for (std::uint64_t k = 0; k < plan.frameCount(); ++k)
+            ASSERT_EQ(plan.recordOfFrame(k), recordAtFrame(5, k, step)) << "speed step " << step << ", frame " << k;
+    }
+}
+
 struct Exported {
     ridetool::VideoResult result;
     std::vector<std::string> notices;
 };
 
 Exported exportRide(const std::string& recording, const std::string& out, const std::string& levelWithoutLog = "",
-                    std::optional<std::int64_t> frame = std::nullopt) {
-    ridetool::VideoJob job;
+                    std::optional<std::int64_t> frame = std::nullopt, ridetool::VideoJob job = {}) {
     job.recordingPath = recording;
     job.outputPath = out;
     job.frame = frame;
@@ -153,6 +162,25 @@ TEST(VideoExport, GifAndPngHoldTheGamesExactPixels) {
     const decodedvideo::DecodedVideo picture = decodeVideo(dir.file("nine.png"));
     ASSERT_TRUE(picture.error.empty()) << picture.error;
     expectSameFrames(picture.frames, {drawn[9]});
+}
+
+TEST(VideoExport, TheReadoutIsTheOneAPlayingReplayShowsAtTheSameSpeed) {
+    testfiles::TempDir dir;
+    const std::string ride = craftedride::writeCraftedRide(dir);
+    // Up to the record before the last: a replay that a key has touched pauses
+    // on its last record, and its readout says so; an export plays through.
+    const int lastCompared = craftedride::recordCount - 2;
+    for (int step : {0, 1}) {
+        ridetool::VideoJob job;
+        job.to = lastCompared;
+        job.readout = true;
+        job.digitStripPath = testcanvas::digitStripPath();
+        job.speed = {1 << step, 1};
+        const Exported exported = exportRide(ride, dir.file("ride.mkv"), "", std::nullopt, job);
+        ASSERT_TRUE(exported.result.ok) << exported.result.error;
+        const Frames drawn = craftedride::replayDrawing(ride, (lastCompared >> step) + 1, "", step);
+        expectSameFrames(decodeVideo(dir.file("ride.mkv")).frames, drawn);
+    }
 }
 
 TEST(VideoEncoder, AGifTakesColoursItWasNotToldOfExactly) {

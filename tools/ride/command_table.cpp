@@ -37,7 +37,7 @@ const std::vector<Command>& commandTable() {
          "every pixel as drawn), .gif (exact colours; frames of 2/100 s, the shortest\n"
          "browsers honour, so a GIF plays at 4/5 speed: --speed 1.25 plays it in real\n"
          "time). .png with --frame N: the picture of record N. --speed S (1/8 to 8, e.g.\n"
-         "2, 0.5 or 1/4) skips or repeats records as the replay does; --readout adds the\n"
+         "2, 0.5, 1/3 or 1.25) skips or repeats records as the replay does; --readout adds the\n"
          "replay's readout (needs nums.bmp in the working directory). Without a ride log\n"
          "every frame is drawn over 0.lev from the working directory. Needs no display.\n"
          "A progress line shows on a terminal unless --quiet. OUT is written to a\n"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "display/replay_readout.h"
 #include "game/scene.h"
 #include "level/level.h"
 #include "tools/ride/ride_files.h"
@@ -61,6 +62,8 @@ std::optional<Speed> parseSpeed(const std::string& text) {
     const std::int64_t common = greatestDivisor(speed.numerator, speed.denominator);
     speed.numerator /= common;
     speed.denominator /= common;
+    // The readout shows the speed as a fraction with one digit below.
+    if (speed.denominator > 8) return std::nullopt;
     return speed;
 }
 
@@ -170,6 +173,10 @@ void drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r, const Fram
     // A new level: the erase pass repaints the level the frame before drew.
     drawScene(canvas, sim, levelChanged ? *scene.replaced : *scene.level, *scene.level, false);
     keepDrawnState(sim);
+    // On top, as the replay draws it; nobody pauses or turns an export.
+    if (scene.readout)
+        drawReplayReadout(canvas, {r, scene.recordCount, static_cast<int>(scene.speed.numerator),
+                                   static_cast<int>(scene.speed.denominator), false, false});
 }
 
 std::vector<std::uint32_t> rideColours(const Canvas& canvas) {
@@ -296,8 +303,8 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
 
     MemoryCanvas memory;
     if (!memory.ok()) return failed("not enough memory for a frame");
-    // The replay's readout is drawn by the replay controls, not in this build yet.
-    if (job.readout) return failed("--readout is not available in this build");
+    if (job.readout && !memory.loadDigitStrip(job.digitStripPath.c_str()))
+        return failed("--readout needs the digit strip " + quoted(job.digitStripPath) + ", which cannot be read");
     Canvas& canvas = memory.canvas;
 
     RideScene scene;

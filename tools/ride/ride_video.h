@@ -19,12 +19,14 @@
 
 namespace ridetool {
 
-// Records shown per video frame as a fraction; 1/8 to 8 as the replay allows.
+// Records shown per video frame as a fraction: 1/8 to 8 as the replay allows,
+// in steps the readout can show (a denominator up to 8).
 struct Speed {
     std::int64_t numerator = 1;
     std::int64_t denominator = 1;
 };
-// "2", "0.5", "1.25" or "1/4"; nullopt for anything else or outside 1/8 .. 8.
+// "2", "0.5", "1.25" or "1/3"; nullopt for anything else, outside 1/8 .. 8,
+// or with a denominator above 8 once reduced.
 std::optional<Speed> parseSpeed(const std::string& text);
 
 // Which records become which frames: frame k shows record
@@ -80,7 +82,7 @@ struct VideoJob {
     std::optional<std::int64_t> from, to, frame;
     Speed speed;
     bool readout = false;
-    std::string digitStripPath;  // for the readout
+    std::string digitStripPath = "nums.bmp";  // for the readout, as the game finds it
     std::string levelWithoutLog = "0.lev";
 };
 

@@ -77,7 +77,7 @@ int runVideo(const Command& command, const CommandArgs& args) {
         return usageError(command, "--frame makes one picture: it takes no --from, --to or --speed");
     if (args.options.count("--speed")) {
         const std::optional<Speed> speed = parseSpeed(args.options.at("--speed"));
-        if (!speed) return usageError(command, "--speed needs a speed from 1/8 to 8, such as 2, 0.5 or 1/4");
+        if (!speed) return usageError(command, "--speed needs a speed from 1/8 to 8 whose fraction has a denominator of at most 8 (such as 2, 0.5, 1.25 or 1/3)");
         job.speed = *speed;
     }
 
