@@ -386,8 +386,9 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
     }
 
     // "file:" keeps a name such as "http://x.mp4" or "pipe:1.mp4" a file name.
+    const std::string url = "file:" + path;
     AVIOContext** pb = s.muxer ? &s.muxer->pb : &s.file;
-    result = avio_open(pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
+    result = avio_open(pb, url.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
         error = "cannot create " + path + ": " + describeAvError(result);
         return false;
@@ -402,7 +403,15 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
         s.stream->time_base = codec->time_base;
         s.stream->avg_frame_rate = codec->framerate;
         s.stream->r_frame_rate = codec->framerate;
-        result = avformat_write_header(s.muxer, nullptr);
+        AVDictionary* muxerOptions = nullptr;
+        if (format.container == Container::Mp4) {
+            // The index in front, so a browser plays the video while it loads;
+            // the muxer reads the file back by its name to move it there.
+            s.muxer->url = av_strdup(url.c_str());
+            av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+        }
+        result = avformat_write_header(s.muxer, &muxerOptions);
+        av_dict_free(&muxerOptions);
         if (result < 0) {
             error = "cannot write " + path + ": " + describeAvError(result);
             return false;

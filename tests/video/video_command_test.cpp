@@ -61,6 +61,9 @@ TEST(VideoCommand, AnMp4HoldsOneFramePerShownRecordAt62AndAHalfFramesPerSecond) 
         EXPECT_EQ(mp4.rateNumerator, 125);
         EXPECT_EQ(mp4.rateDenominator, 2);
         EXPECT_NEAR(mp4.durationSeconds, c.frames * 2.0 / 125.0, 1e-9);
+        // The index ahead of the frames, so a browser plays it while it loads.
+        const std::string bytes = testfiles::readFileBytes(dir.file("out.mp4"));
+        EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
     }
     EXPECT_EQ(leftovers(dir), 0u);
 }
