@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -168,8 +171,32 @@ inline std::uint8_t redDifferenceOf(int r, int g, int b) {
     return static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
 }
 
+// One 2 x 2 block at column x of a row pair.
+inline void convertBlock(const std::uint32_t* top, const std::uint32_t* bottom, int x, std::uint8_t* lumaTop,
+                         std::uint8_t* lumaBottom, std::uint8_t* u, std::uint8_t* v) {
+    const std::uint32_t block[4] = {top[x], top[x + 1], bottom[x], bottom[x + 1]};
+    std::uint8_t* luma[4] = {lumaTop + x, lumaTop + x + 1, lumaBottom + x, lumaBottom + x + 1};
+    int r = 0, g = 0, b = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int pr = (block[i] >> 16) & 0xFF, pg = (block[i] >> 8) & 0xFF, pb = block[i] & 0xFF;
+        *luma[i] = lumaOf(pr, pg, pb);
+        r += pr, g += pg, b += pb;
+    }
+    r = (r + 2) / 4, g = (g + 2) / 4, b = (b + 2) / 4;
+    u[x / 2] = blueDifferenceOf(r, g, b);
+    v[x / 2] = redDifferenceOf(r, g, b);
+}
+
+// True when the n pixels from p are all black (the top byte does not count).
+inline bool allBlack(const std::uint32_t* p, int n) {
+    std::uint32_t any = 0;
+    for (int i = 0; i < n; ++i) any |= p[i];
+    return (any & 0xFFFFFF) == 0;
+}
+
 void convertToYuv420(const std::uint8_t* rows, int pitchBytes, int width, int height, AVFrame* frame) {
-    constexpr std::uint32_t colourBits = 0xFFFFFF;
+    // Runs of 16 black pixels in both rows (a cache line each) in one go.
+    constexpr int run = 16;
     for (int y = 0; y + 1 < height; y += 2) {
         const auto* top = reinterpret_cast<const std::uint32_t*>(rows + y * pitchBytes);
         const auto* bottom = reinterpret_cast<const std::uint32_t*>(rows + (y + 1) * pitchBytes);
@@ -177,25 +204,18 @@ void convertToYuv420(const std::uint8_t* rows, int pitchBytes, int width, int he
         std::uint8_t* lumaBottom = lumaTop + frame->linesize[0];
         std::uint8_t* u = frame->data[1] + (y / 2) * frame->linesize[1];
         std::uint8_t* v = frame->data[2] + (y / 2) * frame->linesize[2];
-        for (int x = 0; x + 1 < width; x += 2) {
-            const std::uint32_t block[4] = {top[x] & colourBits, top[x + 1] & colourBits, bottom[x] & colourBits,
-                                            bottom[x + 1] & colourBits};
-            if ((block[0] | block[1] | block[2] | block[3]) == 0) {
-                lumaTop[x] = lumaTop[x + 1] = lumaBottom[x] = lumaBottom[x + 1] = 16;
-                u[x / 2] = v[x / 2] = 128;
+        int x = 0;
+        for (; x + run <= width; x += run) {
+            if (allBlack(top + x, run) && allBlack(bottom + x, run)) {
+                std::memset(lumaTop + x, 16, run);
+                std::memset(lumaBottom + x, 16, run);
+                std::memset(u + x / 2, 128, run / 2);
+                std::memset(v + x / 2, 128, run / 2);
                 continue;
             }
-            int r = 0, g = 0, b = 0;
-            std::uint8_t* luma[4] = {lumaTop + x, lumaTop + x + 1, lumaBottom + x, lumaBottom + x + 1};
-            for (int i = 0; i < 4; ++i) {
-                const int pr = (block[i] >> 16) & 0xFF, pg = (block[i] >> 8) & 0xFF, pb = block[i] & 0xFF;
-                *luma[i] = lumaOf(pr, pg, pb);
-                r += pr, g += pg, b += pb;
-            }
-            r = (r + 2) / 4, g = (g + 2) / 4, b = (b + 2) / 4;
-            u[x / 2] = blueDifferenceOf(r, g, b);
-            v[x / 2] = redDifferenceOf(r, g, b);
+            for (int k = x; k < x + run; k += 2) convertBlock(top, bottom, k, lumaTop, lumaBottom, u, v);
         }
+        for (; x + 1 < width; x += 2) convertBlock(top, bottom, x, lumaTop, lumaBottom, u, v);
     }
 }
 
@@ -217,7 +237,20 @@ struct VideoEncoder::State {
     std::int64_t pushed = 0;
     bool headerWritten = false;
 
+    // Encoding runs on a thread of its own, so the caller draws and converts
+    // the next frame while the one before is encoded. Until the thread is
+    // joined only it touches the codec and the file.
+    static constexpr std::size_t mostWaiting = 2;
+    std::thread encoding;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<AVFrame*> waiting;  // converted frames, oldest first
+    bool noMoreFrames = false;     // finish: encode what waits, then what the encoder holds
+    bool stopping = false;         // abandon: drop what waits
+    std::string encodingError;     // the first failure of the thread
+
     ~State() {
+        stopEncoding();
         sws_freeContext(scaler);
         av_frame_free(&source);
         av_packet_free(&packet);
@@ -233,6 +266,69 @@ struct VideoEncoder::State {
     }
 
     AVIOContext* output() const { return muxer ? muxer->pb : file; }
+
+    void encodeWaitingFrames() {
+        for (;;) {
+            AVFrame* next = nullptr;
+            {
+                std::unique_lock<std::mutex> held(lock);
+                changed.wait(held, [&] { return stopping || noMoreFrames || !waiting.empty(); });
+                if (stopping || (waiting.empty() && noMoreFrames)) break;
+                next = waiting.front();
+                waiting.pop_front();
+            }
+            changed.notify_all();
+            std::string error;
+            const bool encoded = encodeFrame(next, error);
+            av_frame_free(&next);
+            if (!encoded) {
+                std::lock_guard<std::mutex> held(lock);
+                encodingError = error;
+                stopping = true;
+                changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    // Waits for room, then hands the frame to the thread; false (the frame
+    // freed) once the thread has failed.
+    bool queueFrame(AVFrame* converted, std::string& error) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return stopping || waiting.size() < mostWaiting; });
+        if (stopping) {
+            error = encodingError;
+            av_frame_free(&converted);
+            return false;
+        }
+        waiting.push_back(converted);
+        held.unlock();
+        changed.notify_all();
+        return true;
+    }
+
+    // Lets the thread finish (or, abandoning, stop), then joins it.
+    void endEncoding(bool abandoning) {
+        if (!encoding.joinable()) return;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            (abandoning ? stopping : noMoreFrames) = true;
+        }
+        changed.notify_all();
+        encoding.join();
+        for (AVFrame* left : waiting) av_frame_free(&left);
+        waiting.clear();
+    }
+    void stopEncoding() { endEncoding(true); }
+
+    bool encodeFrame(const AVFrame* converted, std::string& error) {
+        const int sent = avcodec_send_frame(codec, converted);
+        if (sent < 0) {
+            error = std::string(format->codecName) + " encoding failed: " + describeAvError(sent);
+            return false;
+        }
+        return drainPackets(error);
+    }
 
     // Hands every packet the encoder has ready to the file.
     bool drainPackets(std::string& error) {
@@ -432,6 +528,7 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
         error = "cannot convert the frames for the encoder";
         return false;
     }
+    s.encoding = std::thread([&s] { s.encodeWaitingFrames(); });
     return true;
 }
 
@@ -447,24 +544,27 @@ bool VideoEncoder::push(const std::uint32_t* pixels, int pitchBytes, std::string
     }
     s.fillFrame(pixels, pitchBytes);
     s.frame->pts = s.format->container == Container::Gif ? s.pushed * gifFrameHundredths : s.pushed;
-    const int sent = avcodec_send_frame(s.codec, s.frame);
-    if (sent < 0) {
-        error = std::string(s.format->codecName) + " encoding failed: " + describeAvError(sent);
+    AVFrame* converted = av_frame_alloc();
+    if (!converted) {
+        error = "not enough memory for a frame";
         return false;
     }
+    av_frame_move_ref(converted, s.frame);
+    if (!s.queueFrame(converted, error)) return false;
     ++s.pushed;
     pushed_ = s.pushed;
-    return s.drainPackets(error);
+    return true;
 }
 
 bool VideoEncoder::finish(std::string& error) {
     State& s = *state_;
-    const int sent = avcodec_send_frame(s.codec, nullptr);
-    if (sent < 0 && sent != AVERROR_EOF) {
-        error = std::string(s.format->codecName) + " encoding failed: " + describeAvError(sent);
+    s.endEncoding(false);
+    if (!s.encodingError.empty()) {
+        error = s.encodingError;
         return false;
     }
-    if (!s.drainPackets(error)) return false;
+    // The frames the encoder still holds.
+    if (!s.encodeFrame(nullptr, error)) return false;
     if (s.muxer) {
         const int done = av_write_trailer(s.muxer);
         if (done < 0) {

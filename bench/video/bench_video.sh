@@ -23,13 +23,16 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$level" 0.lev
 "$bench_ride" make 0.lev ride.rec "$frames" >/dev/null
-real_seconds=$(awk -v f="$frames" 'BEGIN { print f / 62.5 }')
+# Four times as long: the peak memory must not grow with the ride.
+"$bench_ride" make 0.lev long.rec $((4 * frames)) >/dev/null
 
-# measure NAME GOAL COMMAND...: one line of figures for the command's run.
+# measure NAME GOAL FRAMES COMMAND...: one line of figures for the command's run.
 anchor_fps=""
 measure() {
-  local name=$1 goal=$2
-  shift 2
+  local name=$1 goal=$2 frames=$3
+  shift 3
+  local real_seconds
+  real_seconds=$(awk -v f="$frames" 'BEGIN { print f / 62.5 }')
   "$timer" -v -o time.txt "$@" >/dev/null 2>run.txt || { cat run.txt time.txt >&2; exit 1; }
   local elapsed peak
   elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' time.txt)
@@ -46,10 +49,12 @@ measure() {
   if [ -z "$anchor_fps" ]; then anchor_fps=$(awk -v f="$frames" -v t="$elapsed" 'BEGIN { print f / t }'); fi
 }
 
-echo "$frames frames ($real_seconds s of riding) at 1024 x 768 on $(nproc) cores"
-measure "draw (anchor)" - "$bench_ride" draw ride.rec 0.lev
-measure "H.264 .mp4" 20 "$ride_tool" video ride.rec -o out.mp4 --quiet
-measure "FFV1 .mkv" 10 "$ride_tool" video ride.rec -o out.mkv --quiet
-measure "VP9 .webm" - "$ride_tool" video ride.rec -o out.webm --quiet
-measure "GIF .gif" - "$ride_tool" video ride.rec -o out.gif --quiet
+echo "$frames frames ($(awk -v f="$frames" 'BEGIN { print f / 62.5 }') s of riding) at 1024 x 768 on $(nproc) cores"
+measure "draw (anchor)" - "$frames" "$bench_ride" draw ride.rec 0.lev
+measure "H.264 .mp4" 20 "$frames" "$ride_tool" video ride.rec -o out.mp4 --quiet
+measure "FFV1 .mkv" 10 "$frames" "$ride_tool" video ride.rec -o out.mkv --quiet
+measure "VP9 .webm" - "$frames" "$ride_tool" video ride.rec -o out.webm --quiet
+measure "GIF .gif" - "$frames" "$ride_tool" video ride.rec -o out.gif --quiet
 ls -l out.* | awk '{ printf "  %-9s %8.1f MiB\n", $NF, $5 / 1048576 }'
+echo "the same ride four times as long ($((4 * frames)) frames), for the peak memory:"
+measure "FFV1 .mkv x4" - $((4 * frames)) "$ride_tool" video long.rec -o long.mkv --quiet

@@ -207,6 +207,37 @@ TEST(VideoEncoder, AGifTakesColoursItWasNotToldOfExactly) {
     for (std::size_t k = 0; k < pushed.size(); ++k) EXPECT_EQ(gif.frames[k], pushed[k]) << "frame " << k;
 }
 
+TEST(VideoEncoder, LossyFormatsKeepTheGamesColoursInFlatAreas) {
+    // Quadrants of the scene's colours around a black cross, 64 x 64 pixels.
+    constexpr int side = 64;
+    const std::uint32_t quadrants[4] = {0xFF0000, 0x0000FF, 0x00FF00, 0x646464};
+    std::vector<std::uint32_t> picture(side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            picture[y * side + x] = (x / 4 == 7 || x / 4 == 8 || y / 4 == 7 || y / 4 == 8)
+                                        ? 0
+                                        : quadrants[(y >= side / 2) * 2 + (x >= side / 2)];
+    for (const char* name : {"flat.mp4", "flat.webm"}) {
+        testfiles::TempDir dir;
+        video::VideoEncoder encoder;
+        video::EncoderSettings settings;
+        settings.width = settings.height = side;
+        std::string error;
+        ASSERT_TRUE(encoder.open(dir.file(name), *video::outputFormatFor(name), settings, error)) << error;
+        for (int k = 0; k < 5; ++k) ASSERT_TRUE(encoder.push(picture.data(), side * 4, error)) << error;
+        ASSERT_TRUE(encoder.finish(error)) << error;
+        const decodedvideo::DecodedVideo decoded = decodeVideo(dir.file(name));
+        ASSERT_TRUE(decoded.error.empty()) << decoded.error;
+        ASSERT_EQ(decoded.frames.size(), 5u) << name;
+        for (const auto& [x, y] : {std::pair{12, 12}, {50, 12}, {12, 50}, {50, 50}, {32, 32}, {2, 32}}) {
+            const std::uint32_t want = picture[y * side + x], got = decoded.frames.back()[y * side + x];
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 10)
+                    << name << " at " << x << ", " << y << std::hex << ": want " << want << ", got " << got;
+        }
+    }
+}
+
 TEST(VideoEncoder, AnEncoderMissingFromTheLibrariesIsNamed) {
     testfiles::TempDir dir;
     const video::OutputFormat missing{".mkv", video::Container::Matroska, "matroska", "no-such-encoder", "Nothing"};
