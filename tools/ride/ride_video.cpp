@@ -330,13 +330,13 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     const std::uint64_t total = plan.frameCount();
     FrameRecord record{};
     const auto* pixels = static_cast<const std::uint32_t*>(canvas.surface->pixels);
+    const auto stopped = [&] {
+        result.cancelled = progress.cancelled && progress.cancelled();
+        if (result.cancelled) result.error = "interrupted";
+        return result.cancelled;
+    };
     for (std::uint64_t k = 0; k < total; ++k) {
-        if (progress.cancelled && progress.cancelled()) {
-            encoder.abandon();
-            result.cancelled = true;
-            result.error = "interrupted";
-            return result;
-        }
+        if (stopped()) return result;
         const std::uint64_t r = plan.recordOfFrame(k);
         error = readRecord(recording, r, record);
         if (!error.empty()) return failed(error);
@@ -345,6 +345,8 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
         if (progress.update) progress.update(k + 1, total);
     }
     if (!encoder.finish(error)) return failed(error);
+    // A stop that came while the encoder emptied itself still leaves OUT alone.
+    if (stopped()) return result;
     if (std::rename(temp.path.c_str(), job.outputPath.c_str()) != 0)
         return failed("cannot replace " + quoted(job.outputPath) + ": " + std::strerror(errno));
     temp.made = false;
