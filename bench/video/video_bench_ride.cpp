@@ -43,29 +43,25 @@ int make(const char* levelPath, const char* ridePath, long frames) {
 }
 
 int draw(const char* ridePath, const char* levelPath) {
-    ridetool::RecordingFile recording;
-    const std::string error = ridetool::openRecordingFile(recording, ridePath);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    Player player;
+    if (!openPlayer(player, ridePath)) {
+        std::fprintf(stderr, "cannot read %s\n", ridePath);
         return 1;
     }
     MemoryCanvas memory;
     ridetool::RideScene scene;
     loadLevel(*scene.level, levelPath);
     ridetool::startRideScene(scene);
+    const std::uint64_t records = countRecords(player).shown();
     const auto start = std::chrono::steady_clock::now();
-    FrameRecord record{};
     std::uint64_t checksum = 0;
-    for (std::uint64_t r = 0; r < recording.recordCount(); ++r) {
-        if (!ridetool::readRecord(recording, r, record).empty()) return 1;
-        ridetool::drawRideFrame(scene, memory.canvas, r, record);
+    for (std::uint64_t r = 0; r < records; ++r) {
+        if (!ridetool::drawRideFrame(scene, memory.canvas, player, r)) return 1;
         checksum += static_cast<const std::uint32_t*>(memory.canvas.surface->pixels)[r % 1000];
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("drawn %llu frames in %.3f s: %.0f frames/s (checksum %llu)\n",
-                static_cast<unsigned long long>(recording.recordCount()), seconds,
-                static_cast<double>(recording.recordCount()) / seconds, static_cast<unsigned long long>(checksum));
-    ridetool::closeRecordingFile(recording);
+    std::printf("drawn %llu frames in %.3f s: %.0f frames/s (checksum %llu)\n", static_cast<unsigned long long>(records),
+                seconds, static_cast<double>(records) / seconds, static_cast<unsigned long long>(checksum));
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "tools/ride/ride_video.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +17,7 @@ namespace ridetool {
 
 namespace {
 
-constexpr std::uint64_t recordBytes = sizeof(FrameRecord);
-
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::int64_t greatestDivisor(std::int64_t a, std::int64_t b) { return std::gcd(a, b); }
 
 bool parseWhole(const std::string& digits, std::int64_t& value) {
     if (digits.empty() || digits.size() > 12) return false;
@@ -59,7 +54,7 @@ std::optional<Speed> parseSpeed(const std::string& text) {
     if (speed.numerator <= 0 || speed.denominator <= 0) return std::nullopt;
     // 1/8 <= n/d <= 8
     if (8 * speed.numerator < speed.denominator || speed.numerator > 8 * speed.denominator) return std::nullopt;
-    const std::int64_t common = greatestDivisor(speed.numerator, speed.denominator);
+    const std::int64_t common = std::gcd(speed.numerator, speed.denominator);
     speed.numerator /= common;
     speed.denominator /= common;
     // The readout shows the speed as a fraction with one digit below.
@@ -82,68 +77,6 @@ std::uint64_t FramePlan::recordOfFrame(std::uint64_t frame) const {
     return first + static_cast<std::uint64_t>(moved);
 }
 
-std::string openRecordingFile(RecordingFile& file, const std::string& path) {
-    file.path = path;
-    // O_NONBLOCK: a FIFO put in the recording's place is refused, not waited on.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0) return "cannot read " + quoted(path) + ": " + std::strerror(errno);
-    struct stat info {};
-    if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        closeRecordingFile(file);
-        return quoted(path) + " is not a recording";
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    file.wholeRecords = size / recordBytes;
-    file.partialLast = size % recordBytes != 0;
-    return "";
-}
-
-void closeRecordingFile(RecordingFile& file) {
-    if (file.fd >= 0) ::close(file.fd);
-    file.fd = -1;
-}
-
-namespace {
-
-std::string readAt(const RecordingFile& file, std::uint64_t offset, void* into, std::size_t wanted, std::size_t& got) {
-    got = 0;
-    auto* bytes = static_cast<char*>(into);
-    while (got < wanted) {
-        const ssize_t n = ::pread(file.fd, bytes + got, wanted - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return "cannot read " + quoted(file.path) + ": " + std::strerror(errno);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return "";
-}
-
-}  // namespace
-
-std::string readRecord(const RecordingFile& file, std::uint64_t r, FrameRecord& record) {
-    std::size_t got = 0;
-    if (r < file.wholeRecords) {
-        const std::string error = readAt(file, r * recordBytes, &record, recordBytes, got);
-        if (!error.empty()) return error;
-        if (got == recordBytes) return "";
-        return quoted(file.path) + " grew shorter while it was read";
-    }
-    // The partial last record: its bytes over the record before it, the
-    // fields it does not reach keeping that record's values.
-    if (r > 0 && !readRecord(file, r - 1, record).empty()) return "cannot read " + quoted(file.path);
-    if (r == 0) {
-        SimState start;
-        initSimState(start);
-        for (int k = 0; k < 3; ++k) record.pos[k] = start.pos[k];
-        record.centre = start.centre;
-    }
-    FrameRecord tail{};
-    const std::string error = readAt(file, r * recordBytes, &tail, recordBytes - 1, got);
-    if (!error.empty()) return error;
-    std::memcpy(&record, &tail, got);
-    return "";
-}
-
 void startRideScene(RideScene& scene) {
     scene.sim = SimState{};
     scene.sim.gravity = gravityOn;
@@ -154,10 +87,9 @@ void startRideScene(RideScene& scene) {
     if (scene.shownLevel) loadLevelBytes(*scene.level, scene.shownLevel->levelFile);
 }
 
-void drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r, const FrameRecord& record) {
+bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64_t r) {
     SimState& sim = scene.sim;
-    for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
-    sim.centre = record.centre;
+    if (!showRecord(player, sim, r)) return false;
     bool levelChanged = false;
     if (scene.usesLog) {
         const auto frame = static_cast<std::int32_t>(r > INT32_MAX ? INT32_MAX : r);
@@ -177,6 +109,7 @@ void drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r, const Fram
     if (scene.readout)
         drawReplayReadout(canvas, {r, scene.recordCount, static_cast<int>(scene.speed.numerator),
                                    static_cast<int>(scene.speed.denominator), false, false});
+    return true;
 }
 
 std::vector<std::uint32_t> rideColours(const Canvas& canvas) {
@@ -289,16 +222,13 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     RideFiles ride;
     std::string error = openRide(job.recordingPath, ride);
     if (!error.empty()) return failed(error);
-    RecordingFile recording;
-    error = openRecordingFile(recording, job.recordingPath);
-    struct Closer {
-        RecordingFile& file;
-        ~Closer() { closeRecordingFile(file); }
-    } closer{recording};
-    if (!error.empty()) return failed(error);
-    if (recording.recordCount() == 0) return failed(quoted(job.recordingPath) + " holds no records");
+    Player player;
+    if (!openPlayer(player, job.recordingPath))
+        return failed("cannot read " + quoted(job.recordingPath) + ": " + std::strerror(errno));
+    const std::uint64_t records = countRecords(player).shown();
+    if (records == 0) return failed(quoted(job.recordingPath) + " holds no records");
     FramePlan plan;
-    error = checkRange(job, recording.recordCount(), plan);
+    error = checkRange(job, records, plan);
     if (!error.empty()) return failed(error);
 
     MemoryCanvas memory;
@@ -309,7 +239,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
 
     RideScene scene;
     scene.readout = job.readout;
-    scene.recordCount = recording.recordCount();
+    scene.recordCount = records;
     scene.speed = plan.speed;
     loadRideLevels(job, ride, scene, progress);
     startRideScene(scene);
@@ -328,7 +258,6 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     VideoResult result;
     result.format = format;
     const std::uint64_t total = plan.frameCount();
-    FrameRecord record{};
     const auto* pixels = static_cast<const std::uint32_t*>(canvas.surface->pixels);
     const auto stopped = [&] {
         result.cancelled = progress.cancelled && progress.cancelled();
@@ -338,9 +267,8 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     for (std::uint64_t k = 0; k < total; ++k) {
         if (stopped()) return result;
         const std::uint64_t r = plan.recordOfFrame(k);
-        error = readRecord(recording, r, record);
-        if (!error.empty()) return failed(error);
-        drawRideFrame(scene, canvas, r, record);
+        if (!drawRideFrame(scene, canvas, player, r))
+            return failed("cannot read record " + std::to_string(r) + " of " + quoted(job.recordingPath));
         if (!encoder.push(pixels, canvas.surface->pitch, error)) return failed(error);
         if (progress.update) progress.update(k + 1, total);
     }

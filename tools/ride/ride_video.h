@@ -39,21 +39,6 @@ struct FramePlan {
     std::uint64_t recordOfFrame(std::uint64_t frame) const;
 };
 
-// The recording's records: whole ones, and a partial last one that a replay
-// shows over the record before it.
-struct RecordingFile {
-    int fd = -1;
-    std::string path;
-    std::uint64_t wholeRecords = 0;
-    bool partialLast = false;
-    std::uint64_t recordCount() const { return wholeRecords + (partialLast ? 1 : 0); }
-};
-// "" or what is wrong: a missing or unreadable file, or one that is no file.
-std::string openRecordingFile(RecordingFile& file, const std::string& path);
-void closeRecordingFile(RecordingFile& file);
-// Reads record r into record, as the replay has it; "" or a read error.
-std::string readRecord(const RecordingFile& file, std::uint64_t r, FrameRecord& record);
-
 // What the drawing of a ride needs besides its records: the ride log and the
 // levels it names, or the one level drawn throughout without a log.
 struct RideScene {
@@ -70,8 +55,10 @@ struct RideScene {
 
 // The replay's start: the start pose, drive wheel 1, the level loaded.
 void startRideScene(RideScene& scene);
-// One frame: record r drawn on canvas by erase and redraw, over its level.
-void drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r, const FrameRecord& record);
+// One frame: record r of the player's recording, read as the replay reads it
+// (a partial last record over the one before), drawn on canvas by erase and
+// redraw over its level. False when the record cannot be read.
+bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64_t r);
 
 // The colours (0xRRGGBB) of the scene: a GIF's palette starts with them.
 std::vector<std::uint32_t> rideColours(const Canvas& canvas);
