@@ -1,11 +1,12 @@
 #include "recording/ride_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "level/level_format.h"
 
@@ -421,12 +422,17 @@ RideLogRead readRideLog(const std::string& bytes) {
 }
 
 RideLogRead readRideLogFile(const std::string& path) {
+    // Only a regular file can be a log: a directory opens, but its size
+    // means nothing.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    std::ostringstream contents;
-    contents << in.rdbuf();
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) return {};
-    return readRideLog(contents.str());
+    bytes.resize(static_cast<std::size_t>(in.gcount()));  // a file that shrank meanwhile
+    return readRideLog(bytes);
 }
 
 std::optional<RideLogProblem> compareWithRecording(const RideLogRead& read, std::int64_t recordCount) {
@@ -480,8 +486,9 @@ bool openRideLog(RideLogWriter& writer, const std::string& path, const RideLogHe
     writer = RideLogWriter{};
     writer.path = path;
     // The log belongs to the recording just created; one left from a
-    // recording of the same name that is gone is stale.
-    std::remove(path.c_str());
+    // recording of the same name that is gone is stale. (unlink, unlike
+    // remove, never takes a directory away.)
+    unlink(path.c_str());
     writer.file = std::fopen(path.c_str(), "wbx");
     if (!writer.file) return false;
     std::setvbuf(writer.file, nullptr, _IONBF, 0);

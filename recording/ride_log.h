@@ -8,9 +8,11 @@
 //
 // File: an 8-byte magic "SKRVRIDE", a little-endian uint32 format version,
 // then whole entries, each a type byte, a little-endian uint32 payload length
-// and the payload. The first entry is the header; the rest come in the order
-// the ride made them. A writer appends only whole entries, so a file cut short
-// by a killed game ends in at most one partial entry, which readers ignore.
+// and the payload. The first entry is the header; levels, key changes and
+// cuts each come in frame order (the game writes them as the ride makes them,
+// encodeRideLog kind by kind). A writer appends only whole entries, so a file
+// cut short by a killed game ends in at most one partial entry, which readers
+// ignore.
 //
 //   'H' header   four texts (uint32 length + bytes): program version, level
 //                path, start date "MM/DD/YY", start time "hh:mm:ss"

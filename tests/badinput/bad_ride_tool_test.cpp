@@ -204,4 +204,20 @@ TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
 }
 
+// trimbo reads a log whole to carry it; one larger than any ride writes is
+// refused unread, in trimbo's own small memory limit, and the cut is written.
+TEST(BadRideLogForTrimbo, AHugeLogIsNotCarriedAndTheCutIsWritten) {
+    e2e::TempDir dir;
+    ridefixture::RideSpec spec;
+    spec.frames = rideFrames;
+    const std::string ride = ridefixture::writeRide(dir, spec);
+    ASSERT_EQ(::truncate(rideLogPathFor(ride).c_str(), off_t{1} << 30), 0);
+    const e2e::RunResult cut = badinput::runLimited("trimbo", {"ride.rec", "10", "20"}, dir.path(), {10, 64});
+    EXPECT_EQ(cut.exit.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("the ride log was not carried (\"ride.rec.ride\" is larger than trimbo carries"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(e2e::readFileBytes(dir.file("ride.rec.cut")).size(), std::size_t{(rideFrames - 11) * 64});
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "recording/ride_log.h"
 #include "tests/support/files.h"
+#include "tests/support/ride_log_bytes.h"
 
 namespace {
 
@@ -196,26 +197,9 @@ TEST(RideLogWriter, ReplacesAStaleLogOfTheSameName) {
 
 // ---- damaged logs ----
 
-std::string int32(std::int32_t v) {
-    std::string out;
-    appendInt32LE(out, v);
-    return out;
-}
+using namespace ridelogbytes;
 
-std::string entry(char type, const std::string& payload) { return type + int32(static_cast<std::int32_t>(payload.size())) + payload; }
-
-std::string keyChange(std::int32_t frame, std::uint16_t code, std::uint8_t down) {
-    return int32(frame) + static_cast<char>(code & 0xff) + static_cast<char>(code >> 8) + static_cast<char>(down);
-}
-
-std::string endOf(std::int32_t frames, std::uint8_t how = 2) { return int32(frames) + static_cast<char>(how); }
-
-// Magic, version 1 and a header with empty texts: 12 + 21 bytes.
-std::string head(std::int32_t version = 1) {
-    return std::string(rideLogMagic, 8) + int32(version) + entry('H', std::string(16, '\0'));
-}
-constexpr std::uint64_t headBytes = 33;
-const std::string levelAt0 = entry('L', int32(0) + levelA);  // 5 + 4 + 28 bytes
+const std::string levelAt0 = levelEntry(0, levelA);  // 5 + 4 + 28 bytes
 
 struct DamageCase {
     std::string name;
@@ -306,11 +290,13 @@ TEST(RideLogAgainstRecording, LongerOrShorterLogsAreNamedAtTheirEnd) {
     EXPECT_NE(past->what.find("reaches frame 5"), std::string::npos);
 }
 
-TEST(RideLogFile, MissingFileIsNotOpened) {
+TEST(RideLogFile, NoFileOrADirectoryIsNoLog) {
     TempDir dir;
-    const RideLogRead read = readRideLogFile(dir.file("none.ride"));
-    EXPECT_FALSE(read.opened);
-    EXPECT_FALSE(read.problem);
+    for (const std::string& path : {dir.file("none.ride"), dir.path()}) {
+        const RideLogRead read = readRideLogFile(path);
+        EXPECT_FALSE(read.opened) << path;
+        EXPECT_FALSE(read.problem) << path;
+    }
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ bool readLogFile(const std::string& path, std::string& bytes, std::string& why) 
     Recording file;
     if (!openRegularFile(path, "a ride log", file, why)) return false;
     if (file.size() > maxRideLogBytes) {
-        why = quoted(path) + " is larger than any ride log (" + std::to_string(file.size()) + " bytes)";
+        why = quoted(path) + " is larger than trimbo carries (" + std::to_string(file.size()) + " bytes, more than " +
+              std::to_string(maxRideLogBytes >> 20) + " MiB)";
         return false;
     }
     bytes.assign(static_cast<std::size_t>(file.size()), '\0');

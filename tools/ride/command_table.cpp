@@ -23,7 +23,8 @@ const std::vector<Command>& commandTable() {
         {"rerun", "rerun RIDE.rec --level NEW.lev -o NEW.rec", "rides the same keys again on another level",
          "Rides the keys of RIDE.rec again, from the start, on NEW.lev (for the whole ride),\n"
          "and writes the new recording NEW.rec and its log NEW.rec.ride. On the level the\n"
-         "ride was ridden on it gives back the same recording.\n",
+         "ride was ridden on it gives back the same recording. A ride cut by trimbo is\n"
+         "ridden up to its cut. Says from which frame the new ride parts from the old.\n",
          1, {"--level", "-o"}, {"--level", "-o"}, {}, runRerun},
         {"level", "level RIDE.rec [--frame N] -o LEVEL.lev", "writes the level that was in use at a frame",
          "Writes the level that was in use at frame N (default 0) as a level file, byte\n"

@@ -1,6 +1,5 @@
 #include "tools/ride/commands.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "level/level.h"
 #include "platform/clock.h"
@@ -403,7 +401,7 @@ int runLevel(const Command& command, const CommandArgs& args) {
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
     const RideLevel* level = levelAt(ride.log.read.log, frame);
-    error = writeFileAtomically(target, level->levelFile);
+    error = leveltool::replaceFileAtomically(target, level->levelFile);
     if (!error.empty()) return failWith(error);
     std::cout << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
               << plural(level->triangleCount(), "triangle", "triangles") << ")\n";

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/level/level_file.h"
 #include "tools/level/ride_log_file.h"
 
 namespace ridetool {
@@ -125,10 +124,6 @@ bool RecordReader::next(FrameRecord& record) {
     }
     record = batch_[used_++];
     return true;
-}
-
-std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
-    return leveltool::replaceFileAtomically(path, bytes);
 }
 
 }  // namespace ridetool

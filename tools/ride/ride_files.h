@@ -56,8 +56,4 @@ private:
     std::string error_;
 };
 
-// Writes bytes to a temporary file beside path and renames it over path.
-// Returns "" or what went wrong.
-std::string writeFileAtomically(const std::string& path, const std::string& bytes);
-
 }  // namespace ridetool
