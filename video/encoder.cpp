@@ -232,10 +232,8 @@ struct VideoEncoder::State {
     SwsContext* scaler = nullptr;
     AVFrame* source = nullptr;       // the caller's pixels, for the scaler
     AVBufferPool* buffers = nullptr;  // frame buffers, reused once the encoder lets go of them
-    int bufferSize = 0;
     GifPalette gif;
     std::int64_t pushed = 0;
-    bool headerWritten = false;
 
     // Encoding runs on a thread of its own, so the caller draws and converts
     // the next frame while the one before is encoded. Until the thread is
@@ -512,11 +510,10 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
             error = "cannot write " + path + ": " + describeAvError(result);
             return false;
         }
-        s.headerWritten = true;
     }
 
-    s.bufferSize = av_image_get_buffer_size(codec->pix_fmt, codec->width, codec->height, frameAlignment);
-    s.buffers = s.bufferSize > 0 ? av_buffer_pool_init(static_cast<std::size_t>(s.bufferSize), av_buffer_allocz) : nullptr;
+    const int bufferSize = av_image_get_buffer_size(codec->pix_fmt, codec->width, codec->height, frameAlignment);
+    s.buffers = bufferSize > 0 ? av_buffer_pool_init(static_cast<std::size_t>(bufferSize), av_buffer_allocz) : nullptr;
     if (!s.buffers) {
         error = "not enough memory for a frame";
         return false;
