@@ -13,10 +13,11 @@
 
 namespace {
 
+// With no display to be had: an export needs none.
 e2e::RunResult video(const std::vector<std::string>& args, const std::string& cwd) {
     std::vector<std::string> argv{e2e::program("skorva-ride"), "video"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return e2e::run(argv, cwd, "", 120);
+    return e2e::run(argv, cwd, "", 120, {"DISPLAY", "SDL_VIDEODRIVER"});
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
