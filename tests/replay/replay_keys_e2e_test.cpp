@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/replay_readout.h"
+#include "recording/ride_log.h"
 #include "tests/support/e2e.h"
 #include "tests/support/game_memory.h"
 #include "tests/support/replay_picture.h"
@@ -252,6 +253,45 @@ TEST_F(ReplayKeys, ARecordingThatGrowsOrShrinksWhileReplayedIsFollowed) {
     e2e::sleepSeconds(0.3);
     EXPECT_EQ(recordIn(shot()), 99);
     EXPECT_TRUE(game->running());
+    endWithEscape();
+}
+
+// A ride log beside the recording: level A until frame 700, level B from
+// then on, and Space seen at frame 100, so wheel 2 drives from frame 101.
+TEST_F(ReplayKeys, WithARideLogEverySeekShowsItsRecordsLevelAndWheel) {
+    const std::vector<e2e::FileTriangle> levelA = e2e::flatFloor(2301, 1401, 2601);
+    std::vector<e2e::FileTriangle> levelB = e2e::flatFloor(2250, 1500, 2499);
+    levelB.push_back({1200, 1300, 1400, 1300, 1300, 1400});
+    e2e::writeLevel(dir.file("a.lev"), levelA);
+    e2e::writeLevel(dir.file("b.lev"), levelB);
+    RideLog log;
+    log.levels = {{0, encodeLevelFile(levelA)}, {700, encodeLevelFile(levelB)}};
+    log.keyChanges = {{100, key::space, true}, {101, key::space, false}};
+    e2e::writeFileBytes(dir.file("ride.rec.ride"), encodeRideLog(log));
+    e2e::writeLevel(dir.file("0.lev"), {});  // the folder's level is not the ride's
+
+    start(1500);
+    const struct {
+        const char* key;
+        int record;
+        const char* level;
+        std::int32_t wheel;
+    } seeks[] = {{"space", -1, "", 0},      {"End", 1499, "b.lev", 2}, {"Home", 0, "a.lev", 1},
+                 {"5", 750, "b.lev", 2},    {"Left", 690, "a.lev", 2}, {"comma", 689, "a.lev", 2},
+                 {"Down", 89, "a.lev", 1}, {"Up", 689, "a.lev", 2},   {"period", 690, "a.lev", 2}};
+    for (const auto& seek : seeks) {
+        tap(seek.key);
+        if (seek.record < 0) continue;
+        const std::vector<replaypicture::Rgb> drawn =
+            drawnInProcess(dir.file(seek.level), craftedRecord(seek.record), seek.wheel);
+        e2e::Image image = shot();
+        for (double waited = 0; !replaypicture::samePicture(image, drawn) && waited < 10; waited += 0.1) {
+            e2e::sleepSeconds(0.1);
+            image = shot();
+        }
+        SCOPED_TRACE(std::string("after ") + seek.key);
+        expectSamePicture(image, drawn);
+    }
     endWithEscape();
 }
 

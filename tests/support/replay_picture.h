@@ -20,12 +20,14 @@ using testcanvas::Rgb;
 
 // The frame a replay of `record` shows, drawn on a canvas in memory: two
 // frames of the same state, as the replay's first two.
-inline std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record) {
+inline std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record,
+                                       std::int32_t driveWheel = 1) {
     Canvas& screen = testcanvas::canvas();
     auto level = std::make_unique<Level>();
     loadLevel(*level, levelPath);
     SimState sim;
     initSimState(sim);
+    sim.driveWheel = sim.prevDriveWheel = driveWheel;
     for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
     sim.centre = record.centre;
     testcanvas::fill(screen, 0);
@@ -36,6 +38,14 @@ inline std::vector<Rgb> drawnInProcess(const std::string& levelPath, const Frame
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(screen, x, y));
     return colours;
+}
+
+inline bool samePicture(const e2e::Image& shot, const std::vector<Rgb>& drawn) {
+    if (shot.width != windowWidth || shot.height != windowHeight) return false;
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x)
+            if (!(Rgb{shot.r(x, y), shot.g(x, y), shot.b(x, y)} == drawn[y * windowWidth + x])) return false;
+    return true;
 }
 
 inline void expectSamePicture(const e2e::Image& shot, const std::vector<Rgb>& drawn) {
