@@ -3,7 +3,8 @@
 # Debian packages: for up to PER_PACKAGE files of each package below (spread
 # evenly over the package), the ground built at about 1000 units across is
 # compared with rsvg-convert's picture. Prints one line per file and a summary
-# (share built, share with IoU >= 0.99, slowest build).
+# (share built, share with IoU >= 0.99, slowest build, the likeliest causes of
+# the IoUs below 0.99).
 #
 #   bench/svg_corpus.sh [BUILD_DIR]      # default build/; PER_PACKAGE=60, SIZE=1000
 #

@@ -33,7 +33,9 @@ std::string pointsText(const Ring& ring) {
     return text + "\n";
 }
 
-// SVG path data of a shape: the outline and every hole as subpaths.
+// SVG path data of a shape: the outline and every hole as subpaths. The
+// holes may turn the same way as the outline, so the path is filled
+// even-odd: under the default non-zero rule they would be filled in.
 std::string svgText(const Shape& shape) {
     std::string d;
     auto add = [&](const Ring& ring) {
@@ -44,7 +46,7 @@ std::string svgText(const Shape& shape) {
     };
     add(shape.outer);
     for (const Ring& hole : shape.holes) add(hole);
-    return "<svg xmlns='http://www.w3.org/2000/svg'><path d='" + d + "'/></svg>\n";
+    return "<svg xmlns='http://www.w3.org/2000/svg'><path fill-rule='evenodd' d='" + d + "'/></svg>\n";
 }
 
 // The source as a file in the temporary directory, removed at the end.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "tools/level/fill.h"
@@ -325,4 +326,108 @@ TEST(Fill, CrowdedLongEdgesAreCheckedAsStrictlyAsAnyOthers) {
                     filled.error.find("touches") != std::string::npos)
             << filled.error;
     }
+}
+
+namespace {
+
+// Closed segments a-b and c-d share a point (whole coordinates, exact).
+bool closedSegmentsTouch(Point a, Point b, Point c, Point d) {
+    auto side = [](Point p, Point q, Point r) {
+        const double v = cross(p, q, r);
+        return (v > 0) - (v < 0);
+    };
+    auto within = [](Point p, Point q, Point r) {
+        return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+               r.y <= std::max(p.y, q.y);
+    };
+    const int s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+    if (s1 * s2 < 0 && s3 * s4 < 0) return true;
+    return (s1 == 0 && within(a, b, c)) || (s2 == 0 && within(a, b, d)) || (s3 == 0 && within(c, d, a)) ||
+           (s4 == 0 && within(c, d, b));
+}
+
+// Every pair of edges compared: edges that follow each other may share only
+// their common point, all others nothing.
+bool touchesAnywhere(const std::vector<Ring>& rings) {
+    struct E {
+        std::size_t ring, index;
+        Point a, b;
+    };
+    std::vector<E> edges;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+        for (std::size_t i = 0; i < rings[r].size(); ++i) edges.push_back({r, i, rings[r][i], rings[r][(i + 1) % rings[r].size()]});
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size(); ++j) {
+            const E &e = edges[i], &f = edges[j];
+            const std::size_t n = rings[e.ring].size();
+            const bool eThenF = e.ring == f.ring && (e.index + 1) % n == f.index;
+            const bool fThenE = e.ring == f.ring && (f.index + 1) % n == e.index;
+            if (eThenF || fThenE) {
+                // Sharing the corner is fine; folding back along the other edge is not.
+                const Point corner = eThenF ? e.b : e.a, eFar = eThenF ? e.a : e.b, fFar = eThenF ? f.b : f.a;
+                const double ux = eFar.x - corner.x, uy = eFar.y - corner.y, vx = fFar.x - corner.x, vy = fFar.y - corner.y;
+                if (ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0) return true;
+                continue;
+            }
+            if (closedSegmentsTouch(e.a, e.b, f.a, f.b)) return true;
+        }
+    return false;
+}
+
+Ring randomRing(std::mt19937& random, int size, int span, double left, double top) {
+    std::uniform_int_distribution<int> coordinate(0, span);
+    Ring ring;
+    for (int k = 0; k < size; ++k) {
+        const Point p{left + coordinate(random), top + coordinate(random)};
+        if (ring.empty() || ring.back().x != p.x || ring.back().y != p.y) ring.push_back(p);
+    }
+    while (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+    return ring;
+}
+
+}  // namespace
+
+TEST(Fill, AgreesWithAPairByPairCheckOnRandomOutlines) {
+    // Small outlines on a coarse grid, with and without a hole: crossings,
+    // touches, points on edges, repeated points and overlapping collinear
+    // edges come up all the time. Whatever the sweep and the cells decide
+    // must be what comparing every pair of edges decides, and every outline
+    // they pass must be filled exactly.
+    std::mt19937 random(17);
+    int filled = 0, refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Shape shape;
+        shape.outer = randomRing(random, 4 + round % 9, 8, 0, 0);
+        if (round % 3 == 0) shape.holes.push_back(randomRing(random, 3 + round % 4, 3, 2, 2));
+        std::vector<Ring> rings{shape.outer};
+        rings.insert(rings.end(), shape.holes.begin(), shape.holes.end());
+        bool usable = true;
+        for (const Ring& r : rings) usable = usable && r.size() >= 3 && twiceSignedArea(r) != 0;
+        if (!usable) continue;
+        SCOPED_TRACE("round " + std::to_string(round));
+        const FillOutcome outcome = fillShape(shape);
+        if (touchesAnywhere(rings)) {
+            ++refused;
+            EXPECT_TRUE(outcome.error.find("crosses itself") != std::string::npos ||
+                        outcome.error.find("touches") != std::string::npos)
+                << "a touching outline was taken: '" << outcome.error << "'";
+            continue;
+        }
+        if (!outcome.error.empty()) {
+            EXPECT_TRUE(outcome.error.find("outside") != std::string::npos) << outcome.error;
+            continue;
+        }
+        ++filled;
+        Wide ground = exactTwiceArea(shape.outer), covered = 0;
+        for (const Ring& hole : shape.holes) ground -= exactTwiceArea(hole);
+        for (const Triangle& t : outcome.triangles) {
+            EXPECT_GT(exactTwiceArea(t), 0) << "zero-area triangle";
+            covered += exactTwiceArea(t);
+        }
+        EXPECT_TRUE(covered == ground) << "the triangles do not cover exactly the ground";
+        EXPECT_EQ(outcome.triangles.size(), pointsOf(shape) - 2 + 2 * shape.holes.size());
+    }
+    // Both kinds must have come up often enough to mean something.
+    EXPECT_GT(filled, 500);
+    EXPECT_GT(refused, 5000);
 }

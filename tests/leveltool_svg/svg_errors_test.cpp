@@ -120,7 +120,14 @@ TEST(SvgRobustness, HostileDrawingsEndWithAnErrorOrShapes) {
         clones += "</g>";
     }
     clones += "</defs><use href='#a8'/>";
-    const std::string drawings[] = {deep, many, subpaths, longNumber, clones};
+    // Markers on the vertices of markers' content multiply the same way.
+    std::string markers = "<marker id='m0'><rect width='1' height='1'/></marker>";
+    const std::string tenVertices = "d='M0 0 l1 0 l1 0 l1 0 l1 0 l1 0 l1 0 l1 0 l1 0 l1 0'";
+    for (int k = 1; k <= 8; ++k)
+        markers += "<marker id='m" + std::to_string(k) + "'><path " + tenVertices + " style='marker:url(#m" +
+                   std::to_string(k - 1) + ")'/></marker>";
+    markers += "<path " + tenVertices + " style='marker:url(#m8)'/>";
+    const std::string drawings[] = {deep, many, subpaths, longNumber, clones, markers};
     for (const std::string& body : drawings) {
         SvgDrawing r = parseBody(body);
         EXPECT_FALSE(r.errors.empty());

@@ -133,11 +133,19 @@ TEST(SvgGround, StrokesAreBandsOfTheirWidthJoinsAndCaps) {
         {"round joins cut the miter's corner",
          "<path d='M0 0 H60 V60' fill='none' stroke='black' stroke-width='6' stroke-linejoin='round'/>",
          711 + pi * 9 / 4, 4, {{60, 30}}, {{62.8, -2.8}}},
-        {"a hairline is built as wide as the grid allows (3 units)",
-         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='0.1'/>", 270, 1, {{45, 30}}, {{45, 33}}},
+        {"a hairline is built one file unit (1.5 world units) wide, the narrowest band the grid holds",
+         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' stroke-width='0.1'/>", 135, 1, {{45, 30}}, {{45, 32}}},
+        {"hairlines crossing each other many times still build",
+         "<path d='M0 0 L90 3 L0 6 L90 9 L0 12 L90 15 L0 18 L90 21 M0 21 L90 0' fill='none' stroke='#000' "
+         "stroke-width='0.2'/>",
+         (7 * 90 + 92.4) * 1.5, 60, {{45, 1.5}, {45, 10.5}}, {{45, 3}}},
         {"the stroke width scales with its element",
          "<g transform='scale(2)'><line x1='0' y1='30' x2='45' y2='30' stroke='red' stroke-width='6'/></g>", 1080, 1,
          {{45, 60}}, {}},
+        {"a stretching transform stretches the band only across its direction",
+         "<g transform='scale(3 1)'><line x1='0' y1='30' x2='30' y2='30' stroke='red' stroke-width='6'/>"
+         "<line x1='20' y1='40' x2='20' y2='70' stroke='red' stroke-width='6'/></g>",
+         540 + 540, 4, {{60, 30}, {52, 55}}, {{60, 34}, {49, 55}}},
         {"style and inheritance choose the paint",
          "<g style='stroke:blue;stroke-width:12px;fill:none'><line x1='0' y1='30' x2='90' y2='30'/>"
          "<rect width='9' height='9' stroke='none' fill='#fff'/></g>",
@@ -165,6 +173,78 @@ TEST(SvgGround, ClipPathsBoundWhatTheyClip) {
          "<rect x='30' width='60' height='90' clip-path='url(#c)'/>",
          2700, 1, {{75, 45}}, {{45, 45}}},
         {"a clip naming nothing clips nothing", "<rect width='90' height='90' clip-path='url(#none)'/>", 8100, 1, {}, {}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, MasksKeepWhatTheyPaintBrighterThanBlack) {
+    const GroundCase cases[] = {
+        {"a white rect lets through what it covers",
+         "<mask id='m'><rect width='45' height='90' fill='white'/></mask><rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+        {"a gradient lets through where it is drawn, however dark its start",
+         "<linearGradient id='g'><stop offset='0'/><stop offset='1' stop-color='#fff'/></linearGradient>"
+         "<mask id='m'><rect width='45' height='90' fill='url(#g)'/></mask><rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+        {"black paint (the default fill) hides what was let through before it",
+         "<mask id='m'><rect width='90' height='90' fill='#fff'/><rect width='45' height='90'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{70, 45}}, {{20, 45}}},
+        {"a white stroke lets through its band, the black fill inside it hides",
+         "<mask id='m'><rect x='15' y='15' width='60' height='60' fill='black' stroke='white' stroke-width='6'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         66 * 66 - 54 * 54, 1, {{15, 45}}, {{45, 45}, {5, 5}}},
+        {"mask-type alpha lets through any paint, black too",
+         "<mask id='m' style='mask-type:alpha'><rect width='45' height='90'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+        {"a rectangle in user space bounds the mask",
+         "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='90' height='45'>"
+         "<rect width='90' height='90' fill='white'/></mask><rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{45, 20}}, {{45, 70}}},
+        {"content in the masked shape's box units, on a group in its user space",
+         "<mask id='m' maskContentUnits='objectBoundingBox'><rect width='0.5' height='1' fill='white'/></mask>"
+         "<rect x='30' width='60' height='90' mask='url(#m)'/>"
+         "<mask id='n'><rect y='30' width='30' height='30' fill='white'/></mask>"
+         "<g transform='translate(0 90)' mask='url(#n)'><rect y='30' width='90' height='30'/></g>",
+         2700 + 900, 1, {{45, 45}, {15, 135}}, {{75, 45}, {45, 135}}},
+        {"mask and marker rectangles far past the file's range bound nothing more; a squeezed stroke is a hairline",
+         "<mask id='k' maskUnits='userSpaceOnUse' x='-1e300' width='1e305'><rect width='48' height='90' "
+         "fill='#fff'/></mask><rect width='90' height='90' mask='url(#k)'/>"
+         "<marker id='m' markerWidth='1e300' markerHeight='1e300' orient='45'><rect width='9' height='9'/></marker>"
+         "<path d='M60 6 L60 30' marker-end='url(#m)'/>"
+         "<g transform='scale(1e-13 1)'><path d='M0 150 H9e14' stroke='#000' stroke-width='4' fill='none'/></g>",
+         48 * 90 + 81 + 90 * 1.5, 20, {{20, 45}, {60, 33}, {80, 150.5}}, {{70, 45}}},
+        {"a mask that masks its own content is dropped",
+         "<mask id='m'><rect width='45' height='90' fill='white' mask='url(#m)'/></mask>"
+         "<rect width='90' height='90' mask='url(#m)'/>",
+         4050, 1, {{20, 45}}, {{70, 45}}},
+    };
+    for (const GroundCase& c : cases) expectGround(c);
+}
+
+TEST(SvgGround, MarkersArePaintedAtTheVertices) {
+    const GroundCase cases[] = {
+        {"marker-end at the last vertex, turned with the line",
+         "<marker id='m' orient='auto' markerUnits='userSpaceOnUse' markerWidth='30' markerHeight='30' refY='15'>"
+         "<rect width='30' height='30'/></marker>"
+         "<path d='M0 45 H60' marker-end='url(#m)'/><path d='M60 0 V60' transform='translate(90 0)' "
+         "marker-end='url(#m)'/>",
+         900 + 900, 1, {{75, 45}, {150, 75}}, {{45, 45}, {165, 45}}},
+        {"scaled by the stroke width, its viewBox mapped and its overflow clipped",
+         "<marker id='m' viewBox='0 0 10 10' refX='5' refY='5'><rect x='-10' width='30' height='10'/></marker>"
+         "<path d='M30 30 L90 30' stroke-width='6' marker-start='url(#m)'/>",
+         18 * 18, 1, {{30, 30}, {23, 37}}, {{42, 30}, {60, 30}}},
+        {"the CSS shorthand marks every vertex; there is no marker attribute",
+         "<marker id='d' markerUnits='userSpaceOnUse' markerWidth='6' markerHeight='6' refX='3' refY='3'>"
+         "<rect width='6' height='6'/></marker>"
+         "<path d='M0 0 H30 V30' fill='none' style='marker:url(#d)'/><path d='M60 0 H90' marker='url(#d)'/>",
+         3 * 36, 1, {{0, 0}, {30, 0}, {30, 30}}, {{15, 0}, {60, 0}}},
+        {"the content inherits from the marker's ancestors, not from the shape",
+         "<g fill='none' stroke='#000' stroke-width='3'><marker id='o' markerUnits='userSpaceOnUse' markerWidth='40' "
+         "markerHeight='40' refX='20' refY='20'><rect x='6' y='6' width='30' height='30'/></marker></g>"
+         "<path d='M45 45 H46' fill='red' marker-start='url(#o)'/>",
+         33 * 33 - 27 * 27, 40, {{31, 45}}, {{45, 45}}},
     };
     for (const GroundCase& c : cases) expectGround(c);
 }
@@ -239,6 +319,21 @@ std::string saw(int teeth) {
                                          std::to_string(i * 3 + 3) + " 0";
     d += " L" + std::to_string(teeth * 3) + " 100 Z";
     return inSvg("<path d='" + d + "'/>");
+}
+
+// Joining outlines costs their points times the edges side by side: a saw
+// of 30,000 points is refused before that work, while as many points in a
+// column of separate squares are joined (and then found over the cap).
+TEST(SvgGround, PointsSideBySideAreRefusedBeforeJoining) {
+    const CompiledLevel sawed = build(saw(15000));
+    ASSERT_EQ(sawed.errors.size(), 1u);
+    EXPECT_NE(sawed.errors[0].what.find("side by side"), std::string::npos) << sawed.errors[0].what;
+
+    std::string squares;
+    for (int i = 0; i < 7500; ++i) squares += "<rect y='" + std::to_string(6 * i) + "' width='3' height='3'/>";
+    const CompiledLevel column = build(inSvg(squares));
+    ASSERT_EQ(column.errors.size(), 1u);
+    EXPECT_NE(column.errors[0].what.find("needs 15000 triangles"), std::string::npos) << column.errors[0].what;
 }
 
 TEST(SvgGround, ADrawingOverTheCapIsSimplifiedOnlyWhenAsked) {

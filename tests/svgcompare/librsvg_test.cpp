@@ -30,7 +30,7 @@ std::string tango(const char* name) { return std::string("/usr/share/icons/Tango
 INSTANTIATE_TEST_SUITE_P(
     Drawings, AgainstLibrsvg,
     ::testing::Values(drawing("fill-rules.svg"), drawing("holes-and-crossings.svg"),
-                      drawing("overlaps-and-touches.svg"), drawing("strokes.svg"), drawing("clip-paths.svg"),
+                      drawing("overlaps-and-touches.svg"), drawing("strokes.svg"), drawing("stretched-strokes.svg"), drawing("clip-paths.svg"), drawing("masks.svg"), drawing("markers.svg"),
                       drawing("styles.svg"), drawing("switch-use-symbol.svg"), drawing("nested-viewbox-mm.svg"),
                       drawing("transforms-curves.svg"), tango("apps/internet-web-browser.svg"),
                       tango("places/user-home.svg"), tango("status/weather-storm.svg"),
@@ -43,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The comparison itself must see a difference: masks are not read as
-// ground, so a masked drawing scores far below the bar.
+// The comparison itself must see a difference: a style rule with a
+// combinator is not read, so the ground holds a shape librsvg hides.
 TEST(AgainstLibrsvgComparison, NoticesWhatTheGroundLacks) {
-    const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(drawing("unread-mask.svg"), kSize);
+    const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(drawing("unread-selector.svg"), kSize);
     ASSERT_TRUE(c.built) << c.error;
     EXPECT_LT(c.iou, 0.9);
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,10 +43,55 @@ bool readPng(const std::string& path, Picture& out) {
 // The ground is what is painted, opaque or not, without text and images:
 // librsvg draws a copy whose opacities above 0 and gradient stops are all
 // opaque (an opacity of 0 paints nothing, for the ground too), whose filters are off (a blur is no
-// shape) and whose text and images are hidden.
+// shape) and whose text and images are hidden. A mask lets through as much
+// as its content is bright, so in the copy every gradient stop is white and
+// every colour in a mask but black is white: where a mask paints anything
+// brighter than black, the masked shape is painted, as the ground takes it.
+// (Colours outside masks do not change the picture's alpha.)
 const char* const kOpaque =
-    "<style>*{filter:none!important}stop{stop-opacity:1!important}"
+    "<style>*{filter:none!important}stop{stop-opacity:1!important;stop-color:#fff!important}"
     "text,image,foreignObject{display:none!important}</style>";
+
+bool isBlackColour(std::string value) {
+    value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
+    for (char& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return value == "black" || value == "#000" || value == "#000000" || value == "rgb(0,0,0)" ||
+           value == "rgb(0%,0%,0%)";
+}
+
+std::string withBrightMasks(const std::string& text) {
+    static const std::regex colour(R"(((?:fill|stroke)\s*[:=]\s*["']?\s*)(#[0-9a-fA-F]+|rgb\([^)]*\)|[a-zA-Z]+))");
+    std::string out;
+    size_t at = 0;
+    for (size_t open = text.find("mask", at); open != std::string::npos; open = text.find("mask", at)) {
+        const bool starts = open > 0 && (text[open - 1] == '<' || (open >= 5 && text.compare(open - 5, 5, "<svg:") == 0)) &&
+                            open + 4 < text.size() &&
+                            (std::isspace(static_cast<unsigned char>(text[open + 4])) || text[open + 4] == '>');
+        if (!starts) {
+            out.append(text, at, open + 4 - at);
+            at = open + 4;
+            continue;
+        }
+        size_t close = text.find("mask>", open + 4);
+        close = close == std::string::npos ? text.size() : close + 5;
+        out.append(text, at, open - at);
+        const std::string span = text.substr(open, close - open);
+        auto last = span.cbegin();
+        for (std::sregex_iterator it(span.begin(), span.end(), colour), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            const std::string value = m[2].str();
+            const bool keep = value == "none" || value == "url" || value == "inherit" || value == "currentColor" ||
+                              isBlackColour(value);
+            out.append(last, m[2].first);
+            out += keep ? value : "#fff";
+            last = m[2].second;
+        }
+        out.append(last, span.cend());
+        at = close;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
 
 std::string withOpacitiesOne(const std::string& text) {
     static const std::regex opacity(R"(((stop-)?opacity\s*[:=]\s*["']?\s*)([-+0-9.eE]+%?))");
@@ -62,7 +109,7 @@ std::string withOpacitiesOne(const std::string& text) {
 }
 
 std::string opaqueCopy(const std::string& original) {
-    const std::string text = withOpacitiesOne(original);
+    const std::string text = withBrightMasks(withOpacitiesOne(original));
     size_t root = text.find("<svg");
     if (root == std::string::npos) root = text.find("<svg:svg");
     if (root == std::string::npos) return text;
@@ -103,35 +150,108 @@ bool runRsvg(const std::string& svgPath, double zoom, const std::string& pngPath
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Adds to each pixel the share of it the triangle covers, sampled 2 x 2
-// (world units = pixels). Samples are nudged off the half-unit grid the
-// level's corners lie on, so that no sample sits on an edge.
-void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vector<float>& cover) {
-    const double k = leveltool::worldPerFileUnit;
-    const double x[3] = {t[0] * k, t[2] * k, t[4] * k}, y[3] = {t[1] * k, t[3] * k, t[5] * k};
-    const int x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(x, x + 3))));
-    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(*std::max_element(x, x + 3))));
-    const int y0 = std::max(0, static_cast<int>(std::floor(*std::min_element(y, y + 3))));
-    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(*std::max_element(y, y + 3))));
-    const double area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-    const double s = area > 0 ? 1 : -1;
-    for (int py = y0; py <= y1; ++py) {
-        for (int px = x0; px <= x1; ++px) {
-            int hits = 0;
-            for (int sy = 0; sy < 2; ++sy) {
-                for (int sx = 0; sx < 2; ++sx) {
-                    const double cx = px + (sx + 0.5) / 2 + 1.1e-6, cy = py + (sy + 0.5) / 2 + 1.3e-6;
-                    bool inside = true;
-                    for (int e = 0; e < 3 && inside; ++e) {
-                        const int f = (e + 1) % 3;
-                        inside = s * ((x[f] - x[e]) * (cy - y[e]) - (y[f] - y[e]) * (cx - x[e])) > 0;
-                    }
-                    hits += inside;
-                }
-            }
-            cover[static_cast<size_t>(py) * width + px] += hits / 4.0f;
+struct Corner {
+    double x, y;
+};
+
+// The part of a convex polygon on the side of x (or y) = at that keep()
+// accepts, Sutherland-Hodgman style.
+template <typename Keep>
+void clipAt(std::vector<Corner>& poly, bool alongX, double at, Keep keep) {
+    std::vector<Corner> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const Corner a = poly[i], b = poly[(i + 1) % poly.size()];
+        const double va = alongX ? a.x : a.y, vb = alongX ? b.x : b.y;
+        if (keep(va)) out.push_back(a);
+        if (keep(va) != keep(vb)) {
+            const double t = (at - va) / (vb - va);
+            out.push_back(alongX ? Corner{at, a.y + t * (b.y - a.y)} : Corner{a.x + t * (b.x - a.x), at});
         }
     }
+    poly.swap(out);
+}
+
+double areaOf(const std::vector<Corner>& poly) {
+    double twice = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const Corner a = poly[i], b = poly[(i + 1) % poly.size()];
+        twice += a.x * b.y - a.y * b.x;
+    }
+    return std::fabs(twice) / 2;
+}
+
+// Adds to each pixel the exact share of it the triangle covers (world
+// units = pixels), as an antialiasing renderer measures coverage: sampling
+// would add noise on every edge pixel, which on a drawing of thin parts is
+// a good part of a percent of IoU.
+void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vector<float>& cover) {
+    const double k = leveltool::worldPerFileUnit;
+    const std::vector<Corner> triangle{{t[0] * k, t[1] * k}, {t[2] * k, t[3] * k}, {t[4] * k, t[5] * k}};
+    if (areaOf(triangle) == 0) return;
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const Corner& c : triangle) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    const int y0 = std::max(0, static_cast<int>(std::floor(minY)));
+    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(maxY)) - 1);
+    const int x0 = std::max(0, static_cast<int>(std::floor(minX)));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(maxX)) - 1);
+    for (int py = y0; py <= y1; ++py) {
+        // The row's strip first, so that each pixel clips a small polygon.
+        std::vector<Corner> row = triangle;
+        clipAt(row, false, py, [py](double v) { return v >= py; });
+        clipAt(row, false, py + 1, [py](double v) { return v <= py + 1; });
+        if (row.size() < 3) continue;
+        for (int px = x0; px <= x1; ++px) {
+            std::vector<Corner> cell = row;
+            clipAt(cell, true, px, [px](double v) { return v >= px; });
+            clipAt(cell, true, px + 1, [px](double v) { return v <= px + 1; });
+            if (cell.size() >= 3) cover[static_cast<size_t>(py) * width + px] += static_cast<float>(areaOf(cell));
+        }
+    }
+}
+
+std::string featuresOf(const std::string& text, const leveltool::SvgDrawing& drawing) {
+    std::string uses;
+    auto add = [&uses](const char* name) { uses += uses.empty() ? name : std::string(",") + name; };
+    static const std::regex marker(R"(marker(-start|-mid|-end)?\s*[:=]\s*["']?\s*url)");
+    static const std::regex filter(R"(filter\s*[:=]\s*["']?\s*url)");
+    if (text.find("<mask") != std::string::npos || text.find("<svg:mask") != std::string::npos) add("mask");
+    if (std::regex_search(text, marker)) add("marker");
+    if (text.find("<pattern") != std::string::npos) add("pattern");
+    if (std::regex_search(text, filter)) add("filter");
+    if (text.find("clip-path") != std::string::npos) add("clip");
+    for (const leveltool::Paint& paint : drawing.paints)
+        if (!paint.lines.empty() && !paint.linesLocal && paint.stroke.width < 3) {
+            add("hairline");
+            break;
+        }
+    return uses;
+}
+
+// The ground's boundary is the triangles' edges that no other triangle shares.
+double gridShareOf(const std::vector<leveltool::FileTriangle>& triangles) {
+    std::map<std::array<std::int32_t, 4>, int> edges;
+    double area = 0;
+    for (const leveltool::FileTriangle& t : triangles) {
+        area += std::fabs(static_cast<double>(t[2] - t[0]) * (t[5] - t[1]) -
+                          static_cast<double>(t[3] - t[1]) * (t[4] - t[0])) / 2;
+        for (int e = 0; e < 3; ++e) {
+            const int f = (e + 1) % 3;
+            std::array<std::int32_t, 4> key{t[2 * e], t[2 * e + 1], t[2 * f], t[2 * f + 1]};
+            if (std::make_pair(key[2], key[3]) < std::make_pair(key[0], key[1]))
+                key = {key[2], key[3], key[0], key[1]};
+            ++edges[key];
+        }
+    }
+    double boundary = 0;
+    for (const auto& [e, count] : edges)
+        if (count == 1) boundary += std::hypot(static_cast<double>(e[2] - e[0]), static_cast<double>(e[3] - e[1]));
+    // In file units: a vertex rounded to the grid moves a quarter unit on average.
+    return area > 0 ? 0.25 * boundary / area : 0;
 }
 
 }  // namespace
@@ -172,7 +292,10 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size, double si
     result.parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     result.built = level.errors.empty();
     if (!result.built) result.error = leveltool::formatError(level.errors[0]);
+    result.overCap = !result.built && result.simplified && result.error.find("--simplify") != std::string::npos;
     result.triangles = level.triangles.size();
+    result.uses = featuresOf(text, leveltool::readSvg(text, svgPath, options.scale));
+    result.gridShare = gridShareOf(level.triangles);
 
     char pngPath[] = "/tmp/svgcompare-XXXXXX";
     char copyPath[] = "/tmp/svgcompare-XXXXXX";

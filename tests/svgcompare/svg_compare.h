@@ -16,7 +16,14 @@ struct Comparison {
     double parseMs = 0;       // the anchor: tinyxml2 parsing the same text, nothing more
     std::size_t triangles = 0;
     bool simplified = false;  // it needed --simplify to fit the triangle cap
+    bool overCap = false;     // refused: more triangles than the game uses even simplified
     int width = 0, height = 0;  // of the picture compared
+    // What may explain a low IoU: the features the drawing uses ("mask",
+    // "marker", "pattern", "filter", "clip", "hairline" for strokes under 3
+    // units), and the share of the ground the level's grid of 1.5 units moves
+    // on average (a quarter unit along its boundary, over its area).
+    std::string uses;
+    double gridShare = 0;
 };
 
 // size is the larger side the drawing is scaled to. A drawing over the

@@ -29,8 +29,16 @@ constexpr double gridLimit = 549755813888.0;  // 2^39
 // made of the shape's own points.
 struct GridPoint {
     Int x, y;
-    Point world{0, 0};
+    const Point* world = nullptr;
 };
+
+// A grid point in doubles: exact for the grid's whole numbers (see
+// orient), and read without converting.
+struct Spot {
+    double x, y;
+};
+
+Spot spotOf(GridPoint g) { return {static_cast<double>(g.x), static_cast<double>(g.y)}; }
 
 bool operator==(GridPoint p, GridPoint q) { return p.x == q.x && p.y == q.y; }
 bool operator!=(GridPoint p, GridPoint q) { return !(p == q); }
@@ -48,14 +56,19 @@ int sign(Wide v) { return (v > 0) - (v < 0); }
 // The sign of cross(a, b, c), from doubles when they leave no doubt (the
 // differences are exact, each product is off by at most half a unit in its
 // last place), else from the exact product.
-[[gnu::always_inline]] inline int orient(GridPoint a, GridPoint b, GridPoint c) {
+// Any point type with whole x and y will do, in integers or in doubles
+// (whole numbers of at most 2^40 are exact in both, and so are their
+// differences).
+template <typename A, typename B, typename C>
+[[gnu::always_inline]] inline int orient(const A& a, const B& b, const C& c) {
     const double t1 = static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y);
     const double t2 = static_cast<double>(b.y - a.y) * static_cast<double>(c.x - a.x);
     const double det = t1 - t2;
     const double bound = 4e-16 * (std::fabs(t1) + std::fabs(t2));
     if (det > bound) return 1;
     if (det < -bound) return -1;
-    return sign(cross(a, b, c));
+    auto whole = [](auto v) { return Wide(static_cast<Int>(v)); };
+    return sign(whole(b.x - a.x) * whole(c.y - a.y) - whole(b.y - a.y) * whole(c.x - a.x));
 }
 
 // The grid the filler works on: grid = world * 2^shift, rounded.
@@ -90,16 +103,23 @@ GridScale chooseScale(const std::vector<const Ring*>& rings) {
 GridRing toGrid(const Ring& ring, int shift) {
     GridRing out;
     out.reserve(ring.size());
-    for (Point p : ring) {
-        const GridPoint g{static_cast<Int>(std::llround(std::ldexp(p.x, shift))),
-                          static_cast<Int>(std::llround(std::ldexp(p.y, shift))), p};
+    // Whole coordinates on an unscaled grid are taken as they are.
+    auto onGrid = [shift](double v) {
+        if (shift == 0) {
+            const auto whole = static_cast<Int>(v);
+            if (static_cast<double>(whole) == v) return whole;
+        }
+        return static_cast<Int>(std::llround(std::ldexp(v, shift)));
+    };
+    for (const Point& p : ring) {
+        const GridPoint g{onGrid(p.x), onGrid(p.y), &p};
         if (out.empty() || out.back() != g) out.push_back(g);
     }
     while (out.size() > 1 && out.front() == out.back()) out.pop_back();
     return out;
 }
 
-Point toWorld(GridPoint g) { return g.world; }
+Point toWorld(GridPoint g) { return *g.world; }
 
 Wide twiceArea(const GridRing& ring) {
     // Relative to the first point, so each term stays small; the sum of a
@@ -141,7 +161,8 @@ std::string describe(Point p) {
 // shape is missed, and every decision is then made exactly.
 class CellGrid {
 public:
-    CellGrid(GridPoint low, GridPoint high, std::size_t wantedCells) {
+    template <typename P>
+    CellGrid(P low, P high, std::size_t wantedCells) {
         originX_ = static_cast<double>(low.x);
         originY_ = static_cast<double>(low.y);
         const double w = static_cast<double>(high.x - low.x), h = static_cast<double>(high.y - low.y);
@@ -152,15 +173,30 @@ public:
         rows_ = static_cast<int>(h / size_) + 1;
     }
     std::size_t cellCount() const { return static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_); }
-    std::size_t cellOf(GridPoint p) const {
+    template <typename P>
+    std::size_t cellOf(P p) const {
         return static_cast<std::size_t>(row(static_cast<double>(p.y))) * columns_ + column(static_cast<double>(p.x));
     }
+
+    int columns() const { return columns_; }
 
     // Calls visit(cell) for every cell that the convex polygon of k corners
     // (a triangle, or a segment when k is 2) may reach, row by row; stops
     // and returns true as soon as visit does.
-    template <typename Visit>
-    bool cover(const GridPoint* corners, int k, Visit&& visit) const {
+    template <typename Corner, typename Visit>
+    bool cover(const Corner* corners, int k, Visit&& visit) const {
+        return coverRows(corners, k, [&](int r, int first, int last) {
+            const std::size_t rowStart = static_cast<std::size_t>(r) * columns_;
+            for (int c = first; c <= last; ++c)
+                if (visit(rowStart + c)) return true;
+            return false;
+        });
+    }
+
+    // The same cells as cover, a row at a time: visitRow(row, first column,
+    // last column).
+    template <typename Corner, typename VisitRow>
+    bool coverRows(const Corner* corners, int k, VisitRow&& visitRow) const {
         struct Side {
             double ux, uy, slope, low, high;
         };
@@ -168,7 +204,7 @@ public:
         const int sideCount = k == 2 ? 1 : k;
         double top = INFINITY, bottom = -INFINITY;
         for (int i = 0; i < sideCount; ++i) {
-            const GridPoint u = corners[i], v = corners[(i + 1) % k];
+            const Corner u = corners[i], v = corners[(i + 1) % k];
             Side& side = sides[i];
             side.ux = static_cast<double>(u.x);
             side.uy = static_cast<double>(u.y);
@@ -206,9 +242,7 @@ public:
                 right = std::max({right, x1, x2});
             }
             if (left > right) continue;
-            const std::size_t rowStart = static_cast<std::size_t>(r) * columns_;
-            for (int c = column(left - margin), last = column(right + margin); c <= last; ++c)
-                if (visit(rowStart + c)) return true;
+            if (visitRow(r, column(left - margin), column(right + margin))) return true;
         }
         return false;
     }
@@ -274,10 +308,10 @@ struct EdgeSet {
     const std::vector<GridRing>& rings;
     std::vector<Edge> edges;
     GridPoint from(const Edge& e) const { return rings[e.ring][e.index]; }
-    GridPoint to(const Edge& e) const { return rings[e.ring][(e.index + 1) % rings[e.ring].size()]; }
+    std::uint32_t after(const Edge& e) const { return e.index + 1 == rings[e.ring].size() ? 0 : e.index + 1; }
+    GridPoint to(const Edge& e) const { return rings[e.ring][after(e)]; }
     bool adjacent(const Edge& e, const Edge& f) const {
-        const std::size_t n = rings[e.ring].size();
-        return e.ring == f.ring && ((e.index + 1) % n == f.index || (f.index + 1) % n == e.index);
+        return e.ring == f.ring && (after(e) == f.index || after(f) == e.index);
     }
 
     // Do the two edges touch where they must not?
@@ -286,9 +320,8 @@ struct EdgeSet {
         if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
             std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
             return false;
-        const std::size_t ringSize = rings[e.ring].size();
-        const bool eFirst = e.ring == f.ring && (e.index + 1) % ringSize == f.index;
-        const bool fFirst = e.ring == f.ring && (f.index + 1) % ringSize == e.index;
+        const bool eFirst = e.ring == f.ring && after(e) == f.index;
+        const bool fFirst = e.ring == f.ring && after(f) == e.index;
         if (eFirst || fFirst) {
             // Sharing one end point is how an outline goes on; folding back
             // along the previous edge is not.
@@ -303,39 +336,85 @@ struct EdgeSet {
 
 bool before(GridPoint p, GridPoint q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }
 
+// A point of the rings where the sweep stops.
+struct SweepStop {
+    Int x, y;
+    std::uint32_t point;
+};
+
+bool sweepsFirst(const SweepStop& s, const SweepStop& t) { return s.x < t.x || (s.x == t.x && s.y < t.y); }
+
+// Sorts the points in the sweep's order. An outline's points come in long
+// runs that rise or fall in that order (ground is drawn from side to side),
+// so the runs are found and merged, in time that grows with n log(runs).
+void sortAlongSweep(std::vector<SweepStop>& stops) {
+    const std::size_t m = stops.size();
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = 0; i < m;) {
+        std::size_t j = i + 1;
+        if (j < m && sweepsFirst(stops[j], stops[i])) {
+            while (j < m && sweepsFirst(stops[j], stops[j - 1])) ++j;
+            std::reverse(stops.begin() + i, stops.begin() + j);
+        } else {
+            while (j < m && !sweepsFirst(stops[j], stops[j - 1])) ++j;
+        }
+        bounds.push_back(j);
+        i = j;
+    }
+    std::vector<SweepStop> merged(m);
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> mergedBounds{0};
+        for (std::size_t k = 0; k + 1 < bounds.size(); k += 2) {
+            const auto from = stops.begin() + bounds[k], middle = stops.begin() + bounds[k + 1];
+            if (k + 2 < bounds.size()) {
+                std::merge(from, middle, middle, stops.begin() + bounds[k + 2], merged.begin() + bounds[k], sweepsFirst);
+                mergedBounds.push_back(bounds[k + 2]);
+            } else {
+                std::copy(from, middle, merged.begin() + bounds[k]);
+                mergedBounds.push_back(bounds[k + 1]);
+            }
+        }
+        stops.swap(merged);
+        bounds.swap(mergedBounds);
+    }
+}
+
 // A sweep from left to right (Shamos and Hoey) that certifies in
 // O(n log n) that no two edges touch wrongly: edges are kept in their order
 // across the sweep line, and only neighbours in that order are compared.
 // Returns false whenever it cannot be sure (a point used twice, a point on
 // another edge, edges overlapping): the cell search then finds the fault.
 bool sweepFindsNothing(const EdgeSet& set) {
-    struct Event {
-        GridPoint at;
-        bool starts;
-        std::uint32_t edge;
-    };
     const std::vector<Edge>& edges = set.edges;
-    std::vector<GridPoint> left(edges.size()), right(edges.size());
-    std::vector<Event> events;
-    events.reserve(2 * edges.size());
-    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+    const auto m = static_cast<std::uint32_t>(edges.size());
+    // Each edge's ends in the sweep's order, side by side in memory and in
+    // doubles (exact, see orient): the ordering of the edges reads them many
+    // times.
+    struct Xy {
+        double x, y;
+        bool operator==(const Xy& q) const { return x == q.x && y == q.y; }
+        bool operator!=(const Xy& q) const { return !(*this == q); }
+    };
+    struct Ends {
+        Xy left, right;
+    };
+    std::vector<Ends> ends(m);
+    // Point i of the rings (in the edges' order) is where edge i starts and
+    // where edge previous[i] ends.
+    std::vector<std::uint32_t> previous(m);
+    std::vector<SweepStop> stops(m);
+    for (std::uint32_t i = 0; i < m; ++i) {
         const GridPoint a = set.from(edges[i]), b = set.to(edges[i]);
-        left[i] = before(a, b) ? a : b;
-        right[i] = before(a, b) ? b : a;
-        events.push_back({left[i], true, i});
-        events.push_back({right[i], false, i});
+        const GridPoint l = before(a, b) ? a : b, r = before(a, b) ? b : a;
+        ends[i] = {{static_cast<double>(l.x), static_cast<double>(l.y)}, {static_cast<double>(r.x), static_cast<double>(r.y)}};
+        previous[i] = edges[i].index == 0 ? i + static_cast<std::uint32_t>(set.rings[edges[i].ring].size()) - 1 : i - 1;
+        stops[i] = {a.x, a.y, i};
     }
-    // At one point, edges end before others start there.
-    std::sort(events.begin(), events.end(), [](const Event& e, const Event& f) {
-        if (e.at != f.at) return before(e.at, f.at);
-        if (e.starts != f.starts) return !e.starts;
-        return e.edge < f.edge;
-    });
+    sortAlongSweep(stops);
     // Every point once: then the only edges meeting at a point are the two
-    // of its corner (each point has one starting and one ending event per
-    // edge, so a point used twice shows as more than two events).
-    for (std::size_t k = 0; k + 2 < events.size(); ++k)
-        if (events[k].at == events[k + 2].at) return false;
+    // of its corner.
+    for (std::uint32_t k = 0; k + 1 < m; ++k)
+        if (stops[k].x == stops[k + 1].x && stops[k].y == stops[k + 1].y) return false;
 
     bool unsure = false;
     std::uint32_t inserting = 0;
@@ -343,14 +422,15 @@ bool sweepFindsNothing(const EdgeSet& set) {
     auto below = [&](std::uint32_t a, std::uint32_t b) {
         const bool aNew = a == inserting;
         const std::uint32_t fresh = aNew ? a : b, old = aNew ? b : a;
-        const GridPoint p = left[fresh];
-        int side = orient(left[old], right[old], p);  // > 0: the new edge starts above the old one
+        const Ends& o = ends[old];
+        const Xy p = ends[fresh].left;
+        int side = orient(o.left, o.right, p);  // > 0: the new edge starts above the old one
         if (side == 0) {
-            if (p != left[old] || !set.adjacent(edges[fresh], edges[old])) {
+            if (p != o.left || !set.adjacent(edges[fresh], edges[old])) {
                 unsure = true;
                 return a < b;
             }
-            side = orient(p, right[old], right[fresh]);  // both start at p: compare directions
+            side = orient(p, o.right, ends[fresh].right);  // both start at p: compare directions
             if (side == 0) {
                 unsure = true;
                 return a < b;
@@ -358,22 +438,52 @@ bool sweepFindsNothing(const EdgeSet& set) {
         }
         return aNew ? side < 0 : side > 0;
     };
-    std::set<std::uint32_t, decltype(below)> status(below);
-    std::vector<std::set<std::uint32_t, decltype(below)>::iterator> place(edges.size(), status.end());
+    using Status = std::set<std::uint32_t, decltype(below)>;
+    Status status(below);
+    std::vector<Status::iterator> place(m, status.end());
     auto wrong = [&](std::uint32_t a, std::uint32_t b) { return set.meetWrongly(edges[a], edges[b]); };
-    for (const Event& event : events) {
-        if (event.starts) {
-            inserting = event.edge;
-            const auto at = status.insert(event.edge).first;
-            if (unsure) return false;
-            place[event.edge] = at;
-            if (at != status.begin() && wrong(*std::prev(at), event.edge)) return false;
-            if (std::next(at) != status.end() && wrong(*std::next(at), event.edge)) return false;
+    // Compares a placed edge with its neighbours.
+    auto clashesAround = [&](Status::iterator at) {
+        return (at != status.begin() && wrong(*std::prev(at), *at)) ||
+               (std::next(at) != status.end() && wrong(*std::next(at), *at));
+    };
+    auto insert = [&](std::uint32_t edge, Status::iterator hint) {
+        inserting = edge;
+        place[edge] = status.insert(hint, edge);
+        return !unsure && !clashesAround(place[edge]);
+    };
+    auto remove = [&](std::uint32_t edge) {
+        const Status::iterator at = place[edge];
+        if (at != status.begin() && std::next(at) != status.end() && wrong(*std::prev(at), *std::next(at)))
+            return false;
+        status.erase(at);
+        return true;
+    };
+    for (const SweepStop& stop : stops) {
+        const Xy p{static_cast<double>(stop.x), static_cast<double>(stop.y)};
+        const std::uint32_t in = previous[stop.point], out = stop.point;
+        const bool inEnds = ends[in].right == p, outEnds = ends[out].right == p;
+        if (inEnds != outEnds) {
+            // The outline passes through p: the edge that starts there takes
+            // the place of the one that ends there, between the same
+            // neighbours, which are compared with it.
+            const std::uint32_t ending = inEnds ? in : out, starting = inEnds ? out : in;
+            // The tree's node is handed on from one edge to the other.
+            const Status::iterator after = std::next(place[ending]);
+            Status::node_type node = status.extract(place[ending]);
+            node.value() = starting;
+            inserting = starting;
+            place[starting] = status.insert(after, std::move(node));
+            if (unsure || clashesAround(place[starting])) return false;
+        } else if (inEnds) {
+            if (!remove(std::min(in, out)) || !remove(std::max(in, out))) return false;
         } else {
-            const auto at = place[event.edge];
-            if (at != status.begin() && std::next(at) != status.end() && wrong(*std::prev(at), *std::next(at)))
-                return false;
-            status.erase(at);
+            // Both start at p: the second goes right beside the first, on
+            // the side its direction gives.
+            const std::uint32_t first = std::min(in, out), second = std::max(in, out);
+            if (!insert(first, status.end())) return false;
+            const bool above = orient(p, ends[first].right, ends[second].right) > 0;
+            if (!insert(second, above ? std::next(place[first]) : place[first])) return false;
         }
     }
     return true;
@@ -396,6 +506,9 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
     auto to = [&](const Edge& e) { return set.to(e); };
     auto bad = [&](const Edge& e, const Edge& f) { return set.meetWrongly(e, f); };
 
+    // The sweep certifies a good outline in O(n log n) whatever its shape;
+    // when it cannot, the cells find and name the fault.
+    if (sweepFindsNothing(set)) return "";
     const CellGrid grid(low, high, 2 * edges.size());
     const CellLists cells = fileUnderCells(grid.cellCount(), edges.size(), [&](std::size_t i, auto&& file) {
         const GridPoint ends[2] = {from(edges[i]), to(edges[i])};
@@ -404,15 +517,6 @@ std::string findTouchingEdges(const std::vector<GridRing>& rings, const std::vec
             return false;
         });
     });
-
-    // Long edges side by side share many cells (a star's spikes): then the
-    // sweep is faster, and it is enough when it finds nothing.
-    std::size_t pairs = 0;
-    for (std::size_t cell = 0; cell + 1 < cells.start.size(); ++cell) {
-        const std::size_t k = cells.start[cell + 1] - cells.start[cell];
-        pairs += k * (k - 1) / 2;
-    }
-    if (pairs > 16 * edges.size() && sweepFindsNothing(set)) return "";
 
     // Each edge meets the later edges filed under its cells, each of them
     // once: long edges side by side share many cells.
@@ -465,9 +569,8 @@ std::string basicFault(const GridRing& ring, const std::string& name) {
     return name + " has no area (all its points lie on one line)";
 }
 
-GridRing oriented(GridRing ring, bool counterClockwise) {
+void turn(GridRing& ring, bool counterClockwise) {
     if ((twiceArea(ring) > 0) != counterClockwise) std::reverse(ring.begin(), ring.end());
-    return ring;
 }
 
 // Is direction p - v inside the interior wedge at vertex v (between the edges
@@ -589,11 +692,19 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<
 std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, OutlineList& outline,
                       std::vector<std::uint32_t>& order) {
     const auto n = static_cast<std::uint32_t>(outerRing.size());
+    std::size_t points = n, corners = n;
+    for (const GridRing& hole : holes) points += hole.size(), corners += hole.size() + 2;
+    outline.points.reserve(points);
+    outline.firstCorner.reserve(points);
+    outline.point.reserve(corners);
+    outline.next.reserve(corners);
+    outline.sameNext.reserve(corners);
     std::vector<std::uint32_t> before;  // per corner, the one before it
+    before.reserve(corners);
     for (std::uint32_t i = 0; i < n; ++i) {
         outline.addPoint(outerRing[i]);
-        before.push_back((i + n - 1) % n);
-        outline.next[i] = (i + 1) % n;
+        before.push_back(i == 0 ? n - 1 : i - 1);
+        outline.next[i] = i + 1 == n ? 0 : i + 1;
     }
     auto rightmost = [](const GridRing& ring) {
         return static_cast<std::size_t>(std::max_element(ring.begin(), ring.end(),
@@ -627,6 +738,7 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
         before[after] = last;
     }
     order.clear();
+    order.reserve(outline.point.size());
     std::uint32_t corner = 0;
     do {
         order.push_back(corner);
@@ -645,53 +757,117 @@ using Neighbours = std::array<std::uint32_t, 3>;  // the triangle across each ed
 // filed under the cells the ear covers. The triangles come with their
 // neighbours across each edge: a cut ear's new edge is the edge of the
 // triangle that later takes it.
-std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids, std::size_t distinct,
+std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_t>& ids, std::size_t distinct,
                      std::vector<IdTriangle>& out, std::vector<Neighbours>& neighbours) {
-    const std::size_t n = pts.size();
+    const std::size_t n = at.size();
     std::vector<std::uint32_t> prev(n), next(n);
     for (std::size_t i = 0; i < n; ++i) {
         prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
         next[i] = static_cast<std::uint32_t>((i + 1) % n);
     }
-    std::vector<char> alive(n, 1);
     std::vector<std::uint32_t> uses(distinct, 0);
     for (std::uint32_t id : ids) ++uses[id];
-    auto convex = [&](std::size_t i) { return orient(pts[prev[i]], pts[i], pts[next[i]]) > 0; };
+    auto convex = [&](std::size_t i) { return orient(at[prev[i]], at[i], at[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
-    std::vector<std::uint32_t> blockers;  // may lie inside an ear; those that turn convex are skipped
+    std::vector<std::uint32_t> blockers;  // may lie inside an ear
     for (std::size_t i = 0; i < n; ++i) {
         isBridgeEnd[i] = uses[ids[i]] > 1;
         if (!convex(i) || isBridgeEnd[i]) blockers.push_back(static_cast<std::uint32_t>(i));
     }
     // Cells over the blockers' own box: they often gather in one part of
     // the shape (a star's inner corners).
-    GridPoint low = pts[blockers.empty() ? 0 : blockers[0]], high = low;
-    for (std::uint32_t b : blockers) extendBox(low, high, pts[b]);
+    Spot low = at[blockers.empty() ? 0 : blockers[0]], high = low;
+    for (std::uint32_t b : blockers) {
+        low = {std::min(low.x, at[b].x), std::min(low.y, at[b].y)};
+        high = {std::max(high.x, at[b].x), std::max(high.y, at[b].y)};
+    }
     const CellGrid grid(low, high, blockers.size());
-    const CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
-                                           [&](std::size_t b, auto&& file) { file(grid.cellOf(pts[blockers[b]])); });
+    CellLists cells = fileUnderCells(grid.cellCount(), blockers.size(),
+                                     [&](std::size_t b, auto&& file) { file(grid.cellOf(at[blockers[b]])); });
+    // A cell holds only the corners that can still spoil an ear: a corner
+    // leaves its cell when it is cut off, or when it turns convex and is no
+    // bridge end. Cutting an ear only narrows the corners beside it, so a
+    // convex corner never turns back, and only those two corners change.
+    // Each cell's corners are kept with their coordinates, which the ear
+    // tests read in a row.
+    struct Blocker {
+        double x, y;
+        std::uint32_t corner;
+    };
+    std::vector<Blocker> filed(cells.items.size());
+    std::vector<std::uint32_t> cellEnd(cells.start.begin() + 1, cells.start.end());
+    std::vector<std::uint32_t> slot(n, noTriangle);  // per corner: its place in filed
+    for (std::uint32_t k = 0; k < cells.items.size(); ++k) {
+        const std::uint32_t r = blockers[cells.items[k]];
+        filed[k] = {at[r].x, at[r].y, r};
+        slot[r] = k;
+    }
+    // One bit per cell that holds a blocker, so that the ear tests pass
+    // over empty cells 64 at a time (a wide ear crosses thousands of them).
+    const std::size_t wordsPerRow = (static_cast<std::size_t>(grid.columns()) + 63) / 64;
+    std::vector<std::uint64_t> occupied(wordsPerRow * (grid.cellCount() / grid.columns()), 0);
+    auto bitOf = [&](std::size_t cell) {
+        const std::size_t r = cell / grid.columns(), c = cell % grid.columns();
+        return std::pair{r * wordsPerRow + c / 64, std::uint64_t{1} << (c % 64)};
+    };
+    for (std::size_t cell = 0; cell < grid.cellCount(); ++cell)
+        if (cellEnd[cell] > cells.start[cell]) {
+            const auto [word, bit] = bitOf(cell);
+            occupied[word] |= bit;
+        }
+    std::size_t liveBlockers = blockers.size();
+    auto retire = [&](std::uint32_t r) {
+        if (slot[r] == noTriangle) return;
+        const std::size_t cell = grid.cellOf(at[r]);
+        const std::uint32_t last = --cellEnd[cell];
+        if (last == cells.start[cell]) {
+            const auto [word, bit] = bitOf(cell);
+            occupied[word] &= ~bit;
+        }
+        const Blocker moved = filed[last];
+        filed[slot[r]] = moved;
+        slot[moved.corner] = slot[r];
+        slot[r] = noTriangle;
+        --liveBlockers;
+    };
+    auto retireIfConvex = [&](std::uint32_t r) {
+        if (!isBridgeEnd[r] && convex(r)) retire(r);
+    };
 
     // The corner that last spoiled a corner's ear often still does: tried first.
     std::vector<std::uint32_t> spoiler(n, noTriangle);
     auto isEar = [&](std::size_t i) {
         if (!convex(i)) return false;
+        if (liveBlockers == 0) return true;
         const std::size_t ia = prev[i], ic = next[i];
-        const GridPoint corners[3] = {pts[ia], pts[i], pts[ic]};
-        const GridPoint a = corners[0], b = corners[1], c = corners[2];
+        const Spot corners[3] = {at[ia], at[i], at[ic]};
+        const Spot a = corners[0], b = corners[1], c = corners[2];
         const std::uint32_t idA = ids[ia], idB = ids[i], idC = ids[ic];
-        auto spoils = [&](std::uint32_t r) {
-            if (!alive[r] || r == ia || r == i || r == ic) return false;
+        const double left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+        const double bottom = std::min({a.y, b.y, c.y}), top = std::max({a.y, b.y, c.y});
+        auto spoils = [&](const Blocker& p) {
+            if (p.x < left || p.x > right || p.y < bottom || p.y > top) return false;
+            const std::uint32_t r = p.corner;
+            if (r == ia || r == i || r == ic) return false;
             if (ids[r] == idA || ids[r] == idB || ids[r] == idC) return false;
-            const GridPoint p = pts[r];
-            return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0 && (isBridgeEnd[r] || !convex(r));
+            return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
         };
-        if (spoiler[i] != noTriangle && spoils(spoiler[i])) return false;
-        const bool blocked = grid.cover(corners, 3, [&](std::size_t cell) {
-            for (std::uint32_t k = cells.start[cell]; k < cells.start[cell + 1]; ++k) {
-                const std::uint32_t r = blockers[cells.items[k]];
-                if (spoils(r)) {
-                    spoiler[i] = r;
-                    return true;
+        if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(filed[slot[spoiler[i]]])) return false;
+        const bool blocked = grid.coverRows(corners, 3, [&](int row, int first, int last) {
+            const std::uint64_t* words = occupied.data() + static_cast<std::size_t>(row) * wordsPerRow;
+            const std::size_t rowStart = static_cast<std::size_t>(row) * grid.columns();
+            for (int w = first / 64; w <= last / 64; ++w) {
+                std::uint64_t bits = words[w];
+                if (w == first / 64) bits &= ~std::uint64_t{0} << (first % 64);
+                if (w == last / 64 && last % 64 != 63) bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+                for (; bits != 0; bits &= bits - 1) {
+                    const std::size_t cell = rowStart + 64 * static_cast<std::size_t>(w) + __builtin_ctzll(bits);
+                    for (std::uint32_t k = cells.start[cell]; k < cellEnd[cell]; ++k) {
+                        if (spoils(filed[k])) {
+                            spoiler[i] = filed[k].corner;
+                            return true;
+                        }
+                    }
                 }
             }
             return false;
@@ -718,25 +894,45 @@ std::string clipEars(const GridRing& pts, const std::vector<std::uint32_t>& ids,
     };
 
     std::size_t remaining = n, cursor = 0, misses = 0;
+    std::uint32_t pivot = noTriangle, skipped = noTriangle;
+    std::vector<char> alive(n, 1);
     while (remaining > 3) {
         if (isEar(cursor)) {
             const std::uint32_t a = prev[cursor], c = next[cursor];
             // Its edge c -> a is new: the outline's edge from c goes elsewhere.
             const std::uint32_t t = addTriangle(a, static_cast<std::uint32_t>(cursor), c, 2);
             owner[a] = 3 * t + 2;  // the outline goes on from a to c along this triangle's edge c -> a
-            alive[cursor] = 0;
             next[a] = c;
             prev[c] = a;
+            retire(static_cast<std::uint32_t>(cursor));
+            retireIfConvex(a);
+            retireIfConvex(c);
             --remaining;
             misses = 0;
-            cursor = c;
+            alive[cursor] = 0;
+            // Cutting on at c would fan out from a, in ever longer slivers
+            // that reach across many cells: a second cut from a goes on
+            // past c instead, and comes back to c when no ear lies ahead.
+            if (a == pivot) {
+                skipped = c;
+                cursor = next[c];
+            } else {
+                cursor = c;
+            }
+            pivot = a;
         } else {
             cursor = next[cursor];
+            pivot = noTriangle;
             if (++misses > remaining) return "the outline cannot be filled (it is degenerate)";
+            if (misses == 16 && skipped != noTriangle && alive[skipped]) {
+                cursor = skipped;
+                skipped = noTriangle;
+                misses = 0;
+            }
         }
     }
     const std::uint32_t a = prev[cursor], c = next[cursor];
-    if (orient(pts[a], pts[cursor], pts[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
+    if (orient(at[a], at[cursor], at[c]) <= 0) return "the outline cannot be filled (it is degenerate)";
     addTriangle(a, static_cast<std::uint32_t>(cursor), c, 3);
     return "";
 }
@@ -757,9 +953,10 @@ public:
 
     void run() {
         std::vector<PendingEdge> pending;
+        pending.reserve(4 * tris_.size());
         for (std::uint32_t t = 0; t < tris_.size(); ++t)
             for (int k = 0; k < 3; ++k)
-                if (neighbour_[t][k] > t) pending.push_back({t, tris_[t][k], tris_[t][(k + 1) % 3]});
+                if (neighbour_[t][k] != none && neighbour_[t][k] > t) pending.push_back({t, tris_[t][k], tris_[t][(k + 1) % 3]});
         std::reverse(pending.begin(), pending.end());
         // Every flip raises the pair's smallest angle, so this ends; the cap only
         // guards against rounding making two flips undo each other forever.
@@ -847,10 +1044,11 @@ private:
         neighbour_[t2] = {d, a, t1};
         repoint(c, r2, p, t1);
         repoint(a, r1, q, t2);
-        pending.push_back({t1, r1, p});
-        pending.push_back({t1, p, r2});
-        pending.push_back({t2, r2, q});
-        pending.push_back({t2, q, r1});
+        // The quad's four sides may flip now; those on the outline cannot.
+        if (b != none) pending.push_back({t1, r1, p});
+        if (c != none) pending.push_back({t1, p, r2});
+        if (d != none) pending.push_back({t2, r2, q});
+        if (a != none) pending.push_back({t2, q, r1});
         return true;
     }
 
@@ -929,14 +1127,12 @@ FillOutcome fillShape(const Shape& shape) {
         if (twiceArea(rings[r]) == 0) outcome.error = names[r] + " has no area";
     if (!outcome.error.empty()) return outcome;
 
-    GridRing outline = oriented(rings[0], true);
     std::vector<std::pair<GridPoint, GridPoint>> boxes;
     for (const GridRing& r : rings) boxes.push_back(boxOf(r));
     auto inside = [&](std::size_t ring, GridPoint p) {
         const auto& [low, high] = boxes[ring];
         return low.x <= p.x && p.x <= high.x && low.y <= p.y && p.y <= high.y && insideRing(rings[ring], p);
     };
-    std::vector<GridRing> holes;
     for (std::size_t r = 1; r < rings.size(); ++r) {
         if (!inside(0, rings[r][0])) {
             outcome.error = names[r] + " lies outside the outline";
@@ -948,25 +1144,35 @@ FillOutcome fillShape(const Shape& shape) {
                 return outcome;
             }
         }
-        holes.push_back(oriented(rings[r], false));
+    }
+    turn(rings[0], true);
+    std::vector<GridRing> holes;
+    for (std::size_t r = 1; r < rings.size(); ++r) {
+        turn(rings[r], false);
+        holes.push_back(std::move(rings[r]));
     }
     OutlineList joined;
     std::vector<std::uint32_t> order;
-    outcome.error = joinHoles(outline, std::move(holes), joined, order);
+    outcome.error = joinHoles(rings[0], std::move(holes), joined, order);
     if (!outcome.error.empty()) return outcome;
 
-    GridRing corners;
+    // What is no longer needed goes before the ear clipping takes its share:
+    // building the ground of a large shape is mostly a matter of memory.
+    std::vector<GridRing>().swap(rings);
+    std::vector<Spot> corners;
     std::vector<std::uint32_t> ids;
     corners.reserve(order.size());
     ids.reserve(order.size());
     for (std::uint32_t corner : order) {
-        corners.push_back(joined.at(corner));
+        corners.push_back(spotOf(joined.at(corner)));
         ids.push_back(joined.point[corner]);
     }
+    std::vector<std::uint32_t>().swap(order);
     std::vector<IdTriangle> tris;
     std::vector<Neighbours> neighbours;
     tris.reserve(corners.size());
     outcome.error = clipEars(corners, ids, joined.points.size(), tris, neighbours);
+    std::vector<Spot>().swap(corners);
     if (!outcome.error.empty()) return outcome;
     std::vector<char> bridgePoint(joined.points.size(), 0);
     for (std::uint32_t p = 0; p < joined.points.size(); ++p)

@@ -42,6 +42,10 @@ struct Style {
     double miterLimit = 4;
     bool visible = true;
     bool clipEvenOdd = false;
+    // Inside a mask only paint brighter than black shows what it masks.
+    bool fillLuminous = false;
+    bool strokeLuminous = false;
+    std::string markerStart, markerMid, markerEnd;  // ids of marker elements, "" for none
 };
 
 struct Context {
@@ -52,6 +56,8 @@ struct Context {
     int depth = 0;
     std::string via;         // " in use 'u'" for cloned elements
     bool inClip = false;     // reading a clipPath's geometry
+    bool inMask = false;     // reading a mask's content
+    bool maskByAlpha = false;  // mask-type alpha: any paint shows, whatever its colour
     std::vector<Paint>* sink = nullptr;
 };
 
@@ -63,6 +69,9 @@ struct Walk {
     std::map<std::string, const XMLElement*> byId;
     std::map<const XMLElement*, int> ordinal;  // place among the elements of its kind, from 1
     std::vector<const XMLElement*> expanding;  // use elements being expanded, to catch cycles
+    std::vector<const XMLElement*> masking;    // masks being read, to catch masks that mask themselves
+    std::vector<const XMLElement*> marking;    // markers being drawn, likewise
+    std::map<const XMLElement*, Style> ancestorStyles;
     std::vector<StyleRule> sheet;
     std::set<const XMLElement*> reported;  // one message per element, however often it is cloned
     size_t suppressed = 0;
@@ -123,7 +132,8 @@ void report(Walk& w, const XMLElement* e, const std::string& element, const std:
 const char* const kProperties[] = {"fill",           "fill-rule",         "fill-opacity",    "stroke",
                                    "stroke-width",   "stroke-linejoin",   "stroke-linecap",  "stroke-miterlimit",
                                    "stroke-opacity", "visibility",        "display",         "opacity",
-                                   "clip-path",      "clip-rule",         "overflow"};
+                                   "clip-path",      "clip-rule",         "overflow",        "mask",
+                                   "mask-type",      "marker-start",      "marker-mid",      "marker-end"};
 
 // Presentation attributes, then the sheet's rules by specificity and order,
 // then the style attribute, each overriding the one before.
@@ -154,6 +164,15 @@ const std::string* property(const Declarations& d, const char* name) {
     return &found->second;
 }
 
+// Black has no luminance, so inside a mask it hides what the mask covers.
+// Gradients and other servers count as bright: their stops rarely are all black.
+bool isBlack(std::string value) {
+    value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return value == "black" || value == "#000" || value == "#000000" || value == "rgb(0,0,0)" ||
+           value == "rgb(0%,0%,0%)";
+}
+
 bool numberIsZero(const std::string& text) {
     double v = 1;
     std::string t = text;
@@ -177,13 +196,26 @@ bool paints(const Walk& w, const std::string& value) {
     return !fallback.empty() && fallback != "none";
 }
 
+std::string urlTarget(const std::string& value);
+
 Style inheritedStyle(const Walk& w, const Style& parent, const Declarations& d, double diagonal) {
     Style s = parent;
-    if (const std::string* v = property(d, "fill")) s.fill = paints(w, *v);
+    // The marker shorthand exists in CSS only, so it is never an attribute.
+    if (const std::string* v = property(d, "marker")) s.markerStart = s.markerMid = s.markerEnd = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-start")) s.markerStart = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-mid")) s.markerMid = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-end")) s.markerEnd = urlTarget(*v);
+    if (const std::string* v = property(d, "fill")) {
+        s.fill = paints(w, *v);
+        s.fillLuminous = !isBlack(*v);
+    }
     if (const std::string* v = property(d, "fill-opacity"); v && numberIsZero(*v)) s.fill = false;
     if (const std::string* v = property(d, "fill-rule")) s.evenOdd = *v == "evenodd";
     if (const std::string* v = property(d, "clip-rule")) s.clipEvenOdd = *v == "evenodd";
-    if (const std::string* v = property(d, "stroke")) s.stroke = paints(w, *v);
+    if (const std::string* v = property(d, "stroke")) {
+        s.stroke = paints(w, *v);
+        s.strokeLuminous = !isBlack(*v);
+    }
     if (const std::string* v = property(d, "stroke-opacity"); v && numberIsZero(*v)) s.stroke = false;
     if (const std::string* v = property(d, "stroke-width")) {
         double width;
@@ -374,11 +406,15 @@ std::vector<Ring> fillableRings(const std::vector<Ring>& subpaths) {
     return out;
 }
 
+void drawMarkers(Walk& w, const PathOutlines& read, const Context& c);
+
 void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
     const bool filled = c.inClip || (c.style.fill && kind != "line");
     const double scale = std::sqrt(std::fabs(c.toWorld.a * c.toWorld.d - c.toWorld.b * c.toWorld.c));
     const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0;
-    if (!filled && !stroked) return;
+    const bool marked = !c.inClip && kind != "rect" && kind != "circle" && kind != "ellipse" &&
+                        !(c.style.markerStart.empty() && c.style.markerMid.empty() && c.style.markerEnd.empty());
+    if (!filled && !stroked && !marked) return;
     Outline outline = outlineOf(e, kind, c);
     if (!outline.error.empty()) {
         report(w, e, name, outline.error);
@@ -394,21 +430,51 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
         report(w, e, name, "more than " + std::to_string(kMaxSubpaths) + " subpaths");
         return;
     }
+    if (marked) drawMarkers(w, read, c);
+    if (!filled && !stroked) return;
     Paint paint;
     paint.origin = w.fileName + ": " + name;
     paint.clips = c.clips;
     paint.evenOdd = c.inClip ? c.style.clipEvenOdd : c.style.evenOdd;
     if (filled) paint.fill = fillableRings(read.subpaths);
     if (stroked) {
-        paint.stroke = Stroke{c.style.strokeWidth * scale, c.style.join, c.style.cap, c.style.miterLimit};
+        const Affine& m = c.toWorld;
+        const double tiny = 1e-9 * stretch(m);
+        // Rotations, uniform scales and mirrors keep a band a band of the scaled width.
+        const bool conformal = (std::fabs(m.a - m.d) <= tiny && std::fabs(m.b + m.c) <= tiny) ||
+                               (std::fabs(m.a + m.d) <= tiny && std::fabs(m.b - m.c) <= tiny);
+        const Affine back = inverse(m);
+        paint.linesLocal = !conformal;
+        paint.lineSpace = m;
+        paint.stroke = Stroke{c.style.strokeWidth * (conformal ? scale : 1), c.style.join, c.style.cap,
+                              c.style.miterLimit};
         for (size_t i = 0; i < read.subpaths.size(); ++i) {
             Ring line = withoutRepeats(read.subpaths[i]);
+            if (!conformal)
+                for (Point& p : line) p = apply(back, p);
             if (line.size() < 2) continue;
             paint.lines.push_back(std::move(line));
             paint.closed.push_back(read.closed[i]);
         }
     }
-    if (!paint.fill.empty() || !paint.lines.empty()) c.sink->push_back(std::move(paint));
+    if (paint.fill.empty() && paint.lines.empty()) return;
+    if (c.inMask && !c.maskByAlpha) {
+        // Black paint in a mask hides what the paint before it let through.
+        const bool fillHides = !c.style.fillLuminous, strokeHides = !c.style.strokeLuminous;
+        if (!paint.fill.empty() && !paint.lines.empty() && fillHides != strokeHides) {
+            Paint stroke = paint;
+            stroke.fill.clear();
+            stroke.hides = strokeHides;
+            paint.lines.clear();
+            paint.closed.clear();
+            paint.hides = fillHides;
+            c.sink->push_back(std::move(paint));
+            c.sink->push_back(std::move(stroke));
+            return;
+        }
+        paint.hides = paint.fill.empty() ? strokeHides : fillHides;
+    }
+    c.sink->push_back(std::move(paint));
 }
 
 void visitElement(Walk& w, const XMLElement* e, const Context& parent);
@@ -436,12 +502,41 @@ std::string urlTarget(const std::string& value) {
 
 // A rectangle of the current user space that bounds everything drawn after
 // it (the viewport of a nested svg, a symbol or a clone of one).
+// The part of a convex ring inside the square of world coordinates a level
+// file holds: a clip reaching past it (a marker or mask rectangle of 10^23
+// units) bounds nothing more there, and its corners stay numbers the polygon
+// library takes. Empty when a corner is not a finite number.
+Ring withinFileRange(Ring ring) {
+    for (const Point& p : ring)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+    const double limit = 2147483647.0 * levelScale;
+    for (int side = 0; side < 4 && !ring.empty(); ++side) {
+        const bool alongX = side < 2;
+        const double sign = side % 2 == 0 ? 1 : -1;  // keep coordinate * sign <= limit
+        auto inside = [&](Point p) { return (alongX ? p.x : p.y) * sign <= limit; };
+        Ring kept;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+            if (inside(a)) kept.push_back(a);
+            if (inside(a) != inside(b)) {
+                const double va = alongX ? a.x : a.y, vb = alongX ? b.x : b.y;
+                const double t = (sign * limit - va) / (vb - va);
+                kept.push_back(alongX ? Point{sign * limit, a.y + t * (b.y - a.y)}
+                                      : Point{a.x + t * (b.x - a.x), sign * limit});
+            }
+        }
+        ring.swap(kept);
+    }
+    return ring;
+}
+
 void clipToRectangle(Walk& w, Context& c, double x, double y, double width, double height) {
     Paint rect;
     Ring ring;
     for (Point p : {Point{x, y}, Point{x + width, y}, Point{x + width, y + height}, Point{x, y + height}})
         ring.push_back(apply(c.toWorld, p));
-    rect.fill.push_back(ring);
+    ring = withinFileRange(ring);
+    if (!ring.empty()) rect.fill.push_back(ring);
     w.result.clips.push_back(Clip{{rect}});
     c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
 }
@@ -509,6 +604,163 @@ void applyClipPath(Walk& w, const XMLElement* e, const Declarations& d, Context&
     const int index = static_cast<int>(w.result.clips.size()) - 1;
     w.clipCache.emplace(key, index);
     c.clips.push_back(index);
+}
+
+// What a mask's or a marker's content inherits: the styles of the element
+// and its ancestors in the document, not those of the shape it serves.
+Style styleOfAncestors(Walk& w, const XMLElement* e) {
+    auto known = w.ancestorStyles.find(e);
+    if (known != w.ancestorStyles.end()) return known->second;
+    std::vector<const XMLElement*> chain;
+    for (const XMLElement* a = e; a; a = a->Parent() ? a->Parent()->ToElement() : nullptr) chain.push_back(a);
+    Style s;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        s = inheritedStyle(w, s, declaredProperties(w, *it, kindOf(*it)), 100);
+    w.ancestorStyles.emplace(e, s);
+    return s;
+}
+
+// A mask shows what it covers where its content paints anything brighter
+// than black (any paint for mask-type alpha): the ground keeps the masked
+// shapes within the area the mask paints, and within the mask's rectangle
+// when that is given in user space. Masks in object bounding box units are
+// read for shapes; for groups that box is not worked out, and the mask's
+// content is taken in the group's user space with no rectangle (its default
+// rectangle reaches a tenth past the box on every side).
+void applyMask(Walk& w, const XMLElement* e, const Declarations& d, Context& c) {
+    const std::string* value = property(d, "mask");
+    if (!value || *value == "none") return;
+    auto found = w.byId.find(urlTarget(*value));
+    if (found == w.byId.end() || kindOf(found->second) != "mask") return;
+    const XMLElement* mask = found->second;
+    if (std::find(w.masking.begin(), w.masking.end(), mask) != w.masking.end()) return;  // renderers drop it
+    const char* units = mask->Attribute("maskUnits");
+    const char* contentUnits = mask->Attribute("maskContentUnits");
+    if (units && std::strcmp(units, "userSpaceOnUse") == 0) {
+        std::string error;
+        double x, y, width, height;
+        if (lengthAttr(mask, c, "x", Axis::X, -0.1 * c.viewportWidth, x, error) &&
+            lengthAttr(mask, c, "y", Axis::Y, -0.1 * c.viewportHeight, y, error) &&
+            lengthAttr(mask, c, "width", Axis::X, 1.2 * c.viewportWidth, width, error) &&
+            lengthAttr(mask, c, "height", Axis::Y, 1.2 * c.viewportHeight, height, error))
+            clipToRectangle(w, c, x, y, width, height);
+    }
+    Clip region;
+    Context inner = c;
+    if (contentUnits && std::strcmp(contentUnits, "objectBoundingBox") == 0) {
+        Affine box;
+        if (!boundingBoxOf(w, e, c, box)) return;
+        inner.toWorld = compose(c.toWorld, box);
+    }
+    inner.clips.clear();
+    inner.inMask = true;
+    inner.sink = &region.parts;
+    const Declarations own = declaredProperties(w, mask, "mask");
+    const std::string* type = property(own, "mask-type");
+    inner.maskByAlpha = type && *type == "alpha";
+    inner.style = styleOfAncestors(w, mask);
+    inner.depth = c.depth + 1;
+    inner.via = c.via;
+    w.masking.push_back(mask);
+    visitChildren(w, mask, inner);
+    w.masking.pop_back();
+    w.result.clips.push_back(std::move(region));
+    c.clips.push_back(static_cast<int>(w.result.clips.size()) - 1);
+}
+
+Affine translation(Point p) { return Affine{1, 0, 0, 1, p.x, p.y}; }
+
+// One marker at a vertex (in the shape's user space), turned by angle
+// (radians) unless the marker gives its own orient.
+void placeMarker(Walk& w, const XMLElement* marker, Point at, double angle, bool start, const Context& c) {
+    std::string error;
+    double width, height, refX, refY;
+    if (!lengthAttr(marker, c, "markerWidth", Axis::X, 3, width, error) ||
+        !lengthAttr(marker, c, "markerHeight", Axis::Y, 3, height, error) ||
+        !lengthAttr(marker, c, "refX", Axis::X, 0, refX, error) || !lengthAttr(marker, c, "refY", Axis::Y, 0, refY, error) ||
+        !(width > 0 && height > 0))
+        return;
+    const char* orient = marker->Attribute("orient");
+    if (!orient) {
+        angle = 0;
+    } else if (std::strcmp(orient, "auto-start-reverse") == 0) {
+        if (start) angle += kPi;
+    } else if (std::strcmp(orient, "auto") != 0) {
+        std::string text = orient;
+        Scanner sc = scannerOf(text);
+        double degrees = 0;
+        angle = readNumber(sc, degrees) ? degrees * kPi / 180 : 0;
+    }
+    const char* units = marker->Attribute("markerUnits");
+    const double scale = units && std::strcmp(units, "userSpaceOnUse") == 0 ? 1 : c.style.strokeWidth;
+    ViewBox box;
+    const char* vb = marker->Attribute("viewBox");
+    const bool hasBox = vb && parseViewBox(vb, box);
+    const Affine content =
+        hasBox ? viewBoxTransform(box, 0, 0, width, height, marker->Attribute("preserveAspectRatio")) : Affine{};
+    Affine place = compose(c.toWorld, translation(at));
+    place = compose(place, Affine{std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0});
+    place = compose(place, Affine{scale, 0, 0, scale, 0, 0});
+    const Point ref = apply(content, Point{refX, refY});
+    place = compose(place, translation(Point{-ref.x, -ref.y}));
+    const Declarations d = declaredProperties(w, marker, "marker");
+    Context inner = c;
+    inner.toWorld = place;
+    const std::string* overflow = property(d, "overflow");
+    if (!(overflow && (*overflow == "visible" || *overflow == "auto"))) clipToRectangle(w, inner, 0, 0, width, height);
+    inner.toWorld = compose(place, content);
+    inner.viewportWidth = hasBox ? box.width : width;
+    inner.viewportHeight = hasBox ? box.height : height;
+    inner.style = styleOfAncestors(w, marker);
+    inner.depth = c.depth + 1;
+    w.marking.push_back(marker);
+    visitChildren(w, marker, inner);
+    w.marking.pop_back();
+}
+
+// Markers are drawn at the vertices of paths, lines, polylines and
+// polygons: marker-start at the first, marker-end at the last, marker-mid
+// at every other (a subpath closed by Z ends again at its start). They turn
+// with the bisector of the path's directions in and out of the vertex.
+void drawMarkers(Walk& w, const PathOutlines& read, const Context& c) {
+    const Affine& m = c.toWorld;
+    const double det = m.a * m.d - m.b * m.c;
+    if (!(std::fabs(det) > 0)) return;
+    const Affine back = inverse(m);
+    struct Vertex {
+        Point at;
+        double angle;
+    };
+    auto userAngle = [&back](Point world) {
+        return std::atan2(back.b * world.x + back.d * world.y, back.a * world.x + back.c * world.y);
+    };
+    std::vector<Vertex> vertices;
+    for (size_t s = 0; s < read.subpaths.size(); ++s) {
+        for (const PathOutlines::Vertex& v : read.vertices[s]) {
+            const bool hasIn = !(v.in.x == 0 && v.in.y == 0), hasOut = !(v.out.x == 0 && v.out.y == 0);
+            const double in = hasIn ? userAngle(v.in) : 0, out = hasOut ? userAngle(v.out) : in;
+            double angle = hasIn ? in : out;
+            if (hasIn && hasOut) {
+                const double x = std::cos(in) + std::cos(out), y = std::sin(in) + std::sin(out);
+                if (std::hypot(x, y) > 1e-9) angle = std::atan2(y, x);
+            }
+            vertices.push_back({apply(back, read.subpaths[s][v.index]), angle});
+        }
+    }
+    auto markerNamed = [&](const std::string& id) -> const XMLElement* {
+        if (id.empty()) return nullptr;
+        auto found = w.byId.find(id);
+        if (found == w.byId.end() || kindOf(found->second) != "marker") return nullptr;
+        if (std::find(w.marking.begin(), w.marking.end(), found->second) != w.marking.end()) return nullptr;
+        return found->second;
+    };
+    const XMLElement* start = markerNamed(c.style.markerStart);
+    const XMLElement* mid = markerNamed(c.style.markerMid);
+    const XMLElement* end = markerNamed(c.style.markerEnd);
+    for (size_t k = 0; k < vertices.size() && !w.stopped; ++k) {
+        const XMLElement* marker = k == 0 ? start : k + 1 == vertices.size() ? end : mid;
+        if (marker) placeMarker(w, marker, vertices[k].at, vertices[k].angle, k == 0, c);
+    }
 }
 
 // Maps a viewBox into the viewport (x, y, width, height) of a nested svg, a
@@ -643,7 +895,10 @@ void visitElement(Walk& w, const XMLElement* e, const Context& parent) {
         return;
     }
     c.toWorld = compose(parent.toWorld, own);
-    if (!parent.inClip) applyClipPath(w, e, d, c);
+    if (!parent.inClip) {
+        applyClipPath(w, e, d, c);
+        applyMask(w, e, d, c);
+    }
 
     if (kind == "svg") {
         if (placeViewport(w, e, name, d, c, e)) visitChildren(w, e, c);

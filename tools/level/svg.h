@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/level/shapes.h"
+#include "tools/level/svg_syntax.h"
 
 namespace leveltool {
 
@@ -28,11 +29,19 @@ struct Paint {
     std::vector<Ring> lines;
     std::vector<bool> closed;  // per line
     Stroke stroke;
+    // Under a transform that skews or stretches unevenly the band is built in
+    // the element's own user space and mapped out with lineSpace: the lines
+    // and the stroke width are then in user units.
+    bool linesLocal = false;
+    Affine lineSpace;
     std::vector<int> clips;  // indexes into SvgDrawing::clips; the paint lies within all of them
     std::string origin;      // "course.svg: path 'ridge'"
+    bool hides = false;      // in a mask: painted black, so it hides what is under it
 };
 
-// A clip region: the union of its parts' fills.
+// A clip region: what its parts paint, in order (a clipPath's parts are fills
+// only; a mask's parts let through where they paint brighter than black and
+// hide where they paint black).
 struct Clip {
     std::vector<Paint> parts;
 };

@@ -24,19 +24,29 @@ using ClipperLib::Paths;
 // Strokes with round joins and caps get this many points at most, however
 // wide they are; the arc tolerance grows past the flattening one instead.
 const double kStrokePointBudget = 2e6;
-// Half the width of the narrowest stroke band, in file units.
-const double kNarrowestHalfBand = 1;
+// Half the width of the narrowest stroke band, in file units: one unit, the
+// narrowest band the level's grid holds.
+const double kNarrowestHalfBand = 0.5;
+// Strokes are offset on a grid this much finer than the file units, so that
+// a band keeps its drawn width to a fraction of a unit before its corners
+// are rounded to the level's grid.
+const double kStrokeGrid = 16;
 // Touching rings are parted by diamonds of ground up to this radius (file units).
 const int kMaxTouchRadius = 4;
 // Simplification keeps every this many'th point, which bounds its time.
 const size_t kSimplifyRun = 256;
 // What diamonds leave is cleaned this many times, each time more boldly.
 const int kMaxCleanRounds = 6;
-// The most outline points the ground is built from. Joining outlines costs
-// time that can grow with the square of their points (a saw of 200,000 teeth
-// takes most of a minute), while the game's triangles hold only a few
-// thousand: a drawing beyond this is refused before any of that work.
-const size_t kGroundPointBudget = 25000;
+// The most outline points the ground is built from, while the game's
+// triangles hold only a few thousand.
+const size_t kGroundPointBudget = 100000;
+// Clipper sweeps the outlines from top to bottom, and its work grows with
+// the points times the edges that lie side by side on one sweep line: a saw
+// of 200,000 teeth, all side by side, takes most of a minute, while
+// Inkscape's traced pixel art of 67,000 points, a few hundred side by side,
+// builds in a tenth of a second. Beyond this product (a saw of 25,000 teeth,
+// half a second) a drawing is refused before any of that work.
+const double kSweepBudget = 25000.0 * 25000.0;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
 
@@ -128,24 +138,93 @@ void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidt
     }
 }
 
+// A band offset on the finer grid, its corners rounded to file units. Where
+// rounding folds a thin part of the band over onto itself, the folded part
+// turns the other way and the union (positive windings only) drops it.
+Paths toFileGrid(const Paths& fine) {
+    Paths coarse;
+    coarse.reserve(fine.size());
+    for (const Path& path : fine) {
+        Path p;
+        p.reserve(path.size());
+        for (const IntPoint& q : path) {
+            const IntPoint r(static_cast<cInt>(std::llround(static_cast<double>(q.X) / kStrokeGrid)),
+                             static_cast<cInt>(std::llround(static_cast<double>(q.Y) / kStrokeGrid)));
+            if (p.empty() || !(p.back() == r)) p.push_back(r);
+        }
+        while (p.size() > 1 && p.front() == p.back()) p.pop_back();
+        if (p.size() >= 3) coarse.push_back(std::move(p));
+    }
+    return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
+}
+
+Path scaledPath(const Ring& ring, double factor) {
+    Path path;
+    path.reserve(ring.size());
+    for (const Point& p : ring) {
+        const IntPoint q(static_cast<cInt>(std::llround(p.x * factor)), static_cast<cInt>(std::llround(p.y * factor)));
+        if (path.empty() || !(path.back() == q)) path.push_back(q);
+    }
+    while (path.size() > 1 && path.front() == path.back()) path.pop_back();
+    return path;
+}
+
+// A band built in a shape's own user space (grid units of 1 / toGrid user
+// units), mapped out to the world's finer grid.
+Paths mappedOut(const Paths& band, const Affine& m, double toGrid) {
+    const double worldToGrid = kStrokeGrid / worldPerFileUnit;
+    const bool mirrored = m.a * m.d - m.b * m.c < 0;
+    Paths out;
+    out.reserve(band.size());
+    for (const Path& path : band) {
+        Ring ring;
+        ring.reserve(path.size());
+        for (const IntPoint& q : path)
+            ring.push_back(apply(m, Point{static_cast<double>(q.X) / toGrid, static_cast<double>(q.Y) / toGrid}));
+        Path mapped = scaledPath(ring, worldToGrid);
+        if (mirrored) ClipperLib::ReversePath(mapped);
+        out.push_back(std::move(mapped));
+    }
+    return out;
+}
+
 Paths strokeBand(const Paint& paint, std::string& error) {
-    // A band narrower than two file units would collapse on the level's grid
-    // into edges that touch and cross; hairlines are built that wide.
-    const double halfWidth = std::max(kNarrowestHalfBand, paint.stroke.width / 2 / worldPerFileUnit);
-    if (!(halfWidth < 1e9)) {
+    // Lines in the world, or in their own user space: toGrid takes them to
+    // a grid at least kStrokeGrid times finer than the file units.
+    const Affine& m = paint.lineSpace;
+    const double unitScale = paint.linesLocal ? std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) : 1;
+    const double toGrid = kStrokeGrid / worldPerFileUnit * (paint.linesLocal ? stretch(m) : 1);
+    if (!(unitScale > 0 && toGrid > 0 && std::isfinite(toGrid))) return {};
+    // A transform squeezing one direction a billion times would take the
+    // user-space lines past the range of the polygon library: such a band
+    // is built in the world, as wide as the transform's mean scale.
+    for (const Ring& line : paint.lines)
+        for (const Point& p : line)
+            if (paint.linesLocal && !(std::fabs(p.x * toGrid) < 1e15 && std::fabs(p.y * toGrid) < 1e15)) {
+                Paint inWorld = paint;
+                inWorld.linesLocal = false;
+                inWorld.stroke.width *= unitScale;
+                for (Ring& l : inWorld.lines)
+                    for (Point& q : l) q = apply(m, q);
+                return strokeBand(inWorld, error);
+            }
+    // Hairlines are built one file unit wide, the narrowest band the grid holds.
+    const double halfWidth =
+        std::max(kNarrowestHalfBand * worldPerFileUnit / unitScale, paint.stroke.width / 2) * toGrid;
+    if (!(halfWidth < 1e9 * kStrokeGrid)) {
         error = "the stroke is too wide for a level";
         return {};
     }
     size_t vertices = 0;
     for (const Ring& line : paint.lines) vertices += line.size() + 2;
     // A full turn takes pi / acos(1 - tolerance / r) points.
-    double tolerance = kFlatTolerance / worldPerFileUnit;
+    double tolerance = kFlatTolerance / worldPerFileUnit * kStrokeGrid;
     const double turnsAllowed = std::max(8.0, kStrokePointBudget / static_cast<double>(vertices));
     tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
     Paths corners;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
-        Path path = toPath(paint.lines[i]);
+        Path path = scaledPath(paint.lines[i], toGrid);
         if (path.empty()) continue;
         const bool closed = paint.closed[i] && path.size() > 2;
         if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
@@ -158,7 +237,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     Paths band;
     offset.Execute(band, halfWidth);
     if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
-    return band;
+    return toFileGrid(paint.linesLocal ? mappedOut(band, m, toGrid) : band);
 }
 
 struct Regions {
@@ -166,12 +245,20 @@ struct Regions {
     std::map<int, Paths> clips;
 };
 
+Paths paintedArea(Regions& r, const Paint& paint, std::string& error);
+
+// A part's own clips were read before the region it belongs to, so the
+// recursion ends.
 const Paths& clipRegion(Regions& r, int index) {
     auto found = r.clips.find(index);
     if (found != r.clips.end()) return found->second;
     Paths region;
-    for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts)
-        region = clipped(region, filledArea(part), ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts) {
+        std::string error;
+        const Paths area = paintedArea(r, part, error);
+        region = clipped(region, area, part.hides ? ClipperLib::ctDifference : ClipperLib::ctUnion,
+                         ClipperLib::pftNonZero);
+    }
     return r.clips.emplace(index, std::move(region)).first->second;
 }
 
@@ -445,14 +532,14 @@ void appendTriangles(const FillOutcome& filled, std::vector<FileTriangle>& out) 
 // unit. Each such point gets a small diamond of ground (radius file units)
 // unioned in, which parts the rings there; the ground grows by at most that
 // radius at the touch, far below what a wheel can feel.
-std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius) {
+std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius) {
     const FillOutcome filled = fillShape(shape);
     if (filled.error.empty()) {
         appendTriangles(filled, out);
         return "";
     }
     Paths rings = pathsOf({shape});
-    if (radius > kMaxTouchRadius + kMaxCleanRounds) return filled.error;
+    if (radius > lastRadius) return filled.error;
     const bool outerTurn = ClipperLib::Orientation(rings[0]);
     const bool clean = radius > kMaxTouchRadius;
     if (clean) {
@@ -469,8 +556,43 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
         rings.push_back(diamond);
     }
     for (const Shape& piece : unionOf(rings, clean)) {
-        const std::string error = fillPieces(piece, out, radius + 1);
+        const std::string error = fillPieces(piece, out, radius + 1, lastRadius);
         if (!error.empty()) return error;
+    }
+    return "";
+}
+
+// What the diamonds cannot part (a tangle of slivers from a thin stroke
+// crossing itself many times) is cut in two across its longer side and each
+// half filled on its own, down to this many cuts: the touches end up in
+// smaller pieces, where fewer of them meet. Every failed attempt costs all
+// the rounds of diamonds and cleaning, so a drawing gets a bounded number
+// of cuts in all.
+const int kMaxCuts = 10;
+const int kCutBudget = 16;
+
+std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft) {
+    std::vector<FileTriangle> filled;
+    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds);
+    if (error.empty() || cuts >= kMaxCuts || cutsLeft <= 0) {
+        out.insert(out.end(), filled.begin(), filled.end());
+        return error;
+    }
+    const Paths rings = pathsOf({shape});
+    const Box box = boxOf(rings[0]);
+    const bool acrossX = box.maxX - box.minX >= box.maxY - box.minY;
+    const cInt middle = acrossX ? (box.minX + box.maxX) / 2 : (box.minY + box.maxY) / 2;
+    if (middle <= (acrossX ? box.minX : box.minY)) return error;
+    --cutsLeft;
+    for (int half = 0; half < 2; ++half) {
+        const cInt from = half == 0 ? (acrossX ? box.minX : box.minY) - 1 : middle;
+        const cInt to = half == 0 ? middle : (acrossX ? box.maxX : box.maxY) + 1;
+        Path cut = acrossX ? Path{{from, box.minY - 1}, {to, box.minY - 1}, {to, box.maxY + 1}, {from, box.maxY + 1}}
+                           : Path{{box.minX - 1, from}, {box.maxX + 1, from}, {box.maxX + 1, to}, {box.minX - 1, to}};
+        for (const Shape& piece : unionOf(clipped(rings, {cut}, ClipperLib::ctIntersection, ClipperLib::pftNonZero))) {
+            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft);
+            if (!pieceError.empty()) return pieceError;
+        }
     }
     return "";
 }
@@ -495,31 +617,70 @@ std::string capacityMessage(std::size_t needed) {
            std::to_string(triangleCapacity) + " the game uses";
 }
 
-size_t outlinePoints(const SvgDrawing& drawing) {
+struct Sweep {
     size_t points = 0;
-    auto add = [&points](const std::vector<Ring>& rings) {
-        for (const Ring& ring : rings) points += ring.size();
+    size_t widest = 0;  // the most edges crossing one sweep line
+};
+
+Sweep sweepOf(const SvgDrawing& drawing) {
+    std::vector<std::pair<double, double>> spans;  // of every edge in y
+    auto add = [&spans](const Paint& paint, const std::vector<Ring>& rings, bool lines) {
+        for (const Ring& ring : rings)
+            for (size_t i = 0; i < ring.size(); ++i) {
+                Point a = ring[i], b = ring[(i + 1) % ring.size()];
+                if (lines && paint.linesLocal) {
+                    a = apply(paint.lineSpace, a);
+                    b = apply(paint.lineSpace, b);
+                }
+                spans.emplace_back(std::min(a.y, b.y), std::max(a.y, b.y));
+            }
     };
-    for (const Paint& paint : drawing.paints) {
-        add(paint.fill);
-        add(paint.lines);
-    }
+    auto addPaint = [&add](const Paint& paint) {
+        add(paint, paint.fill, false);
+        add(paint, paint.lines, true);
+    };
+    for (const Paint& paint : drawing.paints) addPaint(paint);
     for (const Clip& clip : drawing.clips)
-        for (const Paint& part : clip.parts) add(part.fill);
-    return points;
+        for (const Paint& part : clip.parts) addPaint(part);
+    Sweep sweep;
+    sweep.points = spans.size();
+    if (spans.empty() || sweep.points > kGroundPointBudget) return sweep;
+    // An edge is crossed from its top (included) to its bottom (not), so
+    // at equal heights the ends come before the starts.
+    std::vector<std::pair<double, int>> events;
+    events.reserve(2 * spans.size());
+    for (const auto& [y0, y1] : spans) {
+        if (!(y1 > y0)) continue;
+        events.emplace_back(y0, 1);
+        events.emplace_back(y1, -1);
+    }
+    std::sort(events.begin(), events.end());
+    long crossing = 0;
+    for (const auto& event : events) {
+        crossing += event.second;
+        sweep.widest = std::max(sweep.widest, static_cast<size_t>(std::max(0L, crossing)));
+    }
+    return sweep;
 }
 
 }  // namespace
 
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Ground ground;
-    const size_t points = outlinePoints(drawing);
-    if (points > kGroundPointBudget) {
-        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(points) +
+    const Sweep sweep = sweepOf(drawing);
+    const std::string advice = " (the game's " + std::to_string(triangleCapacity) +
+                               " triangles hold far fewer); simplify it in the drawing program";
+    if (sweep.points > kGroundPointBudget) {
+        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
                                                " points, more than the " + std::to_string(kGroundPointBudget) +
-                                               " the level tool builds ground from (the game's " +
-                                               std::to_string(triangleCapacity) +
-                                               " triangles hold far fewer); simplify it in the drawing program"});
+                                               " the level tool builds ground from" + advice});
+        return ground;
+    }
+    if (static_cast<double>(sweep.points) * static_cast<double>(sweep.widest) > kSweepBudget) {
+        ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
+                                               " points with up to " + std::to_string(sweep.widest) +
+                                               " edges side by side, more than the level tool joins in reasonable "
+                                               "time" + advice});
         return ground;
     }
     Regions regions{drawing, {}};
@@ -570,7 +731,16 @@ double simplifyGround(std::vector<Shape>& shapes, std::size_t budget, double max
             reduced.push_back(std::move(r));
         }
         // Simplified outlines may cross each other; the union sorts them out.
-        shapes = unionOf(pathsOf(reduced));
+        // Where the tolerance took no point away there is nothing to sort.
+        auto points = [](const std::vector<Shape>& all) {
+            size_t n = 0;
+            for (const Shape& sh : all) {
+                n += sh.outer.size();
+                for (const Ring& h : sh.holes) n += h.size();
+            }
+            return n;
+        };
+        shapes = points(reduced) == points(original) ? original : unionOf(pathsOf(reduced));
         if (tolerance >= maxDeviation) break;
         tolerance = std::min(maxDeviation, tolerance * 2);
     }
@@ -611,8 +781,9 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
                                               "its outlines until it fits"});
         return level;
     }
+    int cutsLeft = kCutBudget;
     for (const Shape& shape : ground.shapes) {
-        const std::string error = fillPieces(shape, level.triangles, 1);
+        const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft);
         if (!error.empty())
             level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
     }

@@ -31,6 +31,8 @@ struct PathReader {
     PointBudget& budget;
     PathOutlines out;
     Ring ring;
+    std::vector<PathOutlines::Vertex> vertices;  // of ring
+    Point tangentIn{0, 0}, tangentOut{0, 0};      // of the command being run, in user space
     Point cur{0, 0};
     Point start{0, 0};
     Point lastCubicCtrl{0, 0};  // second control point of the last C or S
@@ -67,13 +69,44 @@ void emitWorld(PathReader& r, Point world) {
     r.ring.push_back(world);
 }
 
+// The first of the differences that is not zero.
+Point firstNonZero(std::initializer_list<Point> candidates) {
+    for (Point p : candidates)
+        if (!(p.x == 0 && p.y == 0)) return p;
+    return Point{0, 0};
+}
+
+Point worldDirection(const PathReader& r, Point d) {
+    return Point{r.toWorld.a * d.x + r.toWorld.c * d.y, r.toWorld.b * d.x + r.toWorld.d * d.y};
+}
+
+// The command that just ran, leaving its tangents in the reader, ended at
+// the ring's last point.
+void markVertex(PathReader& r) {
+    if (r.ring.empty()) return;
+    if (r.vertices.empty()) r.vertices.push_back({0, {0, 0}, {0, 0}});
+    if (r.vertices.back().index == r.ring.size() - 1) return;  // drew nothing
+    r.vertices.back().out = worldDirection(r, r.tangentOut);
+    r.vertices.push_back({r.ring.size() - 1, worldDirection(r, r.tangentIn), {0, 0}});
+}
+
 void finishSubpath(PathReader& r, bool closedByZ) {
     if (r.ring.size() > 1) {  // a bare moveto draws nothing
+        if (closedByZ) {
+            // A Z back to a point already reached runs on in the last direction.
+            const Point closing = firstNonZero({worldDirection(r, r.start - r.cur), r.vertices.back().in});
+            r.vertices.back().out = closing;
+            r.vertices.front().in = r.vertices.back().out;
+            r.vertices.push_back({0, r.vertices.back().out, r.vertices.front().out});
+        }
         r.out.subpaths.push_back(r.ring);
         r.out.closed.push_back(closedByZ);
+        r.out.vertices.push_back(r.vertices);
     }
     r.ring.clear();
+    r.vertices.clear();
 }
+
 
 // A drawing command after Z starts a new subpath at the old start point.
 bool beginSegment(PathReader& r) {
@@ -85,6 +118,7 @@ bool beginSegment(PathReader& r) {
 }
 
 void lineTo(PathReader& r, Point p) {
+    r.tangentIn = r.tangentOut = p - r.cur;
     Point w;
     if (!beginSegment(r) || !worldPoint(r, p, w)) return;
     emitWorld(r, w);
@@ -99,6 +133,8 @@ double stepsFor(double maxSecondDerivative, double parameterSpan) {
 }
 
 void cubicTo(PathReader& r, Point c1, Point c2, Point p) {
+    r.tangentOut = firstNonZero({c1 - r.cur, c2 - r.cur, p - r.cur});
+    r.tangentIn = firstNonZero({p - c2, p - c1, p - r.cur});
     Point w[4];
     if (!beginSegment(r) || !worldPoint(r, r.cur, w[0]) || !worldPoint(r, c1, w[1]) ||
         !worldPoint(r, c2, w[2]) || !worldPoint(r, p, w[3]))
@@ -115,6 +151,8 @@ void cubicTo(PathReader& r, Point c1, Point c2, Point p) {
 }
 
 void quadTo(PathReader& r, Point c, Point p) {
+    r.tangentOut = firstNonZero({c - r.cur, p - r.cur});
+    r.tangentIn = firstNonZero({p - c, p - r.cur});
     Point w[3];
     if (!beginSegment(r) || !worldPoint(r, r.cur, w[0]) || !worldPoint(r, c, w[1]) || !worldPoint(r, p, w[2])) return;
     double n = stepsFor(2.0 * length(w[0] - 2.0 * w[1] + w[2]), 1.0);
@@ -157,6 +195,13 @@ void arcTo(PathReader& r, double rx, double ry, double rotationDeg, bool largeAr
     double delta = theta2 - theta1;
     if (sweep && delta < 0) delta += 2 * kPi;
     if (!sweep && delta > 0) delta -= 2 * kPi;
+    auto tangent = [&](double t) {
+        const double turn = delta > 0 ? 1 : -1;
+        return Point{turn * (-rx * cs * std::sin(t) - ry * sn * std::cos(t)),
+                     turn * (-rx * sn * std::sin(t) + ry * cs * std::cos(t))};
+    };
+    r.tangentOut = tangent(theta1);
+    r.tangentIn = tangent(theta1 + delta);
 
     Point wc, wp;
     if (!beginSegment(r) || !worldPoint(r, centre, wc) || !worldPoint(r, p, wp)) return;
@@ -255,6 +300,7 @@ bool runGroup(PathReader& r, char cmd) {
         default:
             return false;
     }
+    if (up != 'Z') markVertex(r);
     r.lastCubicCtrl = ctrl2;
     r.lastQuadCtrl = ctrl1;
     r.lastCmd = up;
@@ -275,7 +321,7 @@ void malformed(PathReader& r, const char* begin, const char* at, const std::stri
 }  // namespace
 
 PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget) {
-    PathReader r{scannerOf(d), toWorld, budget, PathOutlines{}, Ring{}};
+    PathReader r{scannerOf(d), toWorld, budget, PathOutlines{}, Ring{}, {}, {0, 0}, {0, 0}};
     const char* begin = r.s.pos;
     bool first = true;
     while (!failed(r) && !atEnd(r.s)) {
@@ -307,6 +353,7 @@ PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudg
     if (failed(r)) {
         r.out.subpaths.clear();
         r.out.closed.clear();
+        r.out.vertices.clear();
     }
     return r.out;
 }

@@ -22,6 +22,15 @@ struct PointBudget {
 struct PathOutlines {
     std::vector<Ring> subpaths;  // world points, as drawn, duplicates not yet dropped
     std::vector<bool> closed;    // per subpath: ended by Z (matters for strokes only)
+    // Per subpath, for markers: the indexes in it of the points where a
+    // command ended, the moveto's point first and, for a subpath closed by
+    // Z, that point again last; with each the world direction of the path
+    // into and out of it (tangents of curves; zero where there is none).
+    struct Vertex {
+        size_t index;
+        Point in, out;
+    };
+    std::vector<std::vector<Vertex>> vertices;
     std::string error;           // empty on success
     bool budgetExhausted = false;
 };

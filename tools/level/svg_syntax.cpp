@@ -78,6 +78,12 @@ Point apply(const Affine& m, Point p) {
     return Point{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
 }
 
+Affine inverse(const Affine& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    return Affine{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+                  (m.b * m.e - m.a * m.f) / det};
+}
+
 double stretch(const Affine& m) {
     // Largest singular value of the linear part.
     double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;

@@ -15,6 +15,7 @@ struct Affine {
 };
 
 Affine compose(const Affine& outer, const Affine& inner);  // inner first, then outer
+Affine inverse(const Affine& m);  // m must not be singular
 Point apply(const Affine& m, Point p);
 // The largest factor by which the transform stretches any distance.
 double stretch(const Affine& m);
