@@ -22,7 +22,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-replay fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video bench-replay fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -105,6 +105,11 @@ bench-trimbo: build
 # skorva-ride check of a one-hour ride on a 5000-triangle level, against cp.
 bench-ride: build
 	cmake --build $(BUILD) --target bench_ride
+
+# skorva-ride video of a one-minute ride to every format, beside drawing the
+# same frames alone.
+bench-video: build
+	cmake --build $(BUILD) --target bench_video
 
 # Seeks in a 1 GiB recording and a replay's peak memory at 1 MiB and 1 GiB.
 bench-replay: build

@@ -9,5 +9,6 @@ int runInfo(const Command& command, const CommandArgs& args);
 int runCheck(const Command& command, const CommandArgs& args);
 int runRerun(const Command& command, const CommandArgs& args);
 int runLevel(const Command& command, const CommandArgs& args);
+int runVideo(const Command& command, const CommandArgs& args);
 
 }  // namespace ridetool
