@@ -426,6 +426,13 @@ RideLogRead readRideLogFile(const std::string& path) {
     // means nothing.
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    if (static_cast<std::uint64_t>(info.st_size) > maxRideLogBytes) {
+        RideLogRead refused;
+        refused.opened = true;
+        refused.problem = RideLogProblem{
+            "the log is larger than " + std::to_string(maxRideLogBytes >> 20) + " MiB, more than any ride writes", 0};
+        return refused;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');

@@ -25,6 +25,7 @@
 //
 // No SDL here: the game, the tools and the tests all read and write logs.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -36,6 +37,10 @@
 constexpr char rideLogMagic[8] = {'S', 'K', 'R', 'V', 'R', 'I', 'D', 'E'};
 constexpr std::uint32_t rideLogVersion = 1;
 constexpr const char* rideLogSuffix = ".ride";
+// Far more than a day's ride writes (a level entry is at most 120 kB and the
+// game logs one only when a reload changes the level): a larger file is no
+// log of ours, and is refused before anything of it is read.
+constexpr std::size_t maxRideLogBytes = std::size_t{256} << 20;
 
 // recordingPath + ".ride".
 std::string rideLogPathFor(const std::string& recordingPath);
@@ -148,6 +153,8 @@ struct RideLogRead {
 // Reads a whole log. Stops at the first problem and keeps what came before;
 // a partial last entry (one a killed writer left) is dropped silently.
 RideLogRead readRideLog(const std::string& bytes);
+// A log larger than maxRideLogBytes is not read: it comes back opened, empty,
+// with that as its problem at byte 0.
 RideLogRead readRideLogFile(const std::string& path);
 
 // A log that disagrees with its recording of recordCount records: an end

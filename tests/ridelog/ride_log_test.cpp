@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <ostream>
 
@@ -297,6 +300,22 @@ TEST(RideLogFile, NoFileOrADirectoryIsNoLog) {
         EXPECT_FALSE(read.opened) << path;
         EXPECT_FALSE(read.problem) << path;
     }
+}
+
+TEST(RideLogFile, OneLargerThanAnyRideWritesIsRefusedUnread) {
+    TempDir dir;
+    const std::string path = dir.file("huge.ride");
+    {
+        std::ofstream(path, std::ios::binary) << head();
+    }
+    // Sparse: the size is what counts, the disk holds almost nothing.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxRideLogBytes) + 1), 0);
+    const RideLogRead read = readRideLogFile(path);
+    EXPECT_TRUE(read.opened);
+    ASSERT_TRUE(read.problem);
+    EXPECT_EQ(read.problem->offset, 0u);
+    EXPECT_NE(read.problem->what.find("larger than 256 MiB"), std::string::npos) << read.problem->what;
+    EXPECT_TRUE(read.log.levels.empty());
 }
 
 }  // namespace

@@ -73,13 +73,13 @@ void cutCuts(const RideLog& log, const Renumbering& r, RideLog& cut) {
         if (later.frame > r.tailBegin) cut.cuts.push_back({frame32(later.frame - r.removed()), later.removed});
 }
 
-// The whole log file, at most maxRideLogBytes of it.
+// The whole log file, at most maxCarriedLogBytes of it.
 bool readLogFile(const std::string& path, std::string& bytes, std::string& why) {
     Recording file;
     if (!openRegularFile(path, "a ride log", file, why)) return false;
-    if (file.size() > maxRideLogBytes) {
+    if (file.size() > maxCarriedLogBytes) {
         why = quoted(path) + " is larger than trimbo carries (" + std::to_string(file.size()) + " bytes, more than " +
-              std::to_string(maxRideLogBytes >> 20) + " MiB)";
+              std::to_string(maxCarriedLogBytes >> 20) + " MiB)";
         return false;
     }
     bytes.assign(static_cast<std::size_t>(file.size()), '\0');

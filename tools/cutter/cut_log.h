@@ -13,7 +13,7 @@ namespace cutter {
 // Far more than a ride writes (an hour of riding logs a few kilobytes of keys
 // and a copy of each distinct level, at most 120 kB each); a larger log is
 // not read, so carrying one keeps trimbo within a few tens of MiB.
-constexpr std::uint64_t maxRideLogBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t maxCarriedLogBytes = std::uint64_t{8} << 20;
 
 // The log for the recording that plan leaves of one of recordCount records:
 // the levels, key changes and cuts of the kept frames, renumbered; at the

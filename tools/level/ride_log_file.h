@@ -9,9 +9,6 @@
 
 namespace leveltool {
 
-// Far more than a day's ride writes (a level entry is at most 120 kB and the
-// game logs one only when a reload changes the level).
-constexpr std::size_t maxRideLogBytes = std::size_t{256} << 20;
 
 struct RideLogFile {
     std::string path;
