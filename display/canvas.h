@@ -14,11 +14,39 @@
 #include "display/window_size.h"
 #include "physics/vec2.h"
 
+// A box of window pixels: columns left to right - 1, rows top to bottom - 1.
+struct PixelBox {
+    int left = windowWidth, top = windowHeight, right = 0, bottom = 0;  // empty
+    bool empty() const { return right <= left || bottom <= top; }
+    static PixelBox wholeWindow() { return {0, 0, windowWidth, windowHeight}; }
+};
+
 struct Canvas {
     SDL_Surface* surface = nullptr;     // 4 bytes per pixel
     SDL_Surface* digitImage = nullptr;  // null: numbers are not drawn
     Vec2 viewCentre = Vec2(0.0);
+    // Holds every pixel the primitives and digits wrote since the window last
+    // presented (maybe a few more), so presenting this box alone shows what a
+    // whole-window present would. Something that writes the pixels by other
+    // means marks what it wrote with markDrawn.
+    PixelBox drawn = PixelBox::wholeWindow();
 };
+
+// Grows canvas.drawn to hold the window pixels [left, right) x [top, bottom),
+// clipped to the window.
+inline void markDrawn(Canvas& canvas, int left, int top, int right, int bottom) {
+    PixelBox& box = canvas.drawn;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > windowWidth) right = windowWidth;
+    if (bottom > windowHeight) bottom = windowHeight;
+    if (right <= left || bottom <= top) return;
+    if (left < box.left) box.left = left;
+    if (top < box.top) box.top = top;
+    if (right > box.right) box.right = right;
+    if (bottom > box.bottom) box.bottom = bottom;
+}
+inline void markWholeWindowDrawn(Canvas& canvas) { canvas.drawn = PixelBox::wholeWindow(); }
 
 // The pixel value of red, green, blue in the canvas's colour format.
 std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, std::uint8_t b);

@@ -41,6 +41,17 @@ unsigned char* sdlKeyState() {
     return count >= key::stateArraySize ? state : nullptr;
 }
 
+// Sends the window the box of pixels drawn since the last present: the rest
+// of the surface is what the window already shows. An empty box has nothing
+// to send (and SDL would read a zero-sized rectangle as the whole window).
+void presentDrawn(Canvas& canvas) {
+    const PixelBox box = canvas.drawn;
+    if (!box.empty())
+        SDL_UpdateRect(canvas.surface, box.left, box.top, static_cast<Uint32>(box.right - box.left),
+                       static_cast<Uint32>(box.bottom - box.top));
+    canvas.drawn = PixelBox{};
+}
+
 }  // namespace
 
 bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
@@ -49,11 +60,10 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     // Without a display SDL would go on to its text-art drivers (aalib,
     // caca), which take over the terminal and ignore the keys.
     if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
-    // The game makes no sound: a real audio device would only cost start-up
-    // time and, on machines without one, fill the console with driver noise.
-    // A driver the player chose explicitly is left alone.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SDL_Init(SDL_INIT_EVERYTHING);
+    // Video brings the event queue with it; the game keeps its own clock and
+    // makes no sound, so SDL's timer thread, audio, joystick and CD-ROM
+    // subsystems stay off.
+    SDL_Init(SDL_INIT_VIDEO);
     canvas.surface = openWindowSurface();
     if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
@@ -86,10 +96,13 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
         if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }
     events.keys = keys();
-    SDL_Flip(canvas.surface);
+    presentDrawn(canvas);
     if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
     lastTick = platform::tickCount();
     return events;
 }
 
-void clearWindow(Window& window) { SDL_FillRect(window.canvas.surface, nullptr, 0); }
+void clearWindow(Window& window) {
+    SDL_FillRect(window.canvas.surface, nullptr, 0);
+    markWholeWindowDrawn(window.canvas);
+}
