@@ -10,8 +10,10 @@
 #include <memory>
 #include <random>
 
+#include "game/frame.h"
 #include "game/scene.h"
 #include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -20,6 +22,13 @@ using testcanvas::Rgb;
 
 // The frame a replay of `record` shows, drawn in this process on a canvas in
 // memory: two frames of the same state, as the replay's first two.
+std::vector<Rgb> colours(const Canvas& screen) {
+    std::vector<Rgb> picture;
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) picture.push_back(testcanvas::rgbAt(screen, x, y));
+    return picture;
+}
+
 std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record) {
     Canvas& screen = testcanvas::canvas();
     auto level = std::make_unique<Level>();
@@ -32,15 +41,13 @@ std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord&
     drawScene(screen, sim, *level, false);
     keepDrawnState(sim);
     drawScene(screen, sim, *level, false);
-    std::vector<Rgb> colours;
-    for (int y = 0; y < windowHeight; ++y)
-        for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(screen, x, y));
-    return colours;
+    return colours(screen);
 }
 
 // Replays `records` over the level and returns a screenshot taken while it runs,
 // after checking that the replay then ends by itself.
-e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameRecord>& records) {
+e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameRecord>& records,
+                            double captureAfterSeconds = 1.0) {
     e2e::writeRecording(dir.file("ride.rec"), records);
     e2e::ensureDisplay();
     e2e::Child game({e2e::program("skorva"), dir.file("ride.rec")}, dir.path());
@@ -48,7 +55,7 @@ e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameReco
     EXPECT_TRUE(window.has_value());
     e2e::Image shot;
     if (window) {
-        e2e::sleepSeconds(1.0);
+        e2e::sleepSeconds(captureAfterSeconds);
         if (auto image = e2e::screenshot(*window)) shot = *image;
     }
     // n records take n + 2 frames of 16 ms; the limit only catches a hang.
@@ -99,6 +106,38 @@ TEST(SceneEndToEnd, ReplayShowsTheSurfaceAsDrawn) {
     level.push_back({200, 90, 500, -100, 520, 100});
     level.push_back({-400, -300, -250, -200, -380, -150});
     expectReplayShowsDrawnState(level, vehicleRecord({120.3, 40.7}));
+}
+
+// The window is sent only the pixels each frame drew, so what it shows after
+// a ride that scrolled, turned and erased a lot must still be the surface.
+TEST(SceneEndToEnd, ReplayOfARideShowsWhatPresentingTheWholeSurfaceWould) {
+    e2e::TempDir dir;
+    dir.copyAsset("0.lev");
+    auto ride = testgame::recordingGame();
+    ASSERT_EQ(loadLevel(ride->level, dir.file("0.lev")).status, LevelLoadStatus::Loaded);
+    std::vector<FrameRecord> records;
+    for (int frame = 0; frame < 200; ++frame) {
+        runRecordFrame(*ride, testcanvas::canvas(), testgame::scriptedRideKeys(frame));
+        FrameRecord record;
+        for (int k = 0; k < 3; ++k) record.pos[k] = ride->sim.pos[k];
+        record.centre = ride->sim.centre;
+        records.push_back(record);
+    }
+    // The ride's last pose held for ten seconds: the screenshot is taken then.
+    records.insert(records.end(), 600, records.back());
+    e2e::writeRecording(dir.file("ride.rec"), records);
+
+    // The replay's frames, drawn in this process on a canvas in memory.
+    Game replay;
+    replay.recordMode = false;
+    loadLevel(replay.level, dir.file("0.lev"));
+    ASSERT_TRUE(openPlayer(replay.player, dir.file("ride.rec")));
+    initSimState(replay.sim);
+    Canvas& screen = testcanvas::canvas();
+    testcanvas::fill(screen, 0);
+    for (int frame = 0; frame < 210; ++frame) runReplayFrame(replay, screen, Keys{});
+
+    expectSamePicture(replayAndCapture(dir, records, 6.0), colours(screen));
 }
 
 TEST(SceneEndToEnd, LevelLinesBillionsOfUnitsLongStayFast) {
