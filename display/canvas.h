@@ -18,7 +18,24 @@
 struct PixelBox {
     int left = windowWidth, top = windowHeight, right = 0, bottom = 0;  // empty
     bool empty() const { return right <= left || bottom <= top; }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    long area() const { return empty() ? 0 : static_cast<long>(right - left) * (bottom - top); }
     static PixelBox wholeWindow() { return {0, 0, windowWidth, windowHeight}; }
+};
+
+// The window pixels written since the window last presented, as one box in
+// each band of 64 rows: a line across the window grows the bands it passes
+// through by its own stretch of columns there, not the whole line's width.
+struct DrawnBands {
+    static constexpr int rows = 64;
+    static constexpr int count = windowHeight / rows;
+    PixelBox band[count];
+
+    bool empty() const;
+    bool contains(int x, int y) const { return y >= 0 && y < windowHeight && band[y / rows].contains(x, y); }
+    long area() const;
+    PixelBox bounds() const;  // the one box around them all
+    static DrawnBands wholeWindow();
 };
 
 struct Canvas {
@@ -26,27 +43,16 @@ struct Canvas {
     SDL_Surface* digitImage = nullptr;  // null: numbers are not drawn
     Vec2 viewCentre = Vec2(0.0);
     // Holds every pixel the primitives and digits wrote since the window last
-    // presented (maybe a few more), so presenting this box alone shows what a
-    // whole-window present would. Something that writes the pixels by other
+    // presented (maybe a few more), so presenting these boxes alone shows what
+    // a whole-window present would. Something that writes the pixels by other
     // means marks what it wrote with markDrawn.
-    PixelBox drawn = PixelBox::wholeWindow();
+    DrawnBands drawn = DrawnBands::wholeWindow();
 };
 
 // Grows canvas.drawn to hold the window pixels [left, right) x [top, bottom),
 // clipped to the window.
-inline void markDrawn(Canvas& canvas, int left, int top, int right, int bottom) {
-    PixelBox& box = canvas.drawn;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    if (right > windowWidth) right = windowWidth;
-    if (bottom > windowHeight) bottom = windowHeight;
-    if (right <= left || bottom <= top) return;
-    if (left < box.left) box.left = left;
-    if (top < box.top) box.top = top;
-    if (right > box.right) box.right = right;
-    if (bottom > box.bottom) box.bottom = bottom;
-}
-inline void markWholeWindowDrawn(Canvas& canvas) { canvas.drawn = PixelBox::wholeWindow(); }
+void markDrawn(Canvas& canvas, int left, int top, int right, int bottom);
+inline void markWholeWindowDrawn(Canvas& canvas) { canvas.drawn = DrawnBands::wholeWindow(); }
 
 // The pixel value of red, green, blue in the canvas's colour format.
 std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, std::uint8_t b);

@@ -1,55 +1,86 @@
 #pragma once
-// The window pixels a world-coordinate shape can write, worked out once per
-// shape from its extent, for the canvas's drawn box. Boxes are a little
-// generous (a pixel or two on each side) and never too small: presenting
-// them must show every pixel the shape wrote.
-
-#include <cmath>
+// The window pixels a shape can write, worked out once per shape from its
+// extent, for the canvas's drawn bands. Boxes are a little generous (a few
+// pixels on each side) and never too small: presenting them must show every
+// pixel the shape wrote.
 
 #include "display/canvas.h"
-#include "display/line_stepper.h"
 
 namespace drawnbox {
 
-// The window positions [first, end) along one axis that world positions in
-// [lo, hi] can land on seen from view; false when none can. A drawing
-// operation truncates a world position (-1 from floor(lo) covers that) and
-// putPixel truncates again after subtracting the view, which keeps the order.
-inline bool windowSpan(double lo, double hi, double view, int middle, int size, int& first, int& end) {
-    const double a = std::trunc(std::floor(lo) - 1.0 - view) + middle;
-    const double b = std::trunc(std::ceil(hi) + 1.0 - view) + middle + 1.0;
-    if (!(a < size) || !(b > 0.0)) return false;  // NaN included
-    first = a > 0.0 ? static_cast<int>(a) : 0;
-    end = b < size ? static_cast<int>(b) : size;
-    return true;
+// Every pixel of a line up to linestep::shortLineSteps long lies within this
+// many pixels of the straight segment in window space, on each axis: one for
+// the drawer's truncation, one for putPixel's after subtracting the view, and
+// the slope's rounding, far below a pixel over so few steps.
+constexpr double lineReach = 3.0;
+
+// floor(v) for v > -64, without a call into the maths library.
+inline int floorAbove64(double v) { return static_cast<int>(v + 64.0) - 64; }
+
+// Grows band i by columns [left, right) and rows [top, bottom) of that band,
+// clipped to the window.
+inline void growBand(DrawnBands& drawn, int i, int left, int top, int right, int bottom) {
+    PixelBox& b = drawn.band[i];
+    const int bandTop = i * DrawnBands::rows;
+    top = top > bandTop ? top : bandTop;
+    bottom = bottom < bandTop + DrawnBands::rows ? bottom : bandTop + DrawnBands::rows;
+    left = left > 0 ? left : 0;
+    right = right < windowWidth ? right : windowWidth;
+    if (right <= left || bottom <= top) return;
+    b.left = left < b.left ? left : b.left;
+    b.top = top < b.top ? top : b.top;
+    b.right = right > b.right ? right : b.right;
+    b.bottom = bottom > b.bottom ? bottom : b.bottom;
 }
 
-// Marks the world box [xlo, xhi] x [ylo, yhi]; wholeColumns / wholeRows take
-// the window's full width / height instead of that axis's extent.
-inline void markWorldBox(Canvas& canvas, double xlo, double ylo, double xhi, double yhi, bool wholeColumns = false,
-                         bool wholeRows = false) {
-    int left = 0, right = windowWidth, top = 0, bottom = windowHeight;
-    const Vec2 view = canvas.viewCentre;
-    if (!wholeColumns && !windowSpan(xlo, xhi, view.x, windowMiddleX, windowWidth, left, right)) return;
-    if (!wholeRows && !windowSpan(ylo, yhi, view.y, windowMiddleY, windowHeight, top, bottom)) return;
-    markDrawn(canvas, left, top, right, bottom);
-}
+// Marks the segment (ax, ay)-(bx, by) in window space, ay <= by, lying in the
+// window widened by lineReach, band by band.
+void markSegmentBands(Canvas& canvas, double ax, double ay, double bx, double by);
 
-// A line's pixels: its major axis steps exactly from one end to the other;
-// its minor axis accumulates the slope, which over a short line strays far
-// less than a pixel from the straight path, and over a long one may stray
-// further, so then the window's whole extent on that axis is taken.
+// The lines markLine leaves to it: those that reach out of the window, or are
+// long. (ax, ay)-(bx, by) is the line in window space, ay <= by.
+void markLineOutside(Canvas& canvas, double ax, double ay, double bx, double by, double x1, double y1, double x2,
+                     double y2);
+
+// A line's pixels, band by band: the segment is cut to the window (widened by
+// lineReach), and each band of rows it passes gets the columns of the piece
+// of segment within lineReach of its rows. Most lines lie inside the window
+// and within one or two bands, or wholly outside, and cost a few comparisons
+// here.
 inline void markLine(Canvas& canvas, double x1, double y1, double x2, double y2) {
-    const bool xMajor = std::fabs(std::trunc(x2 - x1)) > std::fabs(std::trunc(y2 - y1));
-    const bool drifts = std::fabs(xMajor ? x2 - x1 : y2 - y1) > linestep::shortLineSteps;
-    markWorldBox(canvas, std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2),
-                 drifts && !xMajor, drifts && xMajor);
+    const double offsetX = windowMiddleX - canvas.viewCentre.x;
+    const double offsetY = windowMiddleY - canvas.viewCentre.y;
+    double ax = x1 + offsetX, ay = y1 + offsetY, bx = x2 + offsetX, by = y2 + offsetY;
+    if (ay > by) {
+        const double tx = ax, ty = ay;
+        ax = bx;
+        ay = by;
+        bx = tx;
+        by = ty;
+    }
+    const double lo = ax < bx ? ax : bx, hi = ax < bx ? bx : ax;
+    constexpr double low = -lineReach, right = windowWidth + lineReach, bottom = windowHeight + lineReach;
+    if (hi < low || lo > right || by < low || ay > bottom) return;  // no pixel in the window
+    if (!(lo >= low && hi <= right && ay >= low && by <= bottom)) {
+        markLineOutside(canvas, ax, ay, bx, by, x1, y1, x2, y2);
+        return;
+    }
+    // Inside the widened window a line is far shorter than a long one.
+    const int rowTop = floorAbove64(ay - lineReach);
+    const int rowEnd = floorAbove64(by + lineReach) + 2;
+    const int first = (rowTop > 0 ? rowTop : 0) / DrawnBands::rows;
+    const int last = (rowEnd <= windowHeight ? rowEnd - 1 : windowHeight - 1) / DrawnBands::rows;
+    if (last - first > 1) {
+        markSegmentBands(canvas, ax, ay, bx, by);
+        return;
+    }
+    // One band, or a short line across the border of two: its box in each.
+    const int columnFrom = floorAbove64(lo - lineReach), columnEnd = floorAbove64(hi + lineReach) + 2;
+    growBand(canvas.drawn, first, columnFrom, rowTop, columnEnd, rowEnd);
+    if (last != first) growBand(canvas.drawn, last, columnFrom, rowTop, columnEnd, rowEnd);
 }
 
-// A circle's points lie within r of its centre.
-inline void markCircle(Canvas& canvas, double cx, double cy, double r) {
-    const double reach = std::fabs(r);
-    markWorldBox(canvas, cx - reach, cy - reach, cx + reach, cy + reach);
-}
+// A circle's points lie within |r| of its centre.
+void markCircle(Canvas& canvas, double cx, double cy, double r);
 
 }  // namespace drawnbox

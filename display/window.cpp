@@ -41,15 +41,17 @@ unsigned char* sdlKeyState() {
     return count >= key::stateArraySize ? state : nullptr;
 }
 
-// Sends the window the box of pixels drawn since the last present: the rest
-// of the surface is what the window already shows. An empty box has nothing
-// to send (and SDL would read a zero-sized rectangle as the whole window).
+// Sends the window the boxes of pixels drawn since the last present: the
+// rest of the surface is what the window already shows.
 void presentDrawn(Canvas& canvas) {
-    const PixelBox box = canvas.drawn;
-    if (!box.empty())
-        SDL_UpdateRect(canvas.surface, box.left, box.top, static_cast<Uint32>(box.right - box.left),
-                       static_cast<Uint32>(box.bottom - box.top));
-    canvas.drawn = PixelBox{};
+    SDL_Rect rects[DrawnBands::count];
+    int n = 0;
+    for (const PixelBox& box : canvas.drawn.band)
+        if (!box.empty())
+            rects[n++] = {static_cast<Sint16>(box.left), static_cast<Sint16>(box.top),
+                          static_cast<Uint16>(box.right - box.left), static_cast<Uint16>(box.bottom - box.top)};
+    if (n > 0) SDL_UpdateRects(canvas.surface, n, rects);
+    canvas.drawn = DrawnBands{};
 }
 
 }  // namespace

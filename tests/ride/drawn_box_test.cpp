@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "display/digit_strip.h"
+#include "display/line_stepper.h"
 #include "game/frame.h"
 #include "tests/support/files.h"
 #include "tests/support/test_canvas.h"
@@ -24,13 +26,12 @@ struct Changes {
 
 Changes changesAgainst(const std::vector<std::uint32_t>& before, const Canvas& canvas) {
     Changes changes;
-    const PixelBox& box = canvas.drawn;
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x) {
             if (testcanvas::pixel(canvas, x, y) == before[y * windowWidth + x]) continue;
             PixelBox& b = changes.bounds;
             b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1)};
-            if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) continue;
+            if (canvas.drawn.contains(x, y)) continue;
             if (changes.outsideBox++ == 0) {
                 changes.firstX = x;
                 changes.firstY = y;
@@ -45,20 +46,19 @@ TEST(DrawnBox, HoldsEveryPixelEachFrameOfARideOnTheShippedCourseChanges) {
     auto game = testgame::recordingGame();
     ASSERT_EQ(loadLevel(game->level, testfiles::assetDir() + "/0.lev").status, LevelLoadStatus::Loaded);
     const Vec2 start = game->sim.centre;
-    long boxArea = 0;
+    double boxArea = 0;
     const int frames = 400;
     for (int frame = 0; frame < frames; ++frame) {
         const std::vector<std::uint32_t> before = testcanvas::snapshot(canvas);
-        canvas.drawn = PixelBox{};
+        canvas.drawn = DrawnBands{};
         runRecordFrame(*game, canvas, testgame::scriptedRideKeys(frame));
         const Changes changes = changesAgainst(before, canvas);
         ASSERT_EQ(changes.outsideBox, 0) << "frame " << frame << ": pixel (" << changes.firstX << ", "
-                                         << changes.firstY << ") changed outside the drawn box";
-        const PixelBox& box = canvas.drawn;
-        boxArea += static_cast<long>(box.right - box.left) * (box.bottom - box.top);
+                                         << changes.firstY << ") changed outside the drawn boxes";
+        boxArea += static_cast<double>(canvas.drawn.area());
     }
     EXPECT_GT(std::fabs(game->sim.centre.x - start.x), 1000.0) << "the view should have scrolled a long way";
-    EXPECT_LT(boxArea, 0.9 * frames * windowWidth * windowHeight) << "the box should rarely be the whole window";
+    EXPECT_LT(boxArea, 0.6 * frames * windowWidth * windowHeight) << "the boxes should hold little but the lines";
 }
 
 TEST(DrawnBox, EachPrimitiveMarksWhatItWritesAndLittleMore) {
@@ -68,10 +68,11 @@ TEST(DrawnBox, EachPrimitiveMarksWhatItWritesAndLittleMore) {
         const char* what;
         Vec2 view;
         std::function<void(Canvas&)> draw;
-        // Boxes are taken from a shape's extent, so a line cut by the window
-        // keeps the box of its ends, and a long line's accumulated slope may
-        // stray by more than a pixel: its box spans every row.
-        enum Fit { Tight, EndsClipped, WholeRows } fit = Tight;
+        // A long line's accumulated slope may stray by more than a pixel: its
+        // boxes span every row.
+        enum Fit { Tight, WholeRows } fit = Tight;
+        // Boxes reach a few pixels past the ends, along a line's slope too.
+        int slack = 5;
     };
     const Case cases[] = {
         {"short line, fractions around the view", {0.5, -0.5},
@@ -80,8 +81,9 @@ TEST(DrawnBox, EachPrimitiveMarksWhatItWritesAndLittleMore) {
         {"line whose summed slope overshoots its end", {0, 0},
          [&](Canvas& c) { drawLine(c, 12, 3.8675560509481755, 31, 4.999999999999999, colour); }},
         {"steep line, right to left", {3, 7}, [&](Canvas& c) { drawLine(c, 90.6, 200.1, -20.3, -150.8, colour); }},
-        {"line cut by the window's edges", {0, 0}, [&](Canvas& c) { drawLine(c, -700, -20, 650, 500, colour); },
-         Case::EndsClipped},
+        {"line cut by the window's edges", {0, 0}, [&](Canvas& c) { drawLine(c, -700, -20, 650, 500, colour); }, Case::Tight, 13},
+        {"level line across the window on a band's last row", {0, 0},
+         [&](Canvas& c) { drawLine(c, -600, 254.5, 600, 254.5, colour); }},
         {"line far outside the window", {0, 0}, [&](Canvas& c) { drawLine(c, 3000, 10, 3500, 90, colour); }},
         {"line millions of units long", {0, 0},
          [&](Canvas& c) { drawLine(c, -3e6, 10.3, 2e6, 290.7, colour); }, Case::WholeRows},
@@ -105,22 +107,18 @@ TEST(DrawnBox, EachPrimitiveMarksWhatItWritesAndLittleMore) {
         SCOPED_TRACE(c.what);
         testcanvas::fill(canvas, 0);
         const std::vector<std::uint32_t> before = testcanvas::snapshot(canvas);
-        canvas.drawn = PixelBox{};
+        canvas.drawn = DrawnBands{};
         setViewCentre(canvas, c.view);
         c.draw(canvas);
         const Changes changes = changesAgainst(before, canvas);
         EXPECT_EQ(changes.outsideBox, 0) << "first missed pixel (" << changes.firstX << ", " << changes.firstY
                                          << ")";
-        const PixelBox& box = canvas.drawn;
+        const PixelBox box = canvas.drawn.bounds();
         if (changes.bounds.empty()) {
             EXPECT_TRUE(box.empty()) << "nothing was written, so nothing needs presenting";
             continue;
         }
-        if (c.fit == Case::EndsClipped) {
-            EXPECT_TRUE(box.left == 0 && box.top >= 363 && box.right == windowWidth && box.bottom == windowHeight);
-            continue;
-        }
-        constexpr int slack = 4;
+        const int slack = c.slack;
         EXPECT_GE(box.left, changes.bounds.left - slack);
         EXPECT_LE(box.right, changes.bounds.right + slack);
         if (c.fit == Case::Tight) {
@@ -130,14 +128,56 @@ TEST(DrawnBox, EachPrimitiveMarksWhatItWritesAndLittleMore) {
     }
 }
 
+// Lines of every kind around the window, seen from views with fractions:
+// each pixel the line walk puts in the window must lie in the drawn bands.
+TEST(DrawnBox, HoldsEveryPixelOfRandomLinesInAndAroundTheWindow) {
+    Canvas& canvas = testcanvas::canvas();
+    const std::uint32_t colour = mapColour(canvas, 200, 0, 0);
+    std::mt19937_64 random(17);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    int missed = 0, pixels = 0;
+    for (int n = 0; n < 20000 && missed == 0; ++n) {
+        const Vec2 view{uniform(-300, 300), uniform(-300, 300)};
+        const double x1 = view.x + uniform(-700, 700), y1 = view.y + uniform(-520, 520);
+        // Short, shallow or steep across band borders, or long out of the window.
+        const double reach = n % 3 == 0 ? 40 : n % 3 == 1 ? 400 : 3000;
+        const double x2 = x1 + uniform(-reach, reach);
+        const double y2 = n % 5 == 0 ? y1 + uniform(-6, 6) : y1 + uniform(-reach, reach);
+        canvas.drawn = DrawnBands{};
+        setViewCentre(canvas, view);
+        drawLine(canvas, x1, y1, x2, y2, colour);
+        linestep::stepLine(x1, y1, x2, y2, view, [&](std::int32_t x, std::int32_t y) {
+            int wx, wy;
+            if (!linestep::worldToWindow(x, y, view, wx, wy)) return;
+            ++pixels;
+            if (!canvas.drawn.contains(wx, wy) && missed++ == 0)
+                ADD_FAILURE() << "line (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ") seen from ("
+                              << view.x << ", " << view.y << "): pixel (" << wx << ", " << wy << ") not marked";
+        });
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_GT(pixels, 1000000);
+}
+
+TEST(DrawnBox, ALineAcrossTheWindowMarksEachBandWithItsOwnColumns) {
+    Canvas& canvas = testcanvas::canvas();
+    canvas.drawn = DrawnBands{};
+    setViewCentre(canvas, {0, 0});
+    drawLine(canvas, -600, -400, 600, 400, mapColour(canvas, 255, 0, 0));  // corner to corner and beyond
+    const PixelBox bounds = canvas.drawn.bounds();
+    EXPECT_TRUE(bounds.left == 0 && bounds.right == windowWidth && bounds.bottom - bounds.top > 650)
+        << bounds.left << " " << bounds.top << " " << bounds.right << " " << bounds.bottom;
+    EXPECT_LT(canvas.drawn.area(), bounds.area() / 5);
+}
+
 TEST(DrawnBox, DigitsMarkTheirGlyphCellsAsClipped) {
     Canvas& canvas = testcanvas::canvas();
     testcanvas::fill(canvas, 0);
     const std::vector<std::uint32_t> before = testcanvas::snapshot(canvas);
-    canvas.drawn = PixelBox{};
+    canvas.drawn = DrawnBands{};
     drawNumber(canvas, 875, 3, 1000, 300);  // the second and third glyphs are cut by the right edge
     EXPECT_EQ(changesAgainst(before, canvas).outsideBox, 0);
-    const PixelBox& box = canvas.drawn;
+    const PixelBox box = canvas.drawn.bounds();
     EXPECT_EQ(box.left, 1000);
     EXPECT_EQ(box.top, 300);
     EXPECT_EQ(box.right, windowWidth);
