@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-window fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -93,12 +93,16 @@ fuzz: deps-test $(FUZZ_BUILD)/CMakeCache.txt
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 # Speed and memory figures: every Google Benchmark binary, then (separately,
-# since it writes a 1 GiB file) trimbo against cp.
+# since it writes a 1 GiB file) trimbo against cp, and (separately, since it
+# needs an X server) the game's frames in a window against a bare SDL loop.
 bench: build
 	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/physics_bench; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b; done
 
 bench-trimbo: build
 	cmake --build $(BUILD) --target bench_trimbo
+
+bench-window: build
+	cmake --build $(BUILD) --target bench_window
 
 # Neither needs the test libraries. The prefix is given when configuring, so
 # the man pages name the installed paths.
