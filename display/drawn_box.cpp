@@ -137,7 +137,8 @@ void markLineOutside(Canvas& canvas, double ax, double ay, double bx, double by,
         markLongLine(canvas, x1, y1, x2, y2);
         return;
     }
-    // Also every line the view or an end is NaN for, none of which is drawn.
+    // A line an end or the view is not finite for has no pixels.
+    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) return;
     if (clipToReach(ax, ay, bx, by)) markSegmentBands(canvas, ax, ay, bx, by);
 }
 
