@@ -70,9 +70,13 @@ run_loop() {
 # Waits until the recording grows by a flush (every 60 frames), so a
 # measurement starts and ends on a whole flush; prints its size.
 next_flush() {
-    local size
+    local size tries=0
     size=$(stat -c %s "$1" 2>/dev/null || echo 0)
-    while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" = "$size" ]; do sleep 0.002; done
+    while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" = "$size" ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 2000 ] || { echo "the game stopped recording" >&2; exit 1; }
+        sleep 0.002
+    done
     stat -c %s "$1"
 }
 
@@ -84,8 +88,9 @@ run_skorva() {
     (cd "$dir" && exec "$program" </dev/null >/dev/null 2>&1) &
     local pid=$!
     local window
-    window=$(xdotool search --sync --onlyvisible --pid "$pid" --name KERU | head -n1)
-    xdotool keydown --window "$window" Up
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name KERU | head -n1)
+    [ -n "$window" ] || { echo "$program opened no window" >&2; exit 1; }
+    xdotool keydown --window "$window" Up 2>/dev/null  # its focus warnings under a bare Xvfb are noise
     sleep 1
     local rec
     rec=$(ls "$dir"/*.rec)
@@ -93,7 +98,7 @@ run_skorva() {
     size0=$(next_flush "$rec"); g0=$(cpu_ns "$pid"); x0=$(cpu_ns "$xvfb")
     sleep "$seconds"
     size1=$(next_flush "$rec"); g1=$(cpu_ns "$pid"); x1=$(cpu_ns "$xvfb")
-    xdotool keyup --window "$window" Up
+    xdotool keyup --window "$window" Up 2>/dev/null
     kill -TERM "$pid"
     wait "$pid" || true
     local frames=$(((size1 - size0) / 64))
