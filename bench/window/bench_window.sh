@@ -2,7 +2,7 @@
 # What a frame of the game costs in a real window, on a private Xvfb, in one
 # run so that the machine's load falls on every figure alike:
 #
-#   bench_window.sh BUILD_DIR [SECONDS]
+#   bench_window.sh BUILD_DIR [SECONDS] [ROUNDS]
 #
 #   1. the bare SDL 1.2 loop (window_loop bare): the anchor;
 #   2. the game's frames in its window, riding the shipped course with Up
@@ -14,14 +14,17 @@
 #      BEFORE_SKORVA=path measures another build of skorva the same way (for
 #      instance one of an older commit) for a before-and-after figure.
 #
+# The window_loop runs are repeated ROUNDS times (default 3), interleaved, so
+# load on a shared machine falls on each alike; the summary takes medians.
 # Processor times come from the kernel's per-thread run times
 # (/proc/PID/task/*/schedstat, nanoseconds; all threads of the process).
 # Prints the ratio of the game's processor time per frame to the anchor's
 # (goal: at most 1.3).
 set -euo pipefail
 
-build=$(realpath "${1:?usage: bench_window.sh BUILD_DIR [SECONDS]}")
+build=$(realpath "${1:?usage: bench_window.sh BUILD_DIR [SECONDS] [ROUNDS]}")
 seconds=${2:-20}
+rounds=${3:-3}
 loop=$build/bin/window_loop
 assets=$build/assets
 skorvas=("$build/bin/skorva")
@@ -52,19 +55,27 @@ exec 3>&-
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 echo "Xvfb on $DISPLAY, $seconds s per run, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# The X server's nanoseconds per frame over a window_loop run, and its line.
-declare -A xns line
+# Each window_loop run's processor ms per frame and the X server's, by mode,
+# one "cpu x" pair per round.
+declare -A figures
 run_loop() {
     local mode=$1
     shift
     local x0 out
     x0=$(cpu_ns "$xvfb")
     out=$("$loop" "$mode" "$seconds" "$@")
-    line[$mode]=$out
     local frames=${out#*frames }
     frames=${frames%% *}
-    xns[$mode]=$((($(cpu_ns "$xvfb") - x0) / frames))
-    echo "$out x_server_ms_per_frame $(awk -v n="${xns[$mode]}" 'BEGIN { printf "%.4f", n / 1e6 }')"
+    local xms cpu=${out#*cpu_ms_per_frame }
+    xms=$(awk -v n=$(($(cpu_ns "$xvfb") - x0)) -v f="$frames" 'BEGIN { printf "%.4f", n / f / 1e6 }')
+    figures[$mode]+="${cpu%% *} $xms"$'\n'
+    echo "$out x_server_ms_per_frame $xms"
+}
+
+# The median of column $2 of the figures of mode $1.
+median() {
+    printf '%s' "${figures[$1]}" | awk -v c="$2" 'NF { print $c }' | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Waits until the recording grows by a flush (every 60 frames), so a
@@ -106,14 +117,17 @@ run_skorva() {
         'BEGIN { printf "skorva %s: frames %d cpu_ms_per_frame %.4f x_server_ms_per_frame %.4f\n", p, f, g / f / 1e6, x / f / 1e6 }'
 }
 
-run_loop bare
-run_loop game "$assets/0.lev"
-run_loop game-whole "$assets/0.lev"
+for _ in $(seq "$rounds"); do
+    run_loop bare
+    run_loop game "$assets/0.lev"
+    run_loop game-whole "$assets/0.lev"
+done
 for program in "${skorvas[@]}"; do run_skorva "$program"; done
 
-cpu_of() { local l=${line[$1]#*cpu_ms_per_frame }; echo "${l%% *}"; }
-awk -v g="$(cpu_of game)" -v b="$(cpu_of bare)" -v xg="${xns[game]}" -v xw="${xns[game-whole]}" 'BEGIN {
+awk -v g="$(median game 1)" -v b="$(median bare 1)" -v w="$(median game-whole 1)" -v xb="$(median bare 2)" \
+    -v xg="$(median game 2)" -v xw="$(median game-whole 2)" -v r="$rounds" 'BEGIN {
+    printf "medians of %d rounds, ms per frame: processor bare loop %.4f, game %.4f, game sending the whole window %.4f\n", r, b, g, w
     printf "ratio game / bare loop, processor time per frame: %.2f (goal <= 1.3)\n", g / b
-    printf "X server per frame: %.4f ms presenting what was drawn, %.4f ms presenting the whole window (%.2f)\n",
-        xg / 1e6, xw / 1e6, xg / xw
+    printf "X server per frame: %.4f ms for the game sending what it drew, %.4f ms sending the whole window (%.2f), %.4f ms for the bare loop\n",
+        xg, xw, xg / xw, xb
 }'
