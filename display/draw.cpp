@@ -131,6 +131,12 @@ inline void storePixel(SDL_Surface* surface, int x, int y, std::uint32_t colour)
     std::memcpy(row + x * 4, &colour, 4);
 }
 
+// Columns left .. right - 1 of row y, within the window.
+inline void fillRow(SDL_Surface* surface, int left, int right, int y, std::uint32_t colour) {
+    auto* pixel = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + left * 4;
+    for (int x = left; x < right; ++x, pixel += 4) std::memcpy(pixel, &colour, 4);
+}
+
 }  // namespace
 
 std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -167,10 +173,8 @@ void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::u
     auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
     const int pitch = canvas.surface->pitch;
     const Vec2 view = canvas.viewCentre;
-    linestep::stepLine(x1, y1, x2, y2, view, [=](std::int32_t x, std::int32_t y) {
-        int wx, wy;
-        if (linestep::worldToWindow(x, y, view, wx, wy)) std::memcpy(pixels + wy * pitch + wx * 4, &colour, 4);
-    });
+    linestep::stepLineInWindow(x1, y1, x2, y2, view,
+                       [=](int wx, int wy) { std::memcpy(pixels + wy * pitch + wx * 4, &colour, 4); });
 }
 
 void drawCircle(Canvas& canvas, double cx, double cy, double r, std::uint32_t colour) {
@@ -194,8 +198,9 @@ void fillRect(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1,
     const std::int32_t right = x1 < windowWidth ? x1 : windowWidth;
     const std::int32_t bottom = y1 < windowHeight ? y1 : windowHeight;
     markDrawn(canvas, left, top, right, bottom);
-    for (std::int32_t x = left; x < right; ++x)
-        for (std::int32_t y = top; y < bottom; ++y) storePixel(canvas.surface, x, y, colour);
+    // Row by row: one colour, so the order of the writes cannot show, and each
+    // row is one run of neighbouring pixels.
+    for (std::int32_t y = top; y < bottom; ++y) fillRow(canvas.surface, left, right, y, colour);
 }
 
 void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, Vec2 centre, Vec2 prevCentre) {

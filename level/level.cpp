@@ -21,6 +21,7 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         // Nothing to read: the level is empty, and a negative count is kept as
         // the file gives it (every user loops while index < triangleCount).
         level.triangleCount = result.announced;
+        indexLevel(level);
         result.status = LevelLoadStatus::Loaded;
         result.stored = level.triangleCount;
         return result;
@@ -35,16 +36,27 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         return result;
     }
 
+    // The game re-reads its level every 1000 frames, mostly unchanged: the
+    // boxes and the grid are rebuilt only when a vertex or the count changed.
+    bool changed = wanted != level.triangleCount;
     for (std::size_t v = 0; v < static_cast<std::size_t>(wanted) * 3; ++v) {
         const double x = decodeInt32LE(&body[v * 8]);
         const double y = decodeInt32LE(&body[v * 8 + 4]);
-        level.levelVerts[v] = Vec2(levelScale * x, levelScale * y);
+        const Vec2 vertex(levelScale * x, levelScale * y);
+        changed = changed || vertex.x != level.levelVerts[v].x || vertex.y != level.levelVerts[v].y;
+        level.levelVerts[v] = vertex;
     }
-    computeTriangleBounds(level.levelVerts.data(), wanted, level.bounds.data());
     level.triangleCount = wanted;
+    if (changed) indexLevel(level);
     result.stored = wanted;
     result.status = wanted < result.announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
     return result;
+}
+
+void indexLevel(Level& level) {
+    const std::int32_t count = level.triangleCount > 0 ? level.triangleCount : 0;
+    computeTriangleBounds(level.levelVerts.data(), count, level.bounds.data());
+    buildTriangleGrid(level.bounds.data(), count, levelGridReach, level.grid);
 }
 
 std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path) {

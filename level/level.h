@@ -9,6 +9,7 @@
 #include "level/level_format.h"
 #include "physics/level_view.h"
 #include "physics/triangle_bounds.h"
+#include "physics/triangle_grid.h"
 #include "physics/vec2.h"
 
 
@@ -17,11 +18,16 @@ struct Level {
     // Triangles 0 .. triangleCount - 1 are in use; 0 or below is an empty level.
     // Never above maxTriangles, never above what was actually stored.
     std::int32_t triangleCount = 0;
-    // The box of each stored triangle, kept in step with levelVerts by loadLevel.
+    // The box of each stored triangle and the grid over them, kept in step
+    // with levelVerts by indexLevel.
     std::array<TriangleBounds, maxTriangles> bounds{};
+    TriangleGrid grid;
 
-    LevelView view() const { return {levelVerts.data(), triangleCount, bounds.data()}; }
+    LevelView view() const { return {levelVerts.data(), triangleCount, bounds.data(), &grid}; }
 };
+
+// Recomputes the boxes and the grid after levelVerts or triangleCount changed.
+void indexLevel(Level& level);
 
 // What a load made of the file. Only Loaded and Clipped change the level.
 enum class LevelLoadStatus {

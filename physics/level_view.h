@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "physics/triangle_bounds.h"
+#include "physics/triangle_grid.h"
 #include "physics/vec2.h"
 
 struct LevelView {
@@ -13,4 +14,7 @@ struct LevelView {
     // One box per triangle, computed from verts, or null. With boxes the time
     // step skips far triangles without reading their vertices.
     const TriangleBounds* bounds = nullptr;
+    // A grid over those boxes, or null. With a grid (and boxes) each body is
+    // tested only against the triangles listed where it is.
+    const TriangleGrid* grid = nullptr;
 };

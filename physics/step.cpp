@@ -1,5 +1,8 @@
 #include "physics/step.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "physics/collision.h"
 
 namespace {
@@ -47,11 +50,46 @@ bool outOfReach(const TriangleBounds& box, Vec2 p, double r) {
     return box.minX - p.x > r || box.maxX - p.x < -r || box.minY - p.y > r || box.maxY - p.y < -r;
 }
 
+// Body b against triangles from..triangleCount - 1 over their boxes.
+void collideOverBoxes(SimState& sim, LevelView level, std::int32_t b, std::int32_t from) {
+    for (std::int32_t t = from; t < level.triangleCount; ++t)
+        if (!outOfReach(level.bounds[t], sim.pos[b], sim.radius[b])) collideBody(sim, level.verts + 3 * t, b, t);
+}
+
+// Body b against the triangles listed in its cell, in ascending order, which
+// are all those whose box can hold it. A test that moves the body (a contact
+// or a fall-back) may take it into another cell: the walk then goes on in
+// that cell's list after the triangle just tested, so every triangle is still
+// visited in order and at the position the tests before it left.
+void collideThroughGrid(SimState& sim, LevelView level, std::int32_t b) {
+    const TriangleGrid& grid = *level.grid;
+    if (!(sim.radius[b] <= grid.reach)) return collideOverBoxes(sim, level, b, 0);
+    std::int32_t next = 0;  // every triangle below has been visited
+    for (;;) {
+        const Vec2 p = sim.pos[b];
+        if (std::isnan(p.x) || std::isnan(p.y)) return collideOverBoxes(sim, level, b, next);
+        const std::int32_t cell = gridCellOf(grid, p);
+        const std::int32_t* const end = grid.triangles.data() + grid.cellStart[cell + 1];
+        const std::int32_t* listed =
+            std::lower_bound(grid.triangles.data() + grid.cellStart[cell], end, next);
+        for (; listed != end; ++listed) {
+            const std::int32_t t = *listed;
+            if (outOfReach(level.bounds[t], sim.pos[b], sim.radius[b])) continue;
+            collideBody(sim, level.verts + 3 * t, b, t);
+            if (!(sim.pos[b].x == p.x && sim.pos[b].y == p.y)) break;
+        }
+        if (listed == end) return;
+        next = *listed + 1;
+    }
+}
+
 void collideBodyByBody(SimState& sim, LevelView level) {
-    for (std::int32_t b = 0; b < 3; ++b)
-        for (std::int32_t t = 0; t < level.triangleCount; ++t)
-            if (!outOfReach(level.bounds[t], sim.pos[b], sim.radius[b]))
-                collideBody(sim, level.verts + 3 * t, b, t);
+    for (std::int32_t b = 0; b < 3; ++b) {
+        if (level.grid && level.grid->triangleCount == level.triangleCount && level.grid->columns > 0)
+            collideThroughGrid(sim, level, b);
+        else
+            collideOverBoxes(sim, level, b, 0);
+    }
 }
 
 }  // namespace

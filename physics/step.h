@@ -6,9 +6,10 @@
 #include "physics/sim_state.h"
 
 // Every body against every triangle in each substep. With level.bounds the
-// triangles are visited body by body and far ones are skipped by their box;
-// each body's collisions touch only that body, so the result is the same bit
-// for bit as visiting triangle by triangle (the order used without bounds).
+// triangles are visited body by body and far ones are skipped by their box,
+// with level.grid too only those listed where the body is are looked at; each
+// body's collisions touch only that body, so the result is the same bit for
+// bit as visiting triangle by triangle (the order used without bounds).
 void stepPhysics(SimState& sim, LevelView level);
 
 // Pieces of a substep, exposed so each can be checked on its own.

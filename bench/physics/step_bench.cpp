@@ -1,8 +1,13 @@
-// stepPhysics per frame: triangle by triangle (no boxes) against body by body
-// over the boxes, on scattered levels of growing size and on a riding course.
+// stepPhysics per frame: triangle by triangle (no boxes), body by body over
+// every box, and body by body through the grid, on scattered levels of
+// growing size and on a riding course. The grid runs beside the loop over the
+// boxes in every iteration, so the printed ratio (boxes / grid) holds on a
+// busy machine too. A one-hour ride (225,000 frames) through the grid on 5000
+// triangles gives what checking or re-running a long recording costs.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -19,12 +24,14 @@ constexpr int framesPerRide = 1000;
 struct BenchLevel {
     std::vector<Vec2> verts;
     std::vector<TriangleBounds> bounds;
+    TriangleGrid grid;
 
     void add(Vec2 a, Vec2 b, Vec2 c) { verts.insert(verts.end(), {a, b, c}); }
     std::int32_t count() const { return static_cast<std::int32_t>(verts.size() / 3); }
     void finish() {
         bounds.resize(static_cast<std::size_t>(count()));
         computeTriangleBounds(verts.data(), count(), bounds.data());
+        buildTriangleGrid(bounds.data(), count(), levelGridReach, grid);
     }
 };
 
@@ -66,46 +73,70 @@ BenchLevel courseLevel() {
     return level;
 }
 
-// One ride of framesPerRide frames from the start pose with no key: the
-// frame's time step alone, the drawing and the rest of the frame left out
+// One ride of `frames` frames from the start pose with no key: the frame's
+// time step alone, the drawing and the rest of the frame left out
 // (bench_frame runs whole frames).
-void ride(LevelView view, benchmark::State& state) {
-    for (auto _ : state) {
-        SimState sim;
-        sim.gravity = gravityOn;
-        initSimState(sim);
-        for (int frame = 0; frame < framesPerRide; ++frame) {
-            sim.touchedEdges.clear();
-            stepPhysics(sim, view);
-            keepDrawnState(sim);
-        }
-        benchmark::DoNotOptimize(sim.pos);
+void rideFrames(LevelView view, int frames) {
+    SimState sim;
+    sim.gravity = gravityOn;
+    initSimState(sim);
+    for (int frame = 0; frame < frames; ++frame) {
+        sim.touchedEdges.clear();
+        stepPhysics(sim, view);
+        keepDrawnState(sim);
     }
+    benchmark::DoNotOptimize(sim.pos);
+}
+
+void ride(LevelView view, benchmark::State& state) {
+    for (auto _ : state) rideFrames(view, framesPerRide);
     state.SetItemsProcessed(state.iterations() * framesPerRide);  // items = frames
     state.counters["per_frame"] = benchmark::Counter(
         framesPerRide, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["triangles"] = view.triangleCount;
 }
 
-LevelView viewOf(const BenchLevel& level, bool boxes) {
-    return {level.verts.data(), level.count(), boxes ? level.bounds.data() : nullptr};
+enum class Visit { TriangleByTriangle, OverBoxes, ThroughGrid };
+
+LevelView viewOf(const BenchLevel& level, Visit visit) {
+    return {level.verts.data(), level.count(), visit == Visit::TriangleByTriangle ? nullptr : level.bounds.data(),
+            visit == Visit::ThroughGrid ? &level.grid : nullptr};
+}
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The grid beside the loop over every box, each riding framesPerRide frames
+// per iteration.
+void gridBesideBoxes(const BenchLevel& level, benchmark::State& state) {
+    double boxSeconds = 0, gridSeconds = 0;
+    for (auto _ : state) {
+        const Clock::time_point boxStart = Clock::now();
+        rideFrames(viewOf(level, Visit::OverBoxes), framesPerRide);
+        boxSeconds += secondsSince(boxStart);
+        const Clock::time_point gridStart = Clock::now();
+        rideFrames(viewOf(level, Visit::ThroughGrid), framesPerRide);
+        gridSeconds += secondsSince(gridStart);
+    }
+    const double frames = static_cast<double>(state.iterations()) * framesPerRide;
+    state.counters["boxes_us_per_frame"] = 1e6 * boxSeconds / frames;
+    state.counters["grid_us_per_frame"] = 1e6 * gridSeconds / frames;
+    state.counters["ratio"] = boxSeconds / gridSeconds;
+    state.counters["triangles"] = level.count();
 }
 
 void BM_ScatteredTriangleByTriangle(benchmark::State& state) {
     const BenchLevel level = scatteredLevel(static_cast<int>(state.range(0)));
-    ride(viewOf(level, false), state);
+    ride(viewOf(level, Visit::TriangleByTriangle), state);
 }
 
-void BM_ScatteredBodyByBody(benchmark::State& state) {
-    const BenchLevel level = scatteredLevel(static_cast<int>(state.range(0)));
-    ride(viewOf(level, true), state);
+void BM_ScatteredGridBesideBoxes(benchmark::State& state) {
+    gridBesideBoxes(scatteredLevel(static_cast<int>(state.range(0))), state);
 }
 
-void BM_CourseBodyByBody(benchmark::State& state) {
-    const BenchLevel level = courseLevel();
-    ride(viewOf(level, true), state);
-}
+void BM_CourseGridBesideBoxes(benchmark::State& state) { gridBesideBoxes(courseLevel(), state); }
 
+// What the game rides: the level store's view, grid included.
 void BM_ShippedLevel(benchmark::State& state) {
     auto level = std::make_unique<Level>();
     const std::string path = std::string(SKORVA_ASSET_DIR) + "/0.lev";
@@ -116,11 +147,21 @@ void BM_ShippedLevel(benchmark::State& state) {
     ride(level->view(), state);
 }
 
+// An hour at 62.5 frames a second, through the grid on 5000 triangles.
+constexpr int framesPerHour = 225000;
+
+void BM_OneHourRide5000Triangles(benchmark::State& state) {
+    const BenchLevel level = scatteredLevel(maxTriangles);
+    for (auto _ : state) rideFrames(viewOf(level, Visit::ThroughGrid), framesPerHour);
+    state.counters["frames"] = framesPerHour;
+}
+
 }  // namespace
 
-BENCHMARK(BM_ScatteredTriangleByTriangle)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScatteredBodyByBody)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CourseBodyByBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScatteredTriangleByTriangle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScatteredGridBesideBoxes)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CourseGridBesideBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShippedLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneHourRide5000Triangles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

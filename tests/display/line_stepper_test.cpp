@@ -49,11 +49,15 @@ std::vector<Pixel> literalWalk(double x1, double y1, double x2, double y2, Vec2 
     return pixels;
 }
 
+// The drawer's window pixels, each checked against the world pixel it comes
+// from.
 std::vector<Pixel> steppedWalk(double x1, double y1, double x2, double y2, Vec2 view) {
     std::vector<Pixel> pixels;
-    linestep::stepLine(x1, y1, x2, y2, view, [&](std::int32_t x, std::int32_t y) {
-        Pixel p;
-        if (toWindow(x, y, view, p)) pixels.push_back(p);
+    linestep::stepLinePixels(x1, y1, x2, y2, view, [&](std::int32_t x, std::int32_t y, int wx, int wy) {
+        Pixel fromWorld{-1, -1};
+        EXPECT_TRUE(toWindow(x, y, view, fromWorld) && (fromWorld == Pixel{wx, wy}))
+            << "world " << x << ", " << y << " drawn at " << wx << ", " << wy;
+        pixels.push_back({wx, wy});
     });
     return pixels;
 }
@@ -152,6 +156,39 @@ TEST(LineStepper, RandomLinesPlotWhatTheFullWalkPlots) {
         lines.push_back({x1, y1, x2, y2, view});
     }
     EXPECT_GE(expectSamePixels(lines, false), 100);
+}
+
+// Lines of a level and of the vehicle around the window: inside it, crossing
+// its edges and corners, or just missing them, seen from view centres that
+// are whole, on the level's grid of halves, arbitrary, or a hair from a whole
+// number (where the offset from the view rounds onto a whole pixel).
+TEST(LineStepper, RandomLinesAroundTheWindowPlotWhatTheFullWalkPlots) {
+    std::mt19937_64 bits(7031);
+    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * ((bits() >> 11) * 0x1.0p-53); };
+    auto pick = [&](int n) { return static_cast<int>(bits() % static_cast<unsigned>(n)); };
+    auto viewCoordinate = [&](double around) {
+        switch (pick(5)) {
+            case 0: return std::round(around);
+            case 1: return std::round(around * 2) / 2;
+            case 2: return std::round(around) + (bits() & 1 ? 1e-13 : -1e-13);
+            case 3: return (bits() & 1 ? 1 : -1) * 1e-300;
+            default: return around;
+        }
+    };
+    auto endpoint = [&](double centre, double half) {
+        const double v = centre + uniform(-1.6, 1.6) * half;
+        return bits() & 1 ? std::round(v / 1.5) * 1.5 : v;  // the level's grid, or anywhere
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < 3000; ++i) {
+        const double far = bits() & 1 ? uniform(-3e6, 3e6) : 0.0;
+        const Vec2 view{viewCoordinate(far + uniform(-600, 600)), viewCoordinate(-far + uniform(-600, 600))};
+        const double x1 = endpoint(view.x, 512), y1 = endpoint(view.y, 384);
+        // Short ones like a level's edges, and ones across the whole window.
+        const double reach = bits() & 1 ? 60 : 2500;
+        lines.push_back({x1, y1, x1 + uniform(-reach, reach), y1 + uniform(-reach, reach), view});
+    }
+    EXPECT_GE(expectSamePixels(lines, false), 1500);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -114,6 +115,35 @@ TEST(LevelLoader, ReloadOfASmallerLevelReplacesTheCount) {
     loadLevel(level, dir.file("0.lev"));
     EXPECT_EQ(level.triangleCount, 1);
     EXPECT_EQ(level.levelVerts[1].x, 1.5 * 2);
+}
+
+// Reloads of the same file keep the boxes and grid; a file that moves one
+// vertex, the count unchanged, must give that triangle its new box and list
+// it where it now lies.
+TEST(LevelLoader, ReloadThatMovesAVertexMovesItsTriangleInTheGrid) {
+    testfiles::TempDir dir;
+    std::string bytes = levelBytes(40, 40);
+    testfiles::writeFileBytes(dir.file("0.lev"), bytes);
+    Level level;
+    loadLevel(level, dir.file("0.lev"));
+    loadLevel(level, dir.file("0.lev"));
+    const std::int32_t moved = 17;
+    const std::string farX = [] {
+        std::string x;
+        appendInt32LE(x, 100000);
+        return x;
+    }();
+    bytes.replace(4 + (3 * moved + 1) * 8, 4, farX);  // vertex 1 of triangle 17
+    testfiles::writeFileBytes(dir.file("0.lev"), bytes);
+    loadLevel(level, dir.file("0.lev"));
+
+    ASSERT_EQ(level.levelVerts[3 * moved + 1].x, 150000.0);
+    EXPECT_EQ(level.bounds[moved].maxX, 150000.0);
+    EXPECT_EQ(level.grid.triangleCount, 40);
+    const std::int32_t cell = gridCellOf(level.grid, level.levelVerts[3 * moved + 1]);
+    const auto first = level.grid.triangles.begin() + level.grid.cellStart[cell];
+    const auto last = level.grid.triangles.begin() + level.grid.cellStart[cell + 1];
+    EXPECT_NE(std::find(first, last, moved), last);
 }
 
 }  // namespace

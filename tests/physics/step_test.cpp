@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "physics/step.h"
 #include "tests/support/vehicle.h"
 
@@ -97,7 +100,7 @@ TEST(StepPhysics, ContactInTheFirstSubstepOnlyStillCounts) {
     for (Vec2& vel : sim.vel) vel = Vec2(90, 0);
     TestLevel level;
     level.add({120, 210}, {140, 210}, {130, 240});
-    for (LevelView view : {level.plainView(), level.view()}) {
+    for (LevelView view : {level.plainView(), level.boxView(), level.view()}) {
         SimState s = sim;
         stepPhysics(s, view);
         EXPECT_FALSE(s.contact[0]);
@@ -120,6 +123,71 @@ TEST(StepPhysics, EmptyLevelClearsEveryContact) {
         for (bool c : sim.contact) EXPECT_FALSE(c) << count;
         EXPECT_TRUE(sim.touchedEdges.empty());
     }
+}
+
+// Cases the grid hands to the loop over every box, and a fall-back that
+// takes a body into another cell: each step must end as the plain loop ends.
+TEST(StepPhysics, GridStepsAsThePlainLoopDoes) {
+    struct Case {
+        const char* what;
+        std::function<void(SimState&, TestLevel&)> make;
+    };
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    auto floorUnderWheel1 = [](TestLevel& level) { level.add({80, 212}, {120, 212}, {100, 240}); };
+    std::vector<Case> cases = {
+        {"a body point that is not a number",
+         [&](SimState& sim, TestLevel& level) {
+             sim.pos[0] = {nan, 100};
+             floorUnderWheel1(level);
+         }},
+        {"a triangle with a vertex that is not a number",
+         [&](SimState&, TestLevel& level) {
+             level.add({290, 210}, {nan, 210}, {300, 240});
+             floorUnderWheel1(level);
+         }},
+        {"a wheel far beyond every triangle",
+         [&](SimState& sim, TestLevel& level) {
+             sim.pos[2] = sim.prevPos[2] = {1e7, -1e7};
+             floorUnderWheel1(level);
+         }},
+    };
+    // Wheel 1 leaps 600 to the right into a block just past its left side:
+    // the push would go the way it travels, so it falls back to where it
+    // started, far off in another cell, and meets the small floor there,
+    // listed after the block.
+    for (double left = 640; left <= 720; left += 4)
+        cases.push_back({"a fall-back into another cell", [left, floorUnderWheel1](SimState& sim, TestLevel& level) {
+                             sim.vel[1] = {1800, 0};
+                             level.add({left, 150}, {left + 400, 150}, {left, 260});
+                             floorUnderWheel1(level);
+                         }});
+    // A wheel of thrice the reach 45 above a triangle, the grid's cells made
+    // small by a far field of tiny triangles; shifted down step by step, the
+    // wheel and the triangle's grown box lie in different cells in some.
+    for (double shift = 0; shift < 64; shift += 4)
+        cases.push_back({"a wheel larger than the grid's reach", [shift](SimState& sim, TestLevel& level) {
+                             sim.radius[1] = 3 * levelGridReach;
+                             for (Vec2& p : sim.pos) p.y += shift;
+                             for (Vec2& p : sim.prevPos) p.y += shift;
+                             level.add({60, 245 + shift}, {140, 245 + shift}, {100, 300 + shift});
+                             for (int i = 0; i < 1000; ++i) {
+                                 const Vec2 a(1000 + 63.0 * (i % 32), -1000 + 63.0 * (i / 32));
+                                 level.add(a, a + Vec2(3, 0), a + Vec2(0, 3));
+                             }
+                         }});
+    int fellBackOntoTheFloor = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimState sim = restingVehicle(startPose[0], startPose[1], startPose[2]);
+        TestLevel level;
+        c.make(sim, level);
+        SimState plain = sim;
+        stepPhysics(plain, level.plainView());
+        stepPhysics(sim, level.view());
+        EXPECT_TRUE(sameOutcome(plain, sim));
+        fellBackOntoTheFloor += plain.touchedEdges.contains({0, 2}) && plain.touchedEdges.contains({1, 0});
+    }
+    EXPECT_GT(fellBackOntoTheFloor, 0) << "no wheel fell back onto the floor";
 }
 
 }  // namespace

@@ -146,9 +146,7 @@ TEST(DrawnBox, HoldsEveryPixelOfRandomLinesInAndAroundTheWindow) {
         canvas.drawn = DrawnBands{};
         setViewCentre(canvas, view);
         drawLine(canvas, x1, y1, x2, y2, colour);
-        linestep::stepLine(x1, y1, x2, y2, view, [&](std::int32_t x, std::int32_t y) {
-            int wx, wy;
-            if (!linestep::worldToWindow(x, y, view, wx, wy)) return;
+        linestep::stepLineInWindow(x1, y1, x2, y2, view, [&](int wx, int wy) {
             ++pixels;
             if (!canvas.drawn.contains(wx, wy) && missed++ == 0)
                 ADD_FAILURE() << "line (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ") seen from ("

@@ -11,6 +11,7 @@
 
 #include "game/frame.h"
 #include "level/level.h"
+#include "physics/controls.h"
 #include "physics/step.h"
 #include "tests/support/test_canvas.h"
 #include "tests/support/test_game.h"
@@ -140,15 +141,35 @@ std::vector<EdgeRef> sortedEdges(const SimState& sim) {
     return edges;
 }
 
-// Rides the same start twice: the game's frames (body by body through the
-// boxes) against the reference triangle by triangle, kicking the vehicle now
-// and then so it keeps hitting triangles. Returns the number of frames with a
-// contact.
+// The keys of a ride that keeps the vehicle busy: driving most of the time,
+// both ways, now and then a turn, a brake, a boost, a spread, gravity off or
+// a nudge, held for a few frames.
+Keys busyKeys(int frame) {
+    Keys keys{};
+    const int phase = frame / 40 % 10, step = frame % 40;
+    keys[key::up] = phase != 4 && phase != 9;
+    keys[key::space] = step == 0 && phase % 5 == 0;  // the drive wheel, so the way, changes
+    keys[key::left] = phase == 1 && step < 3;
+    keys[key::right] = phase == 3 && step < 3;
+    keys[key::down] = phase == 4;
+    keys[key::q] = phase == 6 && step == 0;
+    keys[key::e] = phase == 8 && step == 0;
+    keys[key::returnKey] = phase == 7 && step == 0;
+    keys[key::leftShift] = phase == 2 && step < 4;
+    keys[frame % 3 ? key::w : key::d] = phase == 9 && step < 4;
+    return keys;
+}
+
+// Rides the same start twice with the same keys: the game's frames (body by
+// body through the grid) against the reference triangle by triangle, kicking
+// the vehicle now and then so it keeps hitting triangles. Returns the number
+// of frames with a contact.
 int expectSameRide(const Vec2* verts, std::int32_t count, int frames) {
     auto game = testgame::recordingGame();
     testgame::setLevel(game->level, std::vector<Vec2>(verts, verts + 3 * count));
     SimState& fast = game->sim;
     SimState plain = fast;
+    ControlState plainControls = game->controls;
     int framesInContact = 0;
     for (int frame = 0; frame < frames; ++frame) {
         if (frame % 150 == 149) {
@@ -158,8 +179,14 @@ int expectSameRide(const Vec2* verts, std::int32_t count, int frames) {
                 fast.vel[k] += kick;
             }
         }
-        testgame::referenceFrame(plain, LevelView{verts, count, nullptr});
-        rideFrame(*game);
+        Keys keys = busyKeys(frame);
+        runRecordFrame(*game, testcanvas::canvas(), keys);
+        plain.touchedEdges.clear();
+        stepPhysics(plain, LevelView{verts, count, nullptr});
+        keepDrawnState(plain);
+        applyControls(keys, plain, plainControls);
+        advanceGameClock(plainControls);
+        ++plain.frameCount;
         for (int k = 0; k < 3; ++k) {
             if (!sameBits(plain.pos[k], fast.pos[k]) || !sameBits(plain.vel[k], fast.vel[k]) ||
                 !sameBits(plain.contactVec[k], fast.contactVec[k]) || plain.contact[k] != fast.contact[k]) {
@@ -176,13 +203,14 @@ int expectSameRide(const Vec2* verts, std::int32_t count, int frames) {
     return framesInContact;
 }
 
-TEST(BodyByBody, SameBitsAsTriangleByTriangleOnTheShippedLevel) {
+TEST(ThroughTheGrid, SameBitsAsTriangleByTriangleOnTheShippedLevel) {
     const std::unique_ptr<Level> level = loadShippedLevel();
     ASSERT_TRUE(level);
-    EXPECT_GT(expectSameRide(level->levelVerts.data(), level->triangleCount, 6000), 1000);
+    // The keys take the vehicle over the course's end after some 2800 frames.
+    EXPECT_GT(expectSameRide(level->levelVerts.data(), level->triangleCount, 3000), 500);
 }
 
-TEST(BodyByBody, SameBitsAsTriangleByTriangleAmongOverlappingTriangles) {
+TEST(ThroughTheGrid, SameBitsAsTriangleByTriangleAmongOverlappingTriangles) {
     // A floor under a field of small overlapping triangles, thin slivers and
     // repeated vertices included, so bodies meet several triangles at once,
     // corners and falls back.
@@ -198,6 +226,38 @@ TEST(BodyByBody, SameBitsAsTriangleByTriangleAmongOverlappingTriangles) {
         level.add(a * 1.5, b * 1.5, c * 1.5);
     }
     EXPECT_GT(expectSameRide(level.verts.data(), level.count(), 6000), 1000);
+}
+
+// Full levels of 5000 triangles: the bodies cross many cells and meet
+// triangles listed in several of them.
+TEST(ThroughTheGrid, SameBitsAsTriangleByTriangleOnFullLevels) {
+    // Rough ground of small cells, two triangles each, the shared edges and
+    // corners met at every step, with walls of cells at both ends.
+    std::vector<Vec2> ground;
+    auto height = [](int i) { return 330 + 40 * std::sin(i * 0.21) + 9 * ((i * 7919) % 5); };
+    for (int i = 0; i < 1250; ++i) {
+        const double x0 = -600 + 12 * i, x1 = x0 + 12;
+        const Vec2 a(x0, height(i)), b(x1, height(i + 1)), c(x1, height(i + 1) + 24), d(x0, height(i) + 24);
+        for (const Vec2& v : {a, b, c, a, c, d}) ground.push_back(v * 1.5);
+        const Vec2 e(x0, a.y - 400 - 300 * (i < 8 || i > 1200)), f(x1, b.y - 400 - 300 * (i < 8 || i > 1200));
+        for (const Vec2& v : {e, f, b, e, b, a}) ground.push_back(v * 1.5);
+    }
+    ground.resize(3 * maxTriangles);
+    EXPECT_GT(expectSameRide(ground.data(), maxTriangles, 1000), 300);
+
+    // A floor under 4998 triangles strewn around the start, large and small.
+    TestLevel strewn;
+    strewn.add({-1500, 450}, {4000, 450}, {4000, 600});
+    strewn.add({-1500, 450}, {4000, 600}, {-1500, 600});
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> x(-1000, 2500), y(-600, 440), size(4, 90);
+    while (strewn.count() < maxTriangles) {
+        const Vec2 a(std::round(x(random)), std::round(y(random)));
+        const double grow = strewn.count() % 100 == 0 ? 8 : 1;
+        strewn.add(a, a + Vec2(std::round(size(random) * grow), 0),
+                   a + Vec2(std::round(size(random) - 45), std::round(size(random) * grow)));
+    }
+    EXPECT_GT(expectSameRide(strewn.verts.data(), strewn.count(), 1000), 300);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ inline void setLevel(Level& level, const std::vector<Vec2>& verts) {
     const auto count = static_cast<std::int32_t>(verts.size() / 3);
     for (std::int32_t v = 0; v < 3 * count; ++v) level.levelVerts[v] = verts[v];
     level.triangleCount = count;
-    computeTriangleBounds(level.levelVerts.data(), count, level.bounds.data());
+    indexLevel(level);
 }
 
 // The keys of a lively ride on the shipped course: driving all along, with a

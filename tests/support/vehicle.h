@@ -1,6 +1,8 @@
 #pragma once
 // Vehicles and levels built in tests.
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "physics/level_view.h"
@@ -23,18 +25,38 @@ inline SimState restingVehicle(Vec2 p0, Vec2 p1, Vec2 p2) {
     return sim;
 }
 
-// Vertices and boxes of a level made in a test.
+// Vertices, boxes and grid of a level made in a test.
 struct TestLevel {
     std::vector<Vec2> verts;
     std::vector<TriangleBounds> bounds;
+    TriangleGrid grid;
 
     void add(Vec2 a, Vec2 b, Vec2 c) {
-        verts.insert(verts.end(), {a, b, c});
+        for (const Vec2& v : {a, b, c}) verts.push_back(v);
         bounds.resize(verts.size() / 3);
-        computeTriangleBounds(verts.data(), static_cast<std::int32_t>(bounds.size()), bounds.data());
+        computeTriangleBounds(verts.data(), count(), bounds.data());
+        buildTriangleGrid(bounds.data(), count(), levelGridReach, grid);
     }
     std::int32_t count() const { return static_cast<std::int32_t>(verts.size() / 3); }
     // Without boxes the time step visits triangle by triangle.
     LevelView plainView() const { return {verts.data(), count(), nullptr}; }
-    LevelView view() const { return {verts.data(), count(), bounds.data()}; }
+    LevelView boxView() const { return {verts.data(), count(), bounds.data()}; }
+    LevelView view() const { return {verts.data(), count(), bounds.data(), &grid}; }
 };
+
+// Two simulations agree bit for bit: positions, velocities, contacts with
+// their normals, the centre, and the touched edges as a multiset (the order
+// of that list differs between the visiting orders; only membership is asked).
+inline bool sameOutcome(const SimState& a, const SimState& b) {
+    auto sortedEdges = [](const SimState& sim) {
+        std::vector<EdgeRef> edges = sim.touchedEdges.entries;
+        std::sort(edges.begin(), edges.end(), [](EdgeRef l, EdgeRef r) {
+            return l.triangle != r.triangle ? l.triangle < r.triangle : l.edge < r.edge;
+        });
+        return edges;
+    };
+    return std::memcmp(a.pos, b.pos, sizeof a.pos) == 0 && std::memcmp(a.vel, b.vel, sizeof a.vel) == 0 &&
+           std::memcmp(a.contact, b.contact, sizeof a.contact) == 0 &&
+           std::memcmp(a.contactVec, b.contactVec, sizeof a.contactVec) == 0 &&
+           std::memcmp(&a.centre, &b.centre, sizeof a.centre) == 0 && sortedEdges(a) == sortedEdges(b);
+}

@@ -69,7 +69,7 @@ bool rideDownTheSlope(const std::vector<Vec2>& ground, SimState& sim) {
     const auto count = static_cast<std::int32_t>(ground.size() / 3);
     std::copy(ground.begin(), ground.end(), game->level.levelVerts.begin());
     game->level.triangleCount = count;
-    computeTriangleBounds(game->level.levelVerts.data(), count, game->level.bounds.data());
+    indexLevel(game->level);
     MemoryCanvas canvas;
     if (!canvas.ok()) return false;
     const Keys noKeys{};
