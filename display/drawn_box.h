@@ -74,6 +74,7 @@ inline void markLine(Canvas& canvas, double x1, double y1, double x2, double y2)
         markSegmentBands(canvas, ax, ay, bx, by);
         return;
     }
+    if (first > last) return;  // on the widened window's bottom edge: three rows below every pixel
     // One band, or a short line across the border of two: its box in each.
     const int columnFrom = floorAbove64(lo - lineReach), columnEnd = floorAbove64(hi + lineReach) + 2;
     growBand(canvas.drawn, first, columnFrom, rowTop, columnEnd, rowEnd);

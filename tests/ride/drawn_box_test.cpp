@@ -84,6 +84,8 @@ TEST(DrawnBox, EachPrimitiveMarksWhatItWritesAndLittleMore) {
         {"line cut by the window's edges", {0, 0}, [&](Canvas& c) { drawLine(c, -700, -20, 650, 500, colour); }, Case::Tight, 13},
         {"level line across the window on a band's last row", {0, 0},
          [&](Canvas& c) { drawLine(c, -600, 254.5, 600, 254.5, colour); }},
+        {"level line on the bottom edge of the window widened by the drawers' reach", {0, 0},
+         [&](Canvas& c) { drawLine(c, -100, 387, 100, 387, colour); }},
         {"line far outside the window", {0, 0}, [&](Canvas& c) { drawLine(c, 3000, 10, 3500, 90, colour); }},
         {"line millions of units long", {0, 0},
          [&](Canvas& c) { drawLine(c, -3e6, 10.3, 2e6, 290.7, colour); }, Case::WholeRows},
