@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -54,6 +56,36 @@ void presentDrawn(Canvas& canvas) {
     canvas.drawn = DrawnBands{};
 }
 
+// SDL turns SIGTERM and SIGINT into the quit event a closed window sends. To
+// tell the two apart, a handler of ours goes first, notes the signal and
+// hands it on to SDL's.
+volatile std::sig_atomic_t quitSignalSeen = 0;
+struct sigaction sdlTermAction {}, sdlIntAction {};
+
+void noteQuitSignal(int sig) {
+    quitSignalSeen = 1;
+    const struct sigaction& sdl = sig == SIGTERM ? sdlTermAction : sdlIntAction;
+    if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN && sdl.sa_handler != nullptr) sdl.sa_handler(sig);
+}
+
+// Only where SDL handles the signal with a plain handler, as it does.
+void noteBeforeSdl(int sig, struct sigaction& sdl) {
+    struct sigaction previous {};
+    if (sigaction(sig, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) ||
+        previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
+        return;
+    sdl = previous;
+    struct sigaction ours {};
+    ours.sa_handler = noteQuitSignal;
+    sigemptyset(&ours.sa_mask);
+    sigaction(sig, &ours, nullptr);
+}
+
+void noteQuit(WindowEvents& events, QuitCause cause) {
+    if (!events.quit) events.quitCause = cause;
+    events.quit = true;
+}
+
 }  // namespace
 
 bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
@@ -66,6 +98,8 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     // makes no sound, so SDL's timer thread, audio, joystick and CD-ROM
     // subsystems stay off.
     SDL_Init(SDL_INIT_VIDEO);
+    noteBeforeSdl(SIGTERM, sdlTermAction);
+    noteBeforeSdl(SIGINT, sdlIntAction);
     canvas.surface = openWindowSurface();
     if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
@@ -92,9 +126,10 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
     WindowEvents events;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) events.quit = true;
+        if (event.type == SDL_QUIT)
+            noteQuit(events, quitSignalSeen ? QuitCause::Signal : QuitCause::WindowClosed);
         if (event.type != SDL_KEYDOWN) continue;
-        if (event.key.keysym.sym == SDLK_ESCAPE) events.quit = true;
+        if (event.key.keysym.sym == SDLK_ESCAPE) noteQuit(events, QuitCause::Escape);
         if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }
     events.keys = keys();

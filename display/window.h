@@ -10,6 +10,9 @@
 #include "display/canvas.h"
 #include "physics/keys.h"
 
+// What ended the game, when something did.
+enum class QuitCause { None, WindowClosed, Escape, Signal };
+
 // What happened while a frame was presented.
 struct WindowEvents {
     // The key state the next frame sees: the state the frame left (its
@@ -19,6 +22,7 @@ struct WindowEvents {
     // SIGINT, which SDL turns into the same quit event as closing the window:
     // the ride ends after this frame.
     bool quit = false;
+    QuitCause quitCause = QuitCause::None;  // the first that came, when quit
     // Backspace was pressed: a ride ends after this frame and a new one begins.
     bool newRide = false;
 };

@@ -18,14 +18,24 @@ struct FrameEnd {
     bool rideOver = false;
 };
 
-// touchedEdges emptied; every 1000th frame (the first included) the live level
-// re-read; stepPhysics; writeFrame; drawScene on canvas; the drawn state kept;
-// applyControls with keys; the game clock advanced; frameCount + 1.
+// touchedEdges emptied; the keys logged; every 1000th frame (the first
+// included) the live level re-read and logged when it changed; stepPhysics;
+// writeFrame; drawScene on canvas (erasing the level the frame before drew);
+// the drawn state kept; applyControls with keys; the game clock advanced;
+// frameCount + 1. Logging happens only while game.recorder.log is open.
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
 
-// readFrame (or the end of the replay); drawScene on canvas; the drawn state
-// kept; fastForward with keys; frameCount + 1. Nothing is simulated.
+// readFrame (or the end of the replay); with a ride log, the level in use at
+// the record shown and the wheel that drove then; drawScene on canvas; the
+// drawn state kept; fastForward with keys; frameCount + 1. Nothing is
+// simulated.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
+
+// From now on the replay draws each record over the level the log says was in
+// use then, with the drive marker on the wheel that drove; the level of
+// record 0 is put in use at once. False, changing nothing, when the log holds
+// no level (the replay then keeps the level it has).
+bool replayOverRideLog(Game& game, RideLog log);
 
 // The frame of the game's run mode.
 inline FrameEnd runFrame(Game& game, Canvas& canvas, const Keys& keys) {

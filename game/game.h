@@ -9,6 +9,7 @@
 #include "physics/controls.h"
 #include "physics/sim_state.h"
 #include "recording/recording.h"
+#include "recording/ride_log.h"
 
 struct Game {
     bool recordMode = true;
@@ -20,8 +21,18 @@ struct Game {
     // runs: "0.lev", or the file named with --level. Empty: the level stays as
     // it was loaded.
     std::string liveLevelPath = "0.lev";
-    Recorder recorder;  // record mode
+    Recorder recorder;  // record mode; recorder.log is the ride's log when one is open
     Player player;      // replay mode
+    // Replay mode: the recording's ride log. With one, every frame is drawn
+    // over the level in use at its record and the drive marker on the wheel
+    // that drove; without (replayUsesLog false) over the level loaded at start.
+    RideLog rideLog;
+    bool replayUsesLog = false;
+    const RideLevel* replayLevel = nullptr;  // the logged level now in `level`
+    // A frame that changes the level (a reload in record mode, a logged level
+    // in a replay) keeps the one it replaced here, so its erase pass repaints
+    // what the frame before drew.
+    Level replacedLevel;
 };
 
 constexpr int framesPerLevelReload = 1000;

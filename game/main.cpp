@@ -18,6 +18,8 @@
 #include "game/frame.h"
 #include "game/game.h"
 #include "recording/recording.h"
+#include "recording/ride_log.h"
+#include "platform/clock.h"
 
 #ifndef SKORVA_VERSION
 #define SKORVA_VERSION "unknown"
@@ -147,20 +149,75 @@ bool openReplay(Game& g, const char* path) {
     return true;
 }
 
+// The recording, and beside it its ride log (only when the recording exists).
 void openRecording(Game& g, const std::string& baseDir) {
-    if (!openRecorder(g.recorder, makeRecordingPath(baseDir)))
+    RideLogHeader header;
+    header.programVersion = SKORVA_VERSION;
+    header.levelPath = g.liveLevelPath;
+    header.startDate = platform::localDateText();
+    header.startTime = platform::localTimeText();
+    if (!openRecorder(g.recorder, makeRecordingPath(baseDir, header.startDate, header.startTime))) {
         std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
                   << "); this ride is not recorded.\n";
+        return;
+    }
+    const std::string logPath = rideLogPathFor(g.recorder.path);
+    if (!openRideLog(g.recorder.log, logPath, header))
+        std::cerr << "skorva: cannot create ride log \"" << logPath << "\" (" << std::strerror(errno)
+                  << "); the ride is recorded without it.\n";
 }
 
-void closeRecordingStream(Game& g) {
-    if (g.recordMode) {
-        if (g.recorder.file && !closeRecorder(g.recorder))
-            std::cerr << "skorva: writing recording \"" << g.recorder.path
-                      << "\" failed; the ride is not complete on disk.\n";
-    } else {
-        g.player.stream.close();
+RideEnd rideEndOf(QuitCause cause) {
+    switch (cause) {
+        case QuitCause::Escape: return RideEnd::Escape;
+        case QuitCause::Signal: return RideEnd::Signal;
+        case QuitCause::WindowClosed:
+        case QuitCause::None: break;
     }
+    return RideEnd::WindowClosed;
+}
+
+// Closes the ride's recording and its log (which learns how the ride ended).
+// Closing it again does nothing.
+void closeRecordingStream(Game& g, RideEnd how = RideEnd::WindowClosed) {
+    if (!g.recordMode) {
+        g.player.stream.close();
+        return;
+    }
+    if (!g.recorder.file) return;
+    logEnd(g.recorder.log, g.sim.frameCount, how);
+    if (!closeRecorder(g.recorder))
+        std::cerr << "skorva: writing recording \"" << g.recorder.path
+                  << "\" failed; the ride is not complete on disk.\n";
+    else if (g.recorder.log.writeFailed)
+        std::cerr << "skorva: writing ride log \"" << g.recorder.log.path
+                  << "\" failed; the log is not complete on disk.\n";
+}
+
+std::int64_t recordsIn(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return 0;
+    return static_cast<std::int64_t>(info.st_size) / static_cast<std::int64_t>(sizeof(FrameRecord));
+}
+
+// The replay's ride log: true when the replay draws its levels from it. Says
+// in one line when there is none, or what is wrong with it and where.
+bool useRideLog(Game& g, const char* recordingPath) {
+    const std::string logPath = rideLogPathFor(recordingPath);
+    RideLogRead read = readRideLogFile(logPath);
+    if (!read.opened) {
+        std::cerr << "skorva: no ride log \"" << logPath << "\"; replaying over 0.lev as it is now.\n";
+        return false;
+    }
+    std::optional<RideLogProblem> problem = read.problem;
+    if (!problem) problem = compareWithRecording(read, recordsIn(recordingPath));
+    const bool usable = !read.log.levels.empty();
+    if (problem)
+        std::cerr << "skorva: ride log \"" << logPath << "\" is damaged at " << describeRideLogProblem(*problem)
+                  << (usable ? "; replaying with what could be read.\n" : "; replaying over 0.lev as it is now.\n");
+    else if (!usable)
+        std::cerr << "skorva: ride log \"" << logPath << "\" holds no level; replaying over 0.lev as it is now.\n";
+    return usable && replayOverRideLog(g, std::move(read.log));
 }
 
 // The first load; false when a level named with --level cannot be used.
@@ -214,10 +271,13 @@ void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
     for (;;) {
         const FrameEnd end = runFrame(g, window.canvas, keys);
         const WindowEvents events = window.endFrame(end.keysLeft);
-        if (events.quit || end.rideOver) return;
+        if (events.quit || end.rideOver) {
+            closeRecordingStream(g, rideEndOf(events.quitCause));
+            return;
+        }
         keys = events.keys;
         if (events.newRide && g.recordMode) {
-            closeRecordingStream(g);
+            closeRecordingStream(g, RideEnd::Restart);
             startNewRide(g, window, baseDir);
         }
     }
@@ -250,9 +310,10 @@ int main(int argc, char** argv) {
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
     if (!game.recordMode && !openReplay(game, options.replayPath)) return 1;
+    const bool levelFromLog = !game.recordMode && useRideLog(game, options.replayPath);
 
     try {
-        if (!loadFirstLevel(game, baseDir, options.levelPath)) return 1;
+        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath)) return 1;
     } catch (...) {
         std::cout << "IOER" << std::flush;
         return 0;
@@ -275,6 +336,6 @@ int main(int argc, char** argv) {
     initSimState(game.sim);
     if (!window.digitStripMissing) runWindowLoop(window, game, baseDir);
 
-    closeRecordingStream(game);
+    closeRecordingStream(game);  // after a loop, already closed
     return 0;
 }

@@ -22,4 +22,9 @@ bool triangleInView(const Level& level, std::int32_t i, Vec2 view);
 // Erases what prevPos, prevCentre and prevDriveWheel show and draws pos,
 // centre and driveWheel. In record mode the HUD shows which window-sized area
 // of the world the body point is in.
-void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode);
+// `erased` is the level the frame before drew, `drawn` the one this frame
+// uses: they differ only in a frame that changes the level.
+void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode);
+inline void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode) {
+    drawScene(canvas, sim, level, level, recordMode);
+}

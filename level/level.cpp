@@ -4,25 +4,20 @@
 #include <fstream>
 #include <vector>
 
-LevelLoadResult loadLevel(Level& level, const std::string& path) {
-    LevelLoadResult result{LevelLoadStatus::Unopened, 0, level.triangleCount};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return result;
+namespace {
 
-    unsigned char countBytes[levelCountBytes];
-    if (!in.read(reinterpret_cast<char*>(countBytes), sizeof countBytes)) {
-        result.status = LevelLoadStatus::NoCount;
-        return result;
-    }
-    result.announced = decodeInt32LE(countBytes);
-
-    const std::int32_t wanted = result.announced > maxTriangles ? maxTriangles : result.announced;
+// The count has been read; reads the triangles it announces (up to the cap)
+// with readBody, which fills a buffer of the size asked for and says whether
+// it could. The level changes only when all of them were there.
+template <typename ReadBody>
+LevelLoadResult storeLevel(Level& level, std::int32_t announced, ReadBody readBody) {
+    LevelLoadResult result{LevelLoadStatus::Loaded, announced, level.triangleCount};
+    const std::int32_t wanted = announced > maxTriangles ? maxTriangles : announced;
     if (wanted <= 0) {
         // Nothing to read: the level is empty, and a negative count is kept as
         // the file gives it (every user loops while index < triangleCount).
-        level.triangleCount = result.announced;
+        level.triangleCount = announced;
         indexLevel(level);
-        result.status = LevelLoadStatus::Loaded;
         result.stored = level.triangleCount;
         return result;
     }
@@ -30,8 +25,7 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
     // Read into a scratch buffer first, so a short file never leaves a
     // half-replaced level behind.
     std::vector<unsigned char> body(static_cast<std::size_t>(wanted) * levelTriangleBytes);
-    in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
-    if (static_cast<std::size_t>(in.gcount()) != body.size()) {
+    if (!readBody(body)) {
         result.status = LevelLoadStatus::Truncated;
         return result;
     }
@@ -49,12 +43,71 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
     level.triangleCount = wanted;
     if (changed) indexLevel(level);
     result.stored = wanted;
-    result.status = wanted < result.announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
+    result.status = wanted < announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
     return result;
 }
 
+std::int32_t storedCount(const Level& level) { return level.triangleCount > 0 ? level.triangleCount : 0; }
+
+// A stored coordinate back in file units. Levels loaded from files divide
+// exactly; one put together in memory may hold anything, and gets the
+// nearest file unit toward zero (0 for what no file unit can be).
+std::int32_t fileUnits(double world) {
+    const double units = world / levelScale;
+    if (!(units > -2147483649.0 && units < 2147483648.0)) return 0;
+    return static_cast<std::int32_t>(units);
+}
+
+}  // namespace
+
+LevelLoadResult loadLevel(Level& level, const std::string& path) {
+    LevelLoadResult result{LevelLoadStatus::Unopened, 0, level.triangleCount};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return result;
+
+    unsigned char countBytes[levelCountBytes];
+    if (!in.read(reinterpret_cast<char*>(countBytes), sizeof countBytes)) {
+        result.status = LevelLoadStatus::NoCount;
+        return result;
+    }
+    return storeLevel(level, decodeInt32LE(countBytes), [&in](std::vector<unsigned char>& body) {
+        in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
+        return static_cast<std::size_t>(in.gcount()) == body.size();
+    });
+}
+
+LevelLoadResult loadLevelBytes(Level& level, const std::string& bytes) {
+    if (bytes.size() < levelCountBytes) return {LevelLoadStatus::NoCount, 0, level.triangleCount};
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    return storeLevel(level, decodeInt32LE(data), [&](std::vector<unsigned char>& body) {
+        if (bytes.size() - levelCountBytes < body.size()) return false;
+        std::memcpy(body.data(), data + levelCountBytes, body.size());
+        return true;
+    });
+}
+
+std::string levelFileBytes(const Level& level) {
+    const std::int32_t count = storedCount(level);
+    std::string out;
+    out.reserve(levelCountBytes + levelTriangleBytes * static_cast<std::size_t>(count));
+    appendInt32LE(out, count);
+    // Loaded vertices are file integers times 1.5, exactly: dividing gives
+    // the integers back.
+    for (std::int32_t v = 0; v < 3 * count; ++v) {
+        appendInt32LE(out, fileUnits(level.levelVerts[v].x));
+        appendInt32LE(out, fileUnits(level.levelVerts[v].y));
+    }
+    return out;
+}
+
+bool sameLevel(const Level& a, const Level& b) {
+    const std::int32_t count = storedCount(a);
+    if (count != storedCount(b)) return false;
+    return std::memcmp(a.levelVerts.data(), b.levelVerts.data(), sizeof(Vec2) * 3 * static_cast<std::size_t>(count)) == 0;
+}
+
 void indexLevel(Level& level) {
-    const std::int32_t count = level.triangleCount > 0 ? level.triangleCount : 0;
+    const std::int32_t count = storedCount(level);
     computeTriangleBounds(level.levelVerts.data(), count, level.bounds.data());
     buildTriangleGrid(level.bounds.data(), count, levelGridReach, level.grid);
 }

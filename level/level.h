@@ -49,5 +49,16 @@ struct LevelLoadResult {
 // use whole and unchanged. Bytes after the last triangle are ignored.
 LevelLoadResult loadLevel(Level& level, const std::string& path);
 
+// The same from a level file's bytes in memory (a ride log keeps them).
+LevelLoadResult loadLevelBytes(Level& level, const std::string& bytes);
+
+// The level as a level file, exactly as the game uses it: the stored count
+// (0 for an empty level, whatever its file said) and the stored triangles in
+// file units. Loading these bytes gives the same level bit for bit.
+std::string levelFileBytes(const Level& level);
+
+// The same triangles in use, vertex for vertex.
+bool sameLevel(const Level& a, const Level& b);
+
 // One line for the player, or "" when there is nothing to say.
 std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path);

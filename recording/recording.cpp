@@ -60,13 +60,13 @@ bool openRecorder(Recorder& recorder, const std::string& path) {
 }
 
 void flushRecorder(Recorder& recorder) {
-    if (recorder.pendingCount == 0) return;
-    if (recorder.file) {
+    if (recorder.pendingCount > 0 && recorder.file) {
         const std::size_t written =
             std::fwrite(recorder.pending, sizeof(FrameRecord), recorder.pendingCount, recorder.file);
         if (written != static_cast<std::size_t>(recorder.pendingCount)) recorder.writeFailed = true;
     }
     recorder.pendingCount = 0;
+    flushRideLog(recorder.log);
 }
 
 void writeFrame(Recorder& recorder, const SimState& sim) {
@@ -82,10 +82,12 @@ bool closeRecorder(Recorder& recorder) {
         if (std::fclose(recorder.file) != 0) recorder.writeFailed = true;
         recorder.file = nullptr;
     }
+    closeRideLog(recorder.log);
     return !recorder.writeFailed;
 }
 
 bool openPlayer(Player& player, const std::string& path) {
+    player.bytesRead = 0;
     player.stream.open(path, std::ios::binary);
     return player.stream.is_open();
 }
@@ -97,14 +99,17 @@ bool readFrame(Player& player, SimState& sim) {
     if (in.eof() || in.bad()) return false;
     // Four reads of 16 bytes straight into the fields; after a short read the
     // stream is failed and the remaining reads leave their fields alone.
-    in.read(reinterpret_cast<char*>(&sim.pos[0]), sizeof(Vec2));
-    in.read(reinterpret_cast<char*>(&sim.pos[1]), sizeof(Vec2));
-    in.read(reinterpret_cast<char*>(&sim.pos[2]), sizeof(Vec2));
-    in.read(reinterpret_cast<char*>(&sim.centre), sizeof(Vec2));
+    for (Vec2* field : {&sim.pos[0], &sim.pos[1], &sim.pos[2], &sim.centre}) {
+        in.read(reinterpret_cast<char*>(field), sizeof(Vec2));
+        player.bytesRead += in.gcount();
+    }
     return true;
 }
 
 void fastForward(Player& player, const unsigned char* keys) {
     if (!keys[key::f]) return;
-    for (int skip = 0; skip < 3; ++skip) player.stream.ignore(sizeof(FrameRecord));
+    for (int skip = 0; skip < 3; ++skip) {
+        player.stream.ignore(sizeof(FrameRecord));
+        player.bytesRead += player.stream.gcount();
+    }
 }

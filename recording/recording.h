@@ -8,6 +8,7 @@
 #include <string>
 
 #include "physics/sim_state.h"
+#include "recording/ride_log.h"
 
 struct FrameRecord {
     Vec2 pos[3];
@@ -37,6 +38,9 @@ struct Recorder {
     FrameRecord pending[framesPerFlush];
     int pendingCount = 0;
     bool writeFailed = false;
+    // The recording's ride log, when one is open: flushed right after the
+    // records, so on disk it never runs ahead of them.
+    RideLogWriter log;
 };
 
 // Creates a new recording at path, never replacing an existing file: when the
@@ -51,6 +55,9 @@ bool closeRecorder(Recorder& recorder);
 // Replay mode: a binary input stream read one record per frame.
 struct Player {
     std::ifstream stream;
+    // Bytes taken from the stream so far, read or passed over: the record a
+    // frame shows is the one this pointed into before its read.
+    std::int64_t bytesRead = 0;
 };
 
 bool openPlayer(Player& player, const std::string& path);

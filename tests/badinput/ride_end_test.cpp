@@ -25,6 +25,7 @@
 
 #include "game/game.h"
 #include "recording/recording.h"
+#include "recording/ride_log.h"
 #include "tests/badinput/rides.h"
 #include "tests/support/e2e.h"
 
@@ -113,7 +114,8 @@ protected:
     }
 
     void removeRecordings() {
-        for (const std::string& old : dir->filesEndingWith(".rec")) std::remove(dir->file(old).c_str());
+        for (const char* suffix : {".rec", ".rec.ride"})
+            for (const std::string& old : dir->filesEndingWith(suffix)) std::remove(dir->file(old).c_str());
     }
 
     const std::string program = e2e::program("skorva");
@@ -140,6 +142,7 @@ bool sendWindowClose(const std::string& window) {
 struct Ending {
     const char* name;
     int signal;  // 0: the window is closed
+    ::RideEnd logged;  // how the ride log says the ride ended
 };
 
 // Test listings show a case by its name rather than its bytes.
@@ -172,11 +175,18 @@ TEST_P(RideEnded, EveryFrameThatBeganIsRecorded) {
     EXPECT_EQ(bytes.size() % 64, 0u) << "a partial record";
     EXPECT_GE(records, frames + 1L) << "frames were lost";
     EXPECT_LE(records, frames + 2L);
+
+    const RideLogRead log = readRideLogFile(badinput::recordingIn(*dir) + ".ride");
+    ASSERT_FALSE(log.problem) << describeRideLogProblem(*log.problem);
+    ASSERT_TRUE(log.log.end) << "the ride log does not say how the ride ended";
+    EXPECT_EQ(log.log.end->how, GetParam().logged) << describeRideEnd(log.log.end->how);
+    EXPECT_EQ(log.log.end->frameCount, records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RideEnded,
-                         ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGINT", SIGINT},
-                                           Ending{"WindowClose", 0}),
+                         ::testing::Values(Ending{"SIGTERM", SIGTERM, ::RideEnd::Signal},
+                                           Ending{"SIGINT", SIGINT, ::RideEnd::Signal},
+                                           Ending{"WindowClose", 0, ::RideEnd::WindowClosed}),
                          [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
 
 TEST_F(RideEnd, SigkillLosesAtMostTheLastSecondAndLeavesWholeRecords) {
@@ -210,6 +220,14 @@ TEST_F(RideEnd, SigkillLosesAtMostTheLastSecondAndLeavesWholeRecords) {
         EXPECT_EQ(ride[0].centre.y, 167.0);
         for (const FrameRecord& record : ride)
             for (const Vec2& p : record.pos) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        // The log was written with the records: readable, with no end, and
+        // no entry past them.
+        const RideLogRead log = readRideLogFile(path + ".ride");
+        ASSERT_TRUE(log.opened);
+        EXPECT_FALSE(log.problem) << describeRideLogProblem(*log.problem);
+        EXPECT_FALSE(log.log.end);
+        EXPECT_EQ(log.log.levels.size(), 1u);
+        EXPECT_FALSE(compareWithRecording(log, records)) << "the log ran ahead of its recording";
     }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "recording/recording.h"
+#include "recording/ride_log.h"
 #include "tests/support/e2e.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::vector<StartCase> startCases() {
         {"ReplayOfADirectory", {"."}, nothing, {}, 1, {"\".\" is a directory, not a recording"}, {}, 0, 1},
         {"ReplayOfAMissingFile", {"no-such-ride.rec"}, nothing, {}, 1, {"no-such-ride.rec", "No such file"}, {}, 0, 1},
         {"ReplayOfALevelWarnsAndReplays", {"0.lev"}, [](const e2e::TempDir& d) { d.copyAsset("0.lev"); }, {}, 0,
-         {notARecording, "not a whole number of 64-byte records"}, {}, 0, 1},
+         {notARecording, "not a whole number of 64-byte records", "no ride log \"0.lev.ride\""}, {}, 0, 2},
         {"ReplayOfANonFinitePoseWarns", {"nan.rec"},
          [](const e2e::TempDir& d) { e2e::writeFileBytes(d.file("nan.rec"), std::string(64, '\xff')); }, {}, 0,
          {notARecording, "first record"}, {}, 1},
@@ -116,6 +117,8 @@ TEST_P(GameStart, EndsAsItShould) {
         EXPECT_EQ(result.out, "") << "errors belong on stderr";
     }
     EXPECT_EQ(dir.filesEndingWith(".rec").size(), static_cast<std::size_t>(c.recordings)) << both;
+    for (const std::string& log : dir.filesEndingWith(".ride"))
+        EXPECT_TRUE(e2e::fileExists(dir.file(log.substr(0, log.size() - 5)))) << log << " has no recording";
     if (c.stderrLines >= 0) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.stderrLines) << both;
     }
@@ -162,6 +165,24 @@ protected:
         return rides;
     }
 
+    // Each recording's log tells how its ride ended, after all its frames;
+    // `ends` in any order.
+    void expectLogsEndedBy(std::vector<RideEnd> ends) const {
+        const std::vector<std::string> names = dir.filesEndingWith(".rec");
+        std::vector<RideEnd> logged;
+        for (const std::string& name : names) {
+            const RideLogRead read = readRideLogFile(dir.file(name + ".ride"));
+            ASSERT_TRUE(read.opened) << name << " has no ride log";
+            EXPECT_FALSE(read.problem) << describeRideLogProblem(*read.problem);
+            ASSERT_TRUE(read.log.end) << name;
+            logged.push_back(read.log.end->how);
+            EXPECT_EQ(read.log.end->frameCount, static_cast<std::int32_t>(e2e::readRecording(dir.file(name)).size()));
+        }
+        std::sort(logged.begin(), logged.end());
+        std::sort(ends.begin(), ends.end());
+        EXPECT_EQ(logged, ends);
+    }
+
     e2e::TempDir dir;
     std::optional<e2e::Child> game;
     std::string window;
@@ -187,6 +208,9 @@ TEST_F(RideKeys, EscEndsARideOnTheLevelNamedWithLevel) {
     double lowest = -1e300;
     for (int b = 0; b < 3; ++b) lowest = std::max(lowest, last.pos[b].y + radius[b]);
     EXPECT_NEAR(lowest, 300, 2) << "the vehicle is not resting on floor.lev";
+    expectLogsEndedBy({RideEnd::Escape});
+    const RideLogRead read = readRideLogFile(dir.file(dir.filesEndingWith(".rec")[0] + ".ride"));
+    EXPECT_EQ(read.log.header.levelPath, "floor.lev");
 }
 
 TEST_F(RideKeys, BackspaceEndsTheRideAndStartsANewOneWithItsOwnRecording) {
@@ -207,6 +231,7 @@ TEST_F(RideKeys, BackspaceEndsTheRideAndStartsANewOneWithItsOwnRecording) {
         EXPECT_EQ(ride[0].centre.x, 200);
         EXPECT_EQ(ride[0].centre.y, 167);
     }
+    expectLogsEndedBy({RideEnd::Restart, RideEnd::Signal});
 }
 
 }  // namespace

@@ -16,17 +16,6 @@ std::string floorSource(int fileTop) {
            std::to_string(fileTop + 100) + " -10000 " + std::to_string(fileTop + 100) + "\n";
 }
 
-std::vector<FrameRecord> waitForRecords(const e2e::TempDir& dir, std::size_t count, double timeoutSeconds) {
-    std::vector<FrameRecord> records;
-    for (double waited = 0; waited < timeoutSeconds; waited += 0.25) {
-        const std::vector<std::string> rides = dir.filesEndingWith(".rec");
-        if (!rides.empty()) records = e2e::readRecording(dir.file(rides[0]));
-        if (records.size() >= count) break;
-        e2e::sleepSeconds(0.25);
-    }
-    return records;
-}
-
 bool wheelsNeverMoved(const std::vector<FrameRecord>& records) {
     for (const FrameRecord& r : records)
         if (r.pos[1].y != 200 || r.pos[2].y != 200) return false;
@@ -55,13 +44,13 @@ TEST(LevelReload, WatchedLevelIsUsedFromTheNextReload) {
 
     e2e::Child game({e2e::program("skorva")}, dir.path());
     ASSERT_TRUE(e2e::waitForWindow(game.pid(), 30)) << game.stdoutText();
-    const std::vector<FrameRecord> early = waitForRecords(dir, 300, 60);
+    const std::vector<FrameRecord> early = e2e::waitForRecords(dir, 300, 60);
     ASSERT_GE(early.size(), 300u);
     ASSERT_LT(early.size(), 900u) << "the edit must come before frame 1000";
 
     // Lower the floor by 150 world units while the game runs.
     e2e::writeFileBytes(dir.file("course.level"), floorSource(300));  // world y 450
-    const std::vector<FrameRecord> records = waitForRecords(dir, 1500, 120);
+    const std::vector<FrameRecord> records = e2e::waitForRecords(dir, 1500, 120);
     game.signal(SIGTERM);
     game.wait(20);
     watch.signal(SIGTERM);

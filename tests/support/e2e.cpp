@@ -218,8 +218,20 @@ void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+std::vector<FrameRecord> waitForRecords(const TempDir& dir, std::size_t count, double timeoutSeconds) {
+    std::vector<FrameRecord> records;
+    for (double waited = 0; waited < timeoutSeconds; waited += 0.25) {
+        const std::vector<std::string> rides = dir.filesEndingWith(".rec");
+        if (!rides.empty()) records = readRecording(dir.file(rides[0]));
+        if (records.size() >= count) break;
+        sleepSeconds(0.25);
+    }
+    return records;
+}
+
 std::optional<Image> screenshot(const std::string& window) {
-    const std::string ppm = capture("import -silent -window " + window + " -depth 8 ppm:- 2>/dev/null");
+    // import waits for ever on a window that goes away while it reads it.
+    const std::string ppm = capture("timeout 10 import -silent -window " + window + " -depth 8 ppm:- 2>/dev/null");
     std::istringstream in(ppm);
     std::string magic;
     int width = 0, height = 0, maxValue = 0;

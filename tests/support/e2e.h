@@ -70,6 +70,10 @@ void keyDown(const std::string& window, const std::string& keyName);
 void keyUp(const std::string& window, const std::string& keyName);
 void sleepSeconds(double seconds);
 
+// The records of the first recording (".rec") in dir, once it holds at least
+// count of them or timeoutSeconds have passed, whichever comes first.
+std::vector<FrameRecord> waitForRecords(const TempDir& dir, std::size_t count, double timeoutSeconds);
+
 // An RGB picture of a window, 8 bits per channel.
 struct Image {
     int width = 0;

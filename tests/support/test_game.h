@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/scene.h"
 #include "physics/keys.h"
 #include "physics/step.h"
 #include "physics/triangle_bounds.h"
@@ -51,6 +52,17 @@ inline void referenceFrame(SimState& sim, LevelView level) {
     keepDrawnState(sim);
     sim.gravity = gravityOn;
     ++sim.frameCount;
+}
+
+// What an erase-and-redraw window shows after a frame that drew `drawn`
+// (its pos, centre, driveWheel and touched edges) over `level`, whatever it
+// showed before, when every erase is exact: the state drawn once on black.
+inline void drawOnBlack(Canvas& canvas, const Level& level, SimState drawn, bool recordMode) {
+    for (int k = 0; k < 3; ++k) drawn.prevPos[k] = drawn.pos[k];
+    drawn.prevCentre = drawn.centre;
+    drawn.prevDriveWheel = drawn.driveWheel;
+    SDL_FillRect(canvas.surface, nullptr, 0);
+    drawScene(canvas, drawn, level, recordMode);
 }
 
 }  // namespace testgame
