@@ -29,6 +29,7 @@ struct PixelBox {
 struct DrawnBands {
     static constexpr int rows = 64;
     static constexpr int count = windowHeight / rows;
+    static_assert(windowHeight % rows == 0, "the bands cover the window's rows exactly");
     PixelBox band[count];
 
     bool empty() const;
