@@ -47,7 +47,8 @@ cpu_ns() {
 }
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# No screen saver: a blanked screen would spare the server its drawing.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -s 0 >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n1 "$work/display")
