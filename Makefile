@@ -22,7 +22,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video bench-replay fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video bench-replay bench-window fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
@@ -95,7 +95,9 @@ fuzz: deps-test $(FUZZ_BUILD)/CMakeCache.txt
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 # Speed and memory figures: every Google Benchmark binary, then (separately,
-# since they write a 1 GiB file) trimbo against cp and seeks in a replay.
+# since they write a 1 GiB file) trimbo against cp and seeks in a replay, and
+# (separately, since it needs an X server) the game's frames in a window
+# against a bare SDL loop.
 bench: build
 	@for b in $(BUILD)/bin/bench_* $(BUILD)/bin/physics_bench; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b; done
 
@@ -114,6 +116,10 @@ bench-video: build
 # Seeks in a 1 GiB recording and a replay's peak memory at 1 MiB and 1 GiB.
 bench-replay: build
 	cmake --build $(BUILD) --target bench_replay
+
+# The game's frames in a window under Xvfb against a bare SDL loop.
+bench-window: build
+	cmake --build $(BUILD) --target bench_window
 
 # Neither needs the test libraries. The prefix is given when configuring, so
 # the man pages name the installed paths.

@@ -14,11 +14,46 @@
 #include "display/window_size.h"
 #include "physics/vec2.h"
 
+// A box of window pixels: columns left to right - 1, rows top to bottom - 1.
+struct PixelBox {
+    int left = windowWidth, top = windowHeight, right = 0, bottom = 0;  // empty
+    bool empty() const { return right <= left || bottom <= top; }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    long area() const { return empty() ? 0 : static_cast<long>(right - left) * (bottom - top); }
+    static PixelBox wholeWindow() { return {0, 0, windowWidth, windowHeight}; }
+};
+
+// The window pixels written since the window last presented, as one box in
+// each band of 64 rows: a line across the window grows the bands it passes
+// through by its own stretch of columns there, not the whole line's width.
+struct DrawnBands {
+    static constexpr int rows = 64;
+    static constexpr int count = windowHeight / rows;
+    static_assert(windowHeight % rows == 0, "the bands cover the window's rows exactly");
+    PixelBox band[count];
+
+    bool empty() const;
+    bool contains(int x, int y) const { return y >= 0 && y < windowHeight && band[y / rows].contains(x, y); }
+    long area() const;
+    PixelBox bounds() const;  // the one box around them all
+    static DrawnBands wholeWindow();
+};
+
 struct Canvas {
     SDL_Surface* surface = nullptr;     // 4 bytes per pixel
     SDL_Surface* digitImage = nullptr;  // null: numbers are not drawn
     Vec2 viewCentre = Vec2(0.0);
+    // Holds every pixel the primitives and digits wrote since the window last
+    // presented (maybe a few more), so presenting these boxes alone shows what
+    // a whole-window present would. Something that writes the pixels by other
+    // means marks what it wrote with markDrawn.
+    DrawnBands drawn = DrawnBands::wholeWindow();
 };
+
+// Grows canvas.drawn to hold the window pixels [left, right) x [top, bottom),
+// clipped to the window.
+void markDrawn(Canvas& canvas, int left, int top, int right, int bottom);
+inline void markWholeWindowDrawn(Canvas& canvas) { canvas.drawn = DrawnBands::wholeWindow(); }
 
 // The pixel value of red, green, blue in the canvas's colour format.
 std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, std::uint8_t b);

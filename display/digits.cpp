@@ -23,5 +23,7 @@ void blitDigit(Canvas& canvas, SDL_Surface* image, int srcX, int srcY, int w, in
     SDL_Rect source{static_cast<Sint16>(srcX), static_cast<Sint16>(srcY), static_cast<Uint16>(w),
                     static_cast<Uint16>(h)};
     SDL_Rect destination{static_cast<Sint16>(dstX), static_cast<Sint16>(dstY), 0, 0};
-    SDL_UpperBlit(image, &source, canvas.surface, &destination);
+    // The blit leaves the clipped rectangle it wrote in destination.
+    if (SDL_UpperBlit(image, &source, canvas.surface, &destination) == 0)
+        markDrawn(canvas, destination.x, destination.y, destination.x + destination.w, destination.y + destination.h);
 }

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/line_stepper.h"
 #include "display/canvas.h"
+#include "display/drawn_box.h"
+#include "display/line_stepper.h"
 
 namespace linestep {
 
@@ -142,19 +143,31 @@ std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, st
     return SDL_MapRGB(canvas.surface->format, r, g, b);
 }
 
-void putPixel(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour, bool world) {
+namespace {
+
+// putPixel without the drawn-box bookkeeping, for shapes that mark their box
+// once. Leaves the window pixel in x, y; false when it lies outside.
+bool plotPixel(Canvas& canvas, std::int32_t& x, std::int32_t& y, std::uint32_t colour, bool world) {
     if (world) {
         int wx, wy;
-        if (!linestep::worldToWindow(x, y, canvas.viewCentre, wx, wy)) return;
+        if (!linestep::worldToWindow(x, y, canvas.viewCentre, wx, wy)) return false;
         x = wx;
         y = wy;
     } else if (x < 0 || x >= windowWidth || y < 0 || y >= windowHeight) {
-        return;
+        return false;
     }
     storePixel(canvas.surface, x, y, colour);
+    return true;
+}
+
+}  // namespace
+
+void putPixel(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour, bool world) {
+    if (plotPixel(canvas, x, y, colour, world)) markDrawn(canvas, x, y, x + 1, y + 1);
 }
 
 void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::uint32_t colour) {
+    drawnbox::markLine(canvas, x1, y1, x2, y2);
     // putPixel for world points with the surface and view held in locals: a
     // byte store may alias them, so the compiler would reload them per pixel.
     auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
@@ -165,12 +178,14 @@ void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::u
 }
 
 void drawCircle(Canvas& canvas, double cx, double cy, double r, std::uint32_t colour) {
+    drawnbox::markCircle(canvas, cx, cy, r);
     const CirclePoint* points = circlePoints();
     for (int i = 0; i < circlePointCount; ++i) {
         const double y = points[i].sine * r + cy;
         const double x = points[i].cosine * r + cx;
-        if (linestep::fitsInt32(x) && linestep::fitsInt32(y))
-            putPixel(canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour, true);
+        if (!linestep::fitsInt32(x) || !linestep::fitsInt32(y)) continue;
+        std::int32_t px = static_cast<std::int32_t>(x), py = static_cast<std::int32_t>(y);
+        plotPixel(canvas, px, py, colour, true);
     }
 }
 
@@ -182,6 +197,7 @@ void fillRect(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1,
     const std::int32_t top = y0 > 0 ? y0 : 0;
     const std::int32_t right = x1 < windowWidth ? x1 : windowWidth;
     const std::int32_t bottom = y1 < windowHeight ? y1 : windowHeight;
+    markDrawn(canvas, left, top, right, bottom);
     // Row by row: one colour, so the order of the writes cannot show, and each
     // row is one run of neighbouring pixels.
     for (std::int32_t y = top; y < bottom; ++y) fillRow(canvas.surface, left, right, y, colour);

@@ -43,6 +43,19 @@ unsigned char* sdlKeyState() {
     return count >= key::stateArraySize ? state : nullptr;
 }
 
+// Sends the window the boxes of pixels drawn since the last present: the
+// rest of the surface is what the window already shows.
+void presentDrawn(Canvas& canvas) {
+    SDL_Rect rects[DrawnBands::count];
+    int n = 0;
+    for (const PixelBox& box : canvas.drawn.band)
+        if (!box.empty())
+            rects[n++] = {static_cast<Sint16>(box.left), static_cast<Sint16>(box.top),
+                          static_cast<Uint16>(box.right - box.left), static_cast<Uint16>(box.bottom - box.top)};
+    if (n > 0) SDL_UpdateRects(canvas.surface, n, rects);
+    canvas.drawn = DrawnBands{};
+}
+
 // SDL turns SIGTERM and SIGINT into the quit event a closed window sends. To
 // tell the two apart, a handler of ours goes first, notes the signal and
 // hands it on to SDL's.
@@ -81,11 +94,10 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     // Without a display SDL would go on to its text-art drivers (aalib,
     // caca), which take over the terminal and ignore the keys.
     if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
-    // The game makes no sound: a real audio device would only cost start-up
-    // time and, on machines without one, fill the console with driver noise.
-    // A driver the player chose explicitly is left alone.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SDL_Init(SDL_INIT_EVERYTHING);
+    // Video brings the event queue with it; the game keeps its own clock and
+    // makes no sound, so SDL's timer thread, audio, joystick and CD-ROM
+    // subsystems stay off.
+    SDL_Init(SDL_INIT_VIDEO);
     noteBeforeSdl(SIGTERM, sdlTermAction);
     noteBeforeSdl(SIGINT, sdlIntAction);
     canvas.surface = openWindowSurface();
@@ -122,10 +134,13 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
         if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }
     events.keys = keys();
-    SDL_Flip(canvas.surface);
+    presentDrawn(canvas);
     if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
     lastTick = platform::tickCount();
     return events;
 }
 
-void clearWindow(Window& window) { SDL_FillRect(window.canvas.surface, nullptr, 0); }
+void clearWindow(Window& window) {
+    SDL_FillRect(window.canvas.surface, nullptr, 0);
+    markWholeWindowDrawn(window.canvas);
+}

@@ -49,8 +49,9 @@ public:
     Keys keys() const;
 
     // Ends a frame: hands SDL back the key state the frame left, takes every
-    // pending event (which brings SDL's key state up to date), presents the
-    // surface and holds the 16 ms rhythm.
+    // pending event (which brings SDL's key state up to date), presents what
+    // was drawn since the last present (canvas.drawn; the whole window the
+    // first time) and holds the 16 ms rhythm.
     WindowEvents endFrame(const Keys& keysLeft);
 
 private:

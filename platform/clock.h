@@ -12,9 +12,8 @@ namespace platform {
 // readings mean anything (unsigned subtraction handles the wrap).
 std::uint32_t tickCount();
 
-// Returns once tickCount() - since >= periodMs. Sleeps for most of the wait and
-// spins only for the last millisecond, so the frame rhythm is as exact as a
-// pure busy wait without burning a core.
+// Returns once tickCount() - since >= periodMs, sleeping until the instant the
+// tick count gets there: the rhythm of a busy wait without its processor time.
 void waitUntilElapsed(std::uint32_t since, std::uint32_t periodMs);
 
 // Local date as "MM/DD/YY" and local time as "hh:mm:ss" (24-hour clock).

@@ -63,4 +63,25 @@ TEST(Window, HandsSdlTheKeysTheFrameLeftAndReportsQuitAndNewRide) {
     }
 }
 
+TEST(Window, PresentsTheWholeWindowFirstAndAfterAClearThenOnlyWhatWasDrawn) {
+    Window& window = dummyWindow();
+    ASSERT_TRUE(window.isOpen()) << SDL_GetError();
+    Canvas& canvas = window.canvas;
+    const PixelBox whole = PixelBox::wholeWindow();
+    auto same = [](const PixelBox& box, const PixelBox& want) {
+        return box.left == want.left && box.top == want.top && box.right == want.right && box.bottom == want.bottom;
+    };
+    auto boxIs = [&](const PixelBox& want) { return same(canvas.drawn.bounds(), want) && canvas.drawn.area() == want.area(); };
+    EXPECT_EQ(Canvas{}.drawn.area(), whole.area()) << "a window's first frame presents all of it";
+
+    window.endFrame(Keys{});
+    EXPECT_TRUE(canvas.drawn.empty()) << "a present takes the boxes";
+    fillRect(canvas, 10, 20, 30, 40, mapColour(canvas, 255, 0, 0));
+    EXPECT_TRUE(boxIs({10, 20, 30, 40}));
+    clearWindow(window);
+    EXPECT_TRUE(boxIs(whole)) << "a cleared window is presented whole";
+    window.endFrame(Keys{});
+    EXPECT_TRUE(canvas.drawn.empty());
+}
+
 }  // namespace

@@ -10,6 +10,10 @@
 #include <memory>
 #include <random>
 
+#include "game/frame.h"
+#include "game/scene.h"
+#include "tests/support/test_canvas.h"
+#include "tests/support/test_game.h"
 #include "tests/support/e2e.h"
 #include "tests/support/replay_picture.h"
 
@@ -21,7 +25,8 @@ using testcanvas::Rgb;
 
 // Replays `records` over the level and returns a screenshot taken while it runs,
 // after checking that the replay then ends by itself.
-e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameRecord>& records) {
+e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameRecord>& records,
+                            double captureAfterSeconds = 1.0) {
     e2e::writeRecording(dir.file("ride.rec"), records);
     e2e::ensureDisplay();
     e2e::Child game({e2e::program("skorva"), dir.file("ride.rec")}, dir.path());
@@ -29,7 +34,7 @@ e2e::Image replayAndCapture(const e2e::TempDir& dir, const std::vector<FrameReco
     EXPECT_TRUE(window.has_value());
     e2e::Image shot;
     if (window) {
-        e2e::sleepSeconds(1.0);
+        e2e::sleepSeconds(captureAfterSeconds);
         if (auto image = e2e::screenshot(*window)) shot = *image;
     }
     // n records take n + 2 frames of 16 ms; the limit only catches a hang.
@@ -63,6 +68,38 @@ TEST(SceneEndToEnd, ReplayShowsTheSurfaceAsDrawn) {
     level.push_back({200, 90, 500, -100, 520, 100});
     level.push_back({-400, -300, -250, -200, -380, -150});
     expectReplayShowsDrawnState(level, vehicleRecord({120.3, 40.7}));
+}
+
+// The window is sent only the pixels each frame drew, so what it shows after
+// a ride that scrolled, turned and erased a lot must still be the surface.
+TEST(SceneEndToEnd, ReplayOfARideShowsWhatPresentingTheWholeSurfaceWould) {
+    e2e::TempDir dir;
+    dir.copyAsset("0.lev");
+    auto ride = testgame::recordingGame();
+    ASSERT_EQ(loadLevel(ride->level, dir.file("0.lev")).status, LevelLoadStatus::Loaded);
+    std::vector<FrameRecord> records;
+    for (int frame = 0; frame < 200; ++frame) {
+        runRecordFrame(*ride, testcanvas::canvas(), testgame::scriptedRideKeys(frame));
+        FrameRecord record;
+        for (int k = 0; k < 3; ++k) record.pos[k] = ride->sim.pos[k];
+        record.centre = ride->sim.centre;
+        records.push_back(record);
+    }
+    // The ride's last pose held for ten seconds: the screenshot is taken then.
+    records.insert(records.end(), 600, records.back());
+    e2e::writeRecording(dir.file("ride.rec"), records);
+
+    // The replay's frames, drawn in this process on a canvas in memory.
+    Game replay;
+    replay.recordMode = false;
+    loadLevel(replay.level, dir.file("0.lev"));
+    ASSERT_TRUE(openPlayer(replay.player, dir.file("ride.rec")));
+    initSimState(replay.sim);
+    Canvas& screen = testcanvas::canvas();
+    testcanvas::fill(screen, 0);
+    for (int frame = 0; frame < 210; ++frame) runReplayFrame(replay, screen, Keys{});
+
+    expectSamePicture(replayAndCapture(dir, records, 6.0), replaypicture::pictureOf(screen));
 }
 
 TEST(SceneEndToEnd, LevelLinesBillionsOfUnitsLongStayFast) {

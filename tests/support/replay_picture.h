@@ -18,6 +18,14 @@ namespace replaypicture {
 
 using testcanvas::Rgb;
 
+// Every pixel of a window-sized canvas, row by row.
+inline std::vector<Rgb> pictureOf(const Canvas& screen) {
+    std::vector<Rgb> colours;
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(screen, x, y));
+    return colours;
+}
+
 // The frame a replay of `record` shows, drawn on a canvas in memory: two
 // frames of the same state, as the replay's first two.
 inline std::vector<Rgb> drawnInProcess(const std::string& levelPath, const FrameRecord& record,
@@ -34,10 +42,7 @@ inline std::vector<Rgb> drawnInProcess(const std::string& levelPath, const Frame
     drawScene(screen, sim, *level, false);
     keepDrawnState(sim);
     drawScene(screen, sim, *level, false);
-    std::vector<Rgb> colours;
-    for (int y = 0; y < windowHeight; ++y)
-        for (int x = 0; x < windowWidth; ++x) colours.push_back(testcanvas::rgbAt(screen, x, y));
-    return colours;
+    return pictureOf(screen);
 }
 
 inline bool samePicture(const e2e::Image& shot, const std::vector<Rgb>& drawn) {

@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/scene.h"
+#include "physics/keys.h"
 #include "physics/step.h"
 #include "physics/triangle_bounds.h"
 
@@ -29,6 +30,17 @@ inline void setLevel(Level& level, const std::vector<Vec2>& verts) {
     for (std::int32_t v = 0; v < 3 * count; ++v) level.levelVerts[v] = verts[v];
     level.triangleCount = count;
     indexLevel(level);
+}
+
+// The keys of a lively ride on the shipped course: driving all along, with a
+// boost now and then and a short rotation, so the view scrolls a long way and
+// the vehicle jumps and turns.
+inline Keys scriptedRideKeys(int frame) {
+    Keys keys{};
+    keys[key::up] = 1;
+    if (frame % 90 == 45) keys[key::q] = 1;
+    if (frame % 150 >= 100 && frame % 150 < 104) keys[key::left] = 1;
+    return keys;
 }
 
 // The frame's simulation with no key pressed, around the other order of the

@@ -1,0 +1,154 @@
+// Two frame loops in a real window, for bench_window.sh, each measuring its
+// own frame periods and processor time:
+//
+//   window_loop bare SECONDS        the anchor: a bare SDL 1.2 loop that opens
+//                                   the game's window, flips all of it and
+//                                   sleeps 16 ms with SDL_Delay
+//   window_loop game SECONDS LEVEL  the game's own frames and window (record
+//                                   mode, no recording file) riding LEVEL with
+//                                   Up held, as the game's window loop runs them
+//   window_loop game-whole SECONDS LEVEL   the same, presenting the whole
+//                                   window every frame, as the game did before
+//                                   it presented only what each frame drew
+//
+// Prints one line: frames, processor ms per frame (getrusage, all threads),
+// the median period and the share of periods over 17 ms.
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/window.h"
+#include "game/frame.h"
+#include "physics/step.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double processorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec * 1e-3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Periods {
+    std::vector<double> ms;
+    Clock::time_point last = Clock::now();
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    }
+};
+
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+void report(const char* what, Periods periods, double cpuMs, double frameMs = -1.0) {
+    const std::size_t frames = periods.ms.size();
+    if (frames < 3) {
+        std::printf("%s: too few frames\n", what);
+        return;
+    }
+    periods.ms.erase(periods.ms.begin());  // the first frame is never held back
+    std::sort(periods.ms.begin(), periods.ms.end());
+    const double over17 =
+        static_cast<double>(periods.ms.end() - std::upper_bound(periods.ms.begin(), periods.ms.end(), 17.0));
+    std::printf("%s: frames %zu cpu_ms_per_frame %.4f period_median_ms %.3f over_17ms_share %.4f period_max_ms %.2f",
+                what, frames, cpuMs / static_cast<double>(frames), periods.ms[periods.ms.size() / 2],
+                over17 / static_cast<double>(periods.ms.size()), periods.ms.back());
+    if (frameMs >= 0.0) std::printf(" in_frame_ms_per_frame %.4f", frameMs / static_cast<double>(frames));
+    std::printf("\n");
+}
+
+Clock::time_point deadlineAfter(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool quitPending() {
+    SDL_Event event;
+    bool quit = false;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT) quit = true;
+    return quit;
+}
+
+int runBare(double seconds) {
+    SDL_Init(SDL_INIT_VIDEO);
+    SDL_Surface* surface = SDL_SetVideoMode(windowWidth, windowHeight, 32, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    if (!surface) {
+        std::fprintf(stderr, "window_loop: no window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_WM_SetCaption("KERU", nullptr);
+    const Clock::time_point end = deadlineAfter(seconds);
+    const double cpuStart = processorMs();
+    Periods periods;
+    while (Clock::now() < end && !quitPending()) {
+        SDL_Flip(surface);
+        SDL_Delay(16);
+        periods.tick();
+    }
+    report("bare", periods, processorMs() - cpuStart);
+    SDL_Quit();
+    return 0;
+}
+
+int runGame(double seconds, const char* levelPath, bool presentWhole) {
+    auto game = std::make_unique<Game>();
+    game->liveLevelPath.clear();
+    game->sim.gravity = gravityOn;
+    if (loadLevel(game->level, levelPath).status != LevelLoadStatus::Loaded) {
+        std::fprintf(stderr, "window_loop: cannot load level %s\n", levelPath);
+        return 1;
+    }
+    Window window(false, "");  // no digit strip needed: the HUD boxes are still drawn
+    if (!window.isOpen()) {
+        std::fprintf(stderr, "window_loop: no window: %s\n", SDL_GetError());
+        return 1;
+    }
+    initSimState(game->sim);
+    Keys keys = window.keys();
+    const Clock::time_point end = deadlineAfter(seconds);
+    const double cpuStart = processorMs();
+    Periods periods;
+    double inFrameMs = 0.0;  // in the frame function, the rest is the window's
+    while (Clock::now() < end) {
+        keys[key::up] = 1;
+        const double frameStart = threadMs();
+        const FrameEnd frame = runRecordFrame(*game, window.canvas, keys);
+        inFrameMs += threadMs() - frameStart;
+        if (presentWhole) markWholeWindowDrawn(window.canvas);
+        const WindowEvents events = window.endFrame(frame.keysLeft);
+        periods.tick();
+        if (events.quit) break;
+        keys = events.keys;
+    }
+    report(presentWhole ? "game-whole" : "game", periods, processorMs() - cpuStart, inFrameMs);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+    if (mode == "bare" && argc <= 3) return runBare(seconds);
+    if ((mode == "game" || mode == "game-whole") && argc == 4) return runGame(seconds, argv[3], mode != "game");
+    std::fprintf(stderr, "usage: window_loop bare SECONDS | window_loop game|game-whole SECONDS LEVEL\n");
+    return 2;
+}
