@@ -137,9 +137,9 @@ constexpr badinput::Limits limits{10, 512};
 TEST(BadRideLog, EveryCommandNamesWhatIsWrongAndWhereInOneLine) {
     for (const BadRideCase& c : badRideCases()) {
         e2e::TempDir dir;
-        ridefixture::RideSpec spec;
-        spec.frames = rideFrames;
-        const std::string ride = ridefixture::writeRide(dir, spec);
+        ridefixture::RidePlan plan;
+        plan.frames = rideFrames;
+        const std::string ride = ridefixture::writeRide(dir, plan);
         ASSERT_FALSE(ride.empty());
         Files files{e2e::readFileBytes(ride), e2e::readFileBytes(rideLogPathFor(ride))};
         const Files whole = files;
@@ -168,9 +168,9 @@ TEST(BadRideLog, EveryCommandNamesWhatIsWrongAndWhereInOneLine) {
 // /dev/null). trimbo's cut is still written when its log's name is taken.
 TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
     e2e::TempDir dir;
-    ridefixture::RideSpec spec;
-    spec.frames = rideFrames;
-    const std::string ride = ridefixture::writeRide(dir, spec);
+    ridefixture::RidePlan plan;
+    plan.frames = rideFrames;
+    const std::string ride = ridefixture::writeRide(dir, plan);
     ASSERT_FALSE(ride.empty());
     ASSERT_EQ(::mkfifo(dir.file("fifo.rec").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/null", dir.file("null.rec.ride").c_str()), 0);
@@ -208,9 +208,9 @@ TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
 // refused unread, in trimbo's own small memory limit, and the cut is written.
 TEST(BadRideLogForTrimbo, AHugeLogIsNotCarriedAndTheCutIsWritten) {
     e2e::TempDir dir;
-    ridefixture::RideSpec spec;
-    spec.frames = rideFrames;
-    const std::string ride = ridefixture::writeRide(dir, spec);
+    ridefixture::RidePlan plan;
+    plan.frames = rideFrames;
+    const std::string ride = ridefixture::writeRide(dir, plan);
     ASSERT_EQ(::truncate(rideLogPathFor(ride).c_str(), off_t{1} << 30), 0);
     const e2e::RunResult cut = badinput::runLimited("trimbo", {"ride.rec", "10", "20"}, dir.path(), {10, 64});
     EXPECT_EQ(cut.exit.status, 0) << cut.err;

@@ -42,7 +42,7 @@ inline std::vector<FileTriangle> floorWithWedge() {
     return level;
 }
 
-struct RideSpec {
+struct RidePlan {
     std::int32_t frames = 1500;
     std::vector<Press> presses = busyKeys();
     // The live level: the first from frame 0; the second, when there is one,
@@ -50,13 +50,13 @@ struct RideSpec {
     std::vector<std::vector<FileTriangle>> levels = {wideFloor()};
 };
 
-// Rides spec in dir and leaves dir/ride.rec, its log dir/ride.rec.ride and
+// Rides plan in dir and leaves dir/ride.rec, its log dir/ride.rec.ride and
 // the live level dir/0.lev (the last one written).
-inline std::string writeRide(const testfiles::TempDir& dir, const RideSpec& spec) {
+inline std::string writeRide(const testfiles::TempDir& dir, const RidePlan& plan) {
     const std::string recording = dir.file("ride.rec");
     auto game = testgame::recordingGame();
     game->liveLevelPath = dir.file("0.lev");
-    testfiles::writeLevel(game->liveLevelPath, spec.levels[0]);
+    testfiles::writeLevel(game->liveLevelPath, plan.levels[0]);
     if (!openRecorder(game->recorder, recording)) return "";
     RideLogHeader header;
     header.programVersion = "test";
@@ -65,16 +65,16 @@ inline std::string writeRide(const testfiles::TempDir& dir, const RideSpec& spec
     header.startTime = "10:11:12";
     if (!openRideLog(game->recorder.log, rideLogPathFor(recording), header)) return "";
     Keys keys{};
-    for (std::int32_t frame = 0; frame < spec.frames; ++frame) {
-        if (frame == framesPerLevelReload && spec.levels.size() > 1)
-            testfiles::writeLevel(game->liveLevelPath, spec.levels[1]);
-        for (const Press& press : spec.presses) {
+    for (std::int32_t frame = 0; frame < plan.frames; ++frame) {
+        if (frame == framesPerLevelReload && plan.levels.size() > 1)
+            testfiles::writeLevel(game->liveLevelPath, plan.levels[1]);
+        for (const Press& press : plan.presses) {
             if (frame == press.from) keys[press.code] = 1;
             if (frame == press.to) keys[press.code] = 0;
         }
         keys = runRecordFrame(*game, testcanvas::canvas(), keys).keysLeft;
     }
-    logEnd(game->recorder.log, spec.frames, RideEnd::Escape);
+    logEnd(game->recorder.log, plan.frames, RideEnd::Escape);
     if (!closeRecorder(game->recorder)) return "";
     return recording;
 }

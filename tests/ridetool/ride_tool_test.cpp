@@ -24,10 +24,10 @@ e2e::RunResult rideTool(const std::vector<std::string>& args, const std::string&
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-ridefixture::RideSpec rideWithAReload() {
-    ridefixture::RideSpec spec;
-    spec.levels = {ridefixture::wideFloor(), ridefixture::floorWithWedge()};
-    return spec;
+ridefixture::RidePlan rideWithAReload() {
+    ridefixture::RidePlan plan;
+    plan.levels = {ridefixture::wideFloor(), ridefixture::floorWithWedge()};
+    return plan;
 }
 
 TEST(RideCheck, ReproducesARideWithKeysAndAReloadBitForBit) {
@@ -68,7 +68,7 @@ TEST(RideCheck, NamesTheFirstFrameThatDiffersWithBothValues) {
 
 TEST(RideRerun, OnTheLevelRiddenGivesBackTheRecordingAndALogThatChecks) {
     testfiles::TempDir dir;
-    const std::string ride = ridefixture::writeRide(dir, ridefixture::RideSpec{});
+    const std::string ride = ridefixture::writeRide(dir, ridefixture::RidePlan{});
     const e2e::RunResult rerun = rideTool({"rerun", ride, "--level", dir.file("0.lev"), "-o", dir.file("again.rec")}, dir.path());
     ASSERT_EQ(rerun.exit.status, 0) << rerun.err;
     EXPECT_TRUE(contains(rerun.out, "the same records as " + ride)) << rerun.out;
@@ -127,7 +127,7 @@ TEST(RideLevel, GivesBackTheLevelInUseAtAFrame) {
 
 TEST(RideTool, CommandLineStatusesAndOutputsThatWouldReplaceTheRide) {
     testfiles::TempDir dir;
-    const std::string ride = ridefixture::writeRide(dir, ridefixture::RideSpec{});
+    const std::string ride = ridefixture::writeRide(dir, ridefixture::RidePlan{});
     const std::string recording = testfiles::readFileBytes(ride);
     const struct {
         std::vector<std::string> args;
