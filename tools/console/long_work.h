@@ -11,10 +11,15 @@
 
 namespace console {
 
+// What the line says: "PROGRAM: WHAT, N %", or for frames made one by one
+// "PROGRAM: frame N of M, F frames/s, S s left".
+enum class ProgressStyle { Percent, Frames };
+
 class ProgressLine {
 public:
-    // Shows "PROGRAM: WHAT, N %" on standard error, when that is a terminal.
-    ProgressLine(std::string program, std::string what);
+    // Shown on standard error when that is a terminal and the line is wanted.
+    ProgressLine(std::string program, std::string what, ProgressStyle style = ProgressStyle::Percent,
+                 bool wanted = true);
     ~ProgressLine() { clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -30,6 +35,7 @@ private:
 
     std::string program_;
     std::string what_;
+    ProgressStyle style_;
     bool shown_;
     bool written_ = false;
     std::chrono::steady_clock::time_point start_;

@@ -1,8 +1,5 @@
 // skorva-ride video: a recording as a video file or one picture.
 
-#include <unistd.h>
-
-#include <chrono>
 #include <iostream>
 
 #include "tools/cutter/cutter.h"
@@ -13,41 +10,6 @@
 namespace ridetool {
 
 namespace {
-
-// On a terminal: frames done of all, frames per second and the time left,
-// a few times a second once the work has taken a second.
-class FrameProgressLine {
-public:
-    explicit FrameProgressLine(bool wanted)
-        : shown_(wanted && isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}
-    ~FrameProgressLine() { clear(); }
-
-    void update(std::uint64_t done, std::uint64_t total) {
-        if (!shown_ || (done & 15) != 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) return;
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double fps = static_cast<double>(done) / seconds;
-        const double left = fps > 0.0 ? static_cast<double>(total - done) / fps : 0.0;
-        char line[160];
-        std::snprintf(line, sizeof line, "\rskorva-ride: frame %llu of %llu, %.0f frames/s, %.0f s left\033[K",
-                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), fps, left);
-        std::cerr << line << std::flush;
-        written_ = true;
-    }
-
-    void clear() {
-        if (written_) std::cerr << "\r\033[K" << std::flush;
-        written_ = false;
-    }
-
-private:
-    bool shown_;
-    bool written_ = false;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point last_{};
-};
 
 // A record number: a decimal integer from 0 to 2^31 - 1.
 bool recordOption(const CommandArgs& args, const char* name, std::optional<std::int64_t>& value) {
@@ -81,7 +43,7 @@ int runVideo(const Command& command, const CommandArgs& args) {
         job.speed = *speed;
     }
 
-    FrameProgressLine progressLine(args.flags.count("--quiet") == 0);
+    ProgressLine progressLine("skorva-ride", "", console::ProgressStyle::Frames, args.flags.count("--quiet") == 0);
     VideoProgress progress;
     progress.update = [&](std::uint64_t done, std::uint64_t total) { progressLine.update(done, total); };
     progress.cancelled = stopRequested;
