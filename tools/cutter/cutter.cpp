@@ -14,6 +14,8 @@
 #include <ostream>
 #include <utility>
 
+#include "tools/console/file_kind.h"
+
 namespace cutter {
 
 namespace {
@@ -28,16 +30,8 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string withReason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-const char* kindOfNonRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}
-
 std::string notARegularFile(const std::string& path, mode_t mode, const char* noun) {
-    return quoted(path) + " is " + kindOfNonRegular(mode) + ", not " + noun;
+    return quoted(path) + " is " + console::fileKindName(mode) + ", not " + noun;
 }
 
 bool readEntry(std::istream& in, const char* name, std::int32_t& value, std::string& error) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/console/file_kind.h"
+
 namespace leveltool {
 
 namespace {
@@ -42,18 +44,6 @@ LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize) {
     return level;
 }
 
-namespace {
-
-std::string fileKindName(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not an ordinary file";
-}
-
-}  // namespace
-
 std::string readRegularFile(const std::string& path, std::size_t limit, std::string& bytes, std::size_t& fileSize) {
     // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is
     // checked before anything is read.
@@ -67,7 +57,7 @@ std::string readRegularFile(const std::string& path, std::size_t limit, std::str
     }
     if (!S_ISREG(info.st_mode)) {
         close(fd);
-        return "cannot be read: it is " + fileKindName(info.st_mode) + ", not a file";
+        return "cannot be read: it is " + std::string(console::fileKindName(info.st_mode)) + ", not a file";
     }
     fileSize = static_cast<std::size_t>(info.st_size);
     bytes.assign(std::min(fileSize, limit), '\0');
@@ -113,7 +103,7 @@ std::string replaceFileAtomically(const std::string& path, const std::string& by
     // (as root even /dev/null); only files are replaced.
     struct stat existing {};
     if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return "cannot replace " + path + ": it is " + fileKindName(existing.st_mode) + ", not a file";
+        return "cannot replace " + path + ": it is " + console::fileKindName(existing.st_mode) + ", not a file";
     std::string temp = directoryOf(path) + ".skorva-level-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);

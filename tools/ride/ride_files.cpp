@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/level/ride_log_file.h"
+#include "tools/console/file_kind.h"
 
 namespace ridetool {
 
@@ -17,14 +18,6 @@ namespace {
 constexpr std::size_t recordsPerBatch = 4096;
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
 
 // Opens a regular file for reading without ever waiting on a FIFO.
 int openRegular(const std::string& path, struct stat& info, std::string& error) {
@@ -39,7 +32,7 @@ int openRegular(const std::string& path, struct stat& info, std::string& error) 
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = quoted(path) + " is " + kindOf(info.st_mode) + ", not a recording";
+        error = quoted(path) + " is " + console::fileKindName(info.st_mode) + ", not a recording";
         ::close(fd);
         return -1;
     }
