@@ -324,15 +324,11 @@ bool holeInside(const Path& hole, const Path& outline) {
     return true;
 }
 
-// The union of the rings under the nonzero rule, as outlines with holes.
-// Clipper's own tree of outlines costs time quadratic in their number, so
-// each hole is given to the smallest outline that holds it instead.
-std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
-    ClipperLib::Clipper c;
-    c.StrictlySimple(strictlySimple);
-    c.AddPaths(paths, ClipperLib::ptSubject, true);
-    Paths rings;
-    c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+// The rings of a union's result (outer rings turning one way, holes the
+// other) as outlines with holes. Clipper's own tree of outlines costs time
+// quadratic in their number, so each hole is given to the smallest outline
+// that holds it instead.
+std::vector<Shape> shapesOf(const Paths& rings) {
     struct Outline {
         const Path* path;
         double area;
@@ -360,6 +356,16 @@ std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
         }
     }
     return shapes;
+}
+
+// The union of the rings under the nonzero rule, as outlines with holes.
+std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
+    ClipperLib::Clipper c;
+    c.StrictlySimple(strictlySimple);
+    c.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths rings;
+    c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return shapesOf(rings);
 }
 
 Paths pathsOf(const std::vector<Shape>& shapes) {
@@ -619,7 +625,7 @@ std::string capacityMessage(std::size_t needed) {
 
 struct Sweep {
     size_t points = 0;
-    size_t widest = 0;  // the most edges crossing one sweep line
+    size_t widest = 0;  // the most edges crossing one sweep line (or a bound on it that passes)
 };
 
 Sweep sweepOf(const SvgDrawing& drawing) {
@@ -645,6 +651,12 @@ Sweep sweepOf(const SvgDrawing& drawing) {
     Sweep sweep;
     sweep.points = spans.size();
     if (spans.empty() || sweep.points > kGroundPointBudget) return sweep;
+    // No more edges than points lie side by side: few enough points pass
+    // the sweep budget whatever their layout, and their edges need no sorting.
+    if (static_cast<double>(sweep.points) * static_cast<double>(sweep.points) <= kSweepBudget) {
+        sweep.widest = sweep.points;
+        return sweep;
+    }
     // An edge is crossed from its top (included) to its bottom (not), so
     // at equal heights the ends come before the starts.
     std::vector<std::pair<double, int>> events;
@@ -685,6 +697,7 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     }
     Regions regions{drawing, {}};
     Paths all;
+    std::size_t paintsWithGround = 0;
     for (const Paint& paint : drawing.paints) {
         std::string error;
         Paths area = paintedArea(regions, paint, error);
@@ -692,6 +705,7 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
             ground.errors.push_back({paint.origin, error});
             continue;
         }
+        if (!area.empty()) ++paintsWithGround;
         for (Path& path : area) {
             if (!fitsLevel(path)) {
                 ground.errors.push_back({paint.origin, "its ground reaches beyond the 32-bit range of the level file"});
@@ -700,7 +714,9 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
             all.push_back(std::move(path));
         }
     }
-    if (ground.errors.empty()) ground.shapes = unionOf(all);
+    // A paint's area is already the result of a union: the ground of a
+    // single paint needs no second one.
+    if (ground.errors.empty()) ground.shapes = paintsWithGround == 1 ? shapesOf(all) : unionOf(all);
     (void)fileName;
     return ground;
 }

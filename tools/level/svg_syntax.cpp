@@ -136,10 +136,9 @@ bool readNumber(Scanner& s, double& out) {
         const char* expEnd = skipDigits(x, e);
         if (expEnd > x) q = expEnd;  // an 'e' without digits is not part of the number
     }
-    std::string token(numberStart, q);
     double value = 0;
-    auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (result.ec != std::errc() || result.ptr != token.data() + token.size() || !std::isfinite(value)) {
+    auto result = std::from_chars(numberStart, q, value);
+    if (result.ec != std::errc() || result.ptr != q || !std::isfinite(value)) {
         s = start;
         return false;
     }
@@ -275,8 +274,10 @@ bool parseTransform(const char* text, Affine& out, std::string& why) {
 }
 
 bool fitsFileRange(double world) {
-    double file = std::round(world / levelScale);
-    return file >= -2147483648.0 && file <= 2147483647.0;  // false for NaN too
+    // Rounded half away from zero, the file unit lies within the 32-bit
+    // range exactly when the unrounded one lies within these bounds.
+    const double file = world / levelScale;
+    return file > -2147483648.5 && file < 2147483647.5;  // false for NaN too
 }
 
 }  // namespace leveltool
