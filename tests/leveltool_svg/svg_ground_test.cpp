@@ -89,6 +89,13 @@ TEST(SvgGround, FillsFollowTheirFillRuleAndResolveCrossings) {
         {"an island in a hole is ground again",
          "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M15 15 H75 V75 H15 Z M36 36 H54 V54 H36 Z'/>",
          8100 - 3600 + 324, 1, {{45, 45}, {5, 5}}, {{20, 20}}},
+        {"nonzero: windings add up through nested rings (+1 +1 -1 -1: only the innermost is empty)",
+         "<path d='M0 0 H90 V90 H0 Z M9 9 H81 V81 H9 Z M18 18 V72 H72 V18 Z M36 36 V54 H54 V36 Z'/>", 8100 - 324, 1,
+         {{12, 12}, {25, 25}, {40, 30}}, {{45, 45}}},
+        {"evenodd: islands in holes in islands, in separate elements too",
+         "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M9 9 H81 V81 H9 Z M18 18 V72 H72 V18 Z M36 36 V54 H54 V36 Z'/>"
+         "<rect x='120' width='30' height='30'/>",
+         8100 - 5184 + 2916 - 324 + 900, 1, {{5, 5}, {25, 25}, {130, 10}}, {{12, 12}, {45, 45}, {100, 10}}},
         {"a bow tie crossing itself", "<path d='M0 0 L90 90 L90 0 L0 90 Z'/>", 4050, 2, {{10, 45}, {80, 45}},
          {{45, 10}, {45, 80}}},
         {"a star: nonzero fills its centre",

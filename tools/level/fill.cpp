@@ -1103,6 +1103,24 @@ std::string ringFault(const Ring& ring) {
     return fault;
 }
 
+bool ringsLieApart(const std::vector<Ring>& rings) {
+    if (rings.empty()) return true;
+    std::vector<const Ring*> sources;
+    for (const Ring& ring : rings) sources.push_back(&ring);
+    const GridScale scale = chooseScale(sources);
+    if (!scale.error.empty()) return false;
+    std::vector<GridRing> grid;
+    grid.reserve(rings.size());
+    for (const Ring& ring : rings) {
+        grid.push_back(toGrid(ring, scale.shift));
+        if (!basicFault(grid.back(), "").empty()) return false;
+    }
+    EdgeSet set{grid, {}};
+    for (std::uint32_t r = 0; r < grid.size(); ++r)
+        for (std::uint32_t i = 0; i < grid[r].size(); ++i) set.edges.push_back({r, i});
+    return sweepFindsNothing(set);
+}
+
 FillOutcome fillShape(const Shape& shape) {
     FillOutcome outcome;
     std::vector<const Ring*> sources{&shape.outer};

@@ -27,6 +27,11 @@ double twiceSignedArea(const Ring& ring);
 // repeated points are allowed (they are dropped before filling).
 std::string ringFault(const Ring& ring);
 
+// True when every ring is simple, with area, and no two rings touch or
+// cross, decided exactly; false as well when that cannot be shown quickly
+// (a point shared by two rings, say).
+bool ringsLieApart(const std::vector<Ring>& rings);
+
 // The number of triangles fillShape makes of the shape when it fills it:
 // n + 2h - 2 for n points (repeats in a row not counted) and h holes. Cheap,
 // so that a source too large for the game is refused before any filling.

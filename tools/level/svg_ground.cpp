@@ -76,9 +76,14 @@ Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type
     return out;
 }
 
+bool unionOfRingsApart(const Paths& paths, bool evenOdd, Paths& out);
+
 Paths filledArea(const Paint& paint) {
     const ClipperLib::PolyFillType rule = paint.evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-    return clipped(toPaths(paint.fill), {}, ClipperLib::ctUnion, rule);
+    const Paths rings = toPaths(paint.fill);
+    Paths area;
+    if (unionOfRingsApart(rings, paint.evenOdd, area)) return area;
+    return clipped(rings, {}, ClipperLib::ctUnion, rule);
 }
 
 ClipperLib::EndType endOf(LineCap cap) {
@@ -311,6 +316,102 @@ Box boxOf(const Path& path) {
         b.maxY = std::max(b.maxY, p.Y);
     }
     return b;
+}
+
+// The ring without the corners that lie on the line through their
+// neighbours (spikes included), as a union's result has none.
+Path withoutStraightCorners(const Path& ring) {
+    auto straight = [](const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+        return static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) == static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+    };
+    Path kept;
+    kept.reserve(ring.size());
+    for (const IntPoint& p : ring) {
+        while (kept.size() >= 2 && straight(kept[kept.size() - 2], kept.back(), p)) kept.pop_back();
+        kept.push_back(p);
+    }
+    // Where the ring closes: its last and first corners.
+    std::size_t first = 0;
+    for (bool changed = true; changed && kept.size() - first >= 3;) {
+        changed = false;
+        if (straight(kept[kept.size() - 2], kept.back(), kept[first])) {
+            kept.pop_back();
+            changed = true;
+        } else if (straight(kept.back(), kept[first], kept[first + 1])) {
+            ++first;
+            changed = true;
+        }
+    }
+    if (kept.size() - first < 3) return {};
+    return Path(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
+}
+
+// The union of rings that neither touch nor cross needs no polygon
+// clipping: each ring is a border of the filled area or lies wholly inside
+// or outside it, as the rule counts the rings around it. Found here when the
+// rings are shown to lie apart and their nesting is quickly known; the
+// result is then the union's (outer rings turning one way, holes the other).
+bool unionOfRingsApart(const Paths& paths, bool evenOdd, Paths& out) {
+    // Beyond this many rings the nesting, found pair by pair, costs more
+    // than the union.
+    const std::size_t kMostRings = 1000;
+    Paths rings;
+    for (const Path& path : paths) {
+        Path ring = withoutStraightCorners(path);
+        if (!ring.empty()) rings.push_back(std::move(ring));
+    }
+    if (rings.size() > kMostRings) return false;
+    std::vector<Ring> apart;
+    apart.reserve(rings.size());
+    for (const Path& ring : rings) apart.push_back(toRing(ring));
+    if (!ringsLieApart(apart)) return false;
+    // The rings around each ring: those whose box holds its box and whose
+    // inside holds its first point. With rings apart they nest in a tree.
+    struct Nest {
+        Box box;
+        double area;
+        int turn;                   // +1 or -1
+        std::size_t parent = SIZE_MAX;  // the smallest ring around it
+        int around = 0;             // the rings around it
+        int winding = 0;            // of its inside, counting itself
+    };
+    std::vector<Nest> nests(rings.size());
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        const double area = ClipperLib::Area(rings[i]);
+        nests[i].box = boxOf(rings[i]);
+        nests[i].area = std::fabs(area);
+        nests[i].turn = area > 0 ? 1 : -1;
+    }
+    std::size_t points = 0;
+    for (const Path& ring : rings) points += ring.size();
+    std::size_t work = 0;  // corners passed by the inside tests: bounded like the union's
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        for (std::size_t k = 0; k < rings.size(); ++k) {
+            if (k == i || !nests[k].box.holds(nests[i].box) || nests[k].area <= nests[i].area) continue;
+            work += rings[k].size();
+            if (work > 8 * points) return false;
+            const int where = ClipperLib::PointInPolygon(rings[i][0], rings[k]);
+            if (where < 0) return false;
+            if (where == 0) continue;
+            ++nests[i].around;
+            if (nests[i].parent == SIZE_MAX || nests[k].area < nests[nests[i].parent].area) nests[i].parent = k;
+        }
+    // Parents before children: the fewest rings around first.
+    std::vector<std::size_t> order(rings.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return nests[a].around < nests[b].around; });
+    auto filled = [&](std::size_t i) {
+        if (i == SIZE_MAX) return false;
+        return evenOdd ? nests[i].around % 2 == 0 : nests[i].winding != 0;
+    };
+    for (std::size_t i : order) {
+        const std::size_t parent = nests[i].parent;
+        nests[i].winding = nests[i].turn + (parent == SIZE_MAX ? 0 : nests[parent].winding);
+        if (filled(i) == filled(parent)) continue;  // the rule fills both sides alike
+        if ((nests[i].turn > 0) != filled(i)) ClipperLib::ReversePath(rings[i]);
+        out.push_back(std::move(rings[i]));
+    }
+    return true;
 }
 
 // Is the hole inside the outline? Decided at the hole's first corner off the
