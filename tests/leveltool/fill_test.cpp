@@ -183,6 +183,53 @@ TEST(Fill, ManyHolesShareBridgeCorners) {
     expectGoodFilling(shape, pointsOf(shape));
 }
 
+// A box holding a grid of holes, hole(x, y, column, row) in each cell of 40.
+template <typename Hole>
+Shape boxOfHoles(int columns, int rows, Hole hole) {
+    const double width = columns * 40.0 + 20, height = rows * 40.0 + 20;
+    Shape shape{box(0, 0, width, height), {}, ""};
+    for (int column = 0; column < columns; ++column)
+        for (int row = 0; row < rows; ++row) shape.holes.push_back(hole(10 + column * 40.0, 10 + row * 40.0, column, row));
+    return shape;
+}
+
+TEST(Fill, ManyHolesFarApartJoinWithoutCrossing) {
+    // Enough holes that the bridges are searched among cells: rays from
+    // the holes run exactly through other holes' corners and along their
+    // edges, pass between them to the far outline, or meet a far edge whose
+    // end other holes hide.
+    std::vector<FillCase> cases = {
+        {"squares in rows and columns",
+         boxOfHoles(12, 6, [](double x, double y, int, int) { return box(x, y, x + 20, y + 20); })},
+        {"diamonds staggered by row", boxOfHoles(10, 7,
+                                                 [](double x, double y, int, int row) {
+                                                     const double dx = (row % 2) * 15;
+                                                     return Ring{{x + dx + 10, y}, {x + dx, y + 10}, {x + dx + 10, y + 20},
+                                                                 {x + dx + 20, y + 10}};
+                                                 })},
+        {"octagons at varied heights", boxOfHoles(14, 4,
+                                                  [](double x, double y, int column, int) {
+                                                      Ring ring;
+                                                      const double cy = y + 10 + ((column * 7) % 5) * 3;
+                                                      for (int k = 0; k < 8; ++k)
+                                                          ring.push_back({std::round(x + 12 + 11 * std::cos(k * M_PI / 4)),
+                                                                          std::round(cy + 11 * std::sin(k * M_PI / 4))});
+                                                      return ring;
+                                                  })},
+        {"slanted bars hiding a tall one", boxOfHoles(8, 9,
+                                                      [](double x, double y, int column, int row) {
+                                                          if (column == 7)
+                                                              return row == 0 ? box(x, 15, x + 10, 345) : box(x + 12, y, x + 16, y + 4);
+                                                          const double s = 3 + (row * 5 + column) % 7;
+                                                          return Ring{{x, y + s}, {x + 28, y}, {x + 28, y + 3}, {x, y + s + 3}};
+                                                      })},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectGoodFilling(c.shape, pointsOf(c.shape));
+    }
+}
+
 TEST(Fill, LargeBumpyGroundStaysExact) {
     // Terrain as level makers draw it: a long bumpy top over a flat bottom,
     // with integer coordinates as in the text format.

@@ -179,6 +179,8 @@ public:
     }
 
     int columns() const { return columns_; }
+    int columnOf(double x) const { return column(x); }
+    int rowOf(double y) const { return row(y); }
 
     // Calls visit(cell) for every cell that the convex polygon of k corners
     // (a triangle, or a segment when k is 2) may reach, row by row; stops
@@ -614,35 +616,117 @@ struct OutlineList {
     }
 };
 
+// The rings to be joined (the outline first, then the holes in the order
+// they are joined), their points and edges filed under the cells of one
+// grid, so that a bridge is found among what lies near it. Point k of ring
+// r has the number first[r] + k here; edge k runs from it to the ring's
+// next point.
+class RingIndex {
+public:
+    RingIndex(const std::vector<const GridRing*>& rings, GridPoint low, GridPoint high, std::size_t points)
+        : rings_(rings), grid_(low, high, points) {
+        for (std::uint32_t r = 0; r < rings.size(); ++r) {
+            first_.push_back(static_cast<std::uint32_t>(ringOf_.size()));
+            ringOf_.insert(ringOf_.end(), rings[r]->size(), r);
+        }
+        first_.push_back(static_cast<std::uint32_t>(ringOf_.size()));
+        pointCells_ = fileUnderCells(grid_.cellCount(), ringOf_.size(),
+                                     [&](std::size_t g, auto&& file) { file(grid_.cellOf(point(static_cast<std::uint32_t>(g)))); });
+        edgeCells_ = fileUnderCells(grid_.cellCount(), ringOf_.size(), [&](std::size_t g, auto&& file) {
+            const GridPoint ends[2] = {point(static_cast<std::uint32_t>(g)), point(following(static_cast<std::uint32_t>(g)))};
+            grid_.cover(ends, 2, [&](std::size_t c) {
+                file(c);
+                return false;
+            });
+        });
+    }
+    const CellGrid& grid() const { return grid_; }
+    std::uint32_t ringOf(std::uint32_t g) const { return ringOf_[g]; }
+    std::uint32_t indexInRing(std::uint32_t g) const { return g - first_[ringOf_[g]]; }
+    GridPoint point(std::uint32_t g) const { return (*rings_[ringOf_[g]])[indexInRing(g)]; }
+    std::uint32_t following(std::uint32_t g) const {
+        return g + 1 == first_[ringOf_[g] + 1] ? first_[ringOf_[g]] : g + 1;
+    }
+    template <typename Visit>
+    void forEachPointIn(std::size_t cell, Visit&& visit) const {
+        for (std::uint32_t k = pointCells_.start[cell]; k < pointCells_.start[cell + 1]; ++k) visit(pointCells_.items[k]);
+    }
+    template <typename Visit>
+    void forEachEdgeIn(std::size_t cell, Visit&& visit) const {
+        for (std::uint32_t k = edgeCells_.start[cell]; k < edgeCells_.start[cell + 1]; ++k) visit(edgeCells_.items[k]);
+    }
+
+private:
+    const std::vector<const GridRing*>& rings_;
+    CellGrid grid_;
+    std::vector<std::uint32_t> first_, ringOf_;
+    CellLists pointCells_, edgeCells_;
+};
+
+// What the bridge search sees of the outline as it grows: the rings joined
+// so far (those before `joined` in the index), where each ring's points are
+// among the outline's points, and the bridges made.
+struct JoinedSoFar {
+    std::uint32_t joined = 1;                  // rings of the index in the outline
+    std::vector<std::uint32_t> firstPoint;     // per joined ring: the outline's number of its point `start`
+    std::vector<std::uint32_t> start;          // per joined ring: its point joined first
+    std::vector<std::uint32_t> ringSize;       // per joined ring
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bridges;  // outline points: outline end, hole end
+
+    std::uint32_t outlinePoint(const RingIndex& index, std::uint32_t g) const {
+        const std::uint32_t r = index.ringOf(g), k = index.indexInRing(g), n = ringSize[r];
+        return firstPoint[r] + (k + n - start[r]) % n;
+    }
+};
+
 // The corner of the outline that a hole's rightmost point m can see, for the
 // bridge that joins them. The outline is counter-clockwise; the hole lies
 // inside it. Returns none when there is no such corner.
-std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<std::uint32_t>& before) {
-    const auto n = static_cast<std::uint32_t>(outline.point.size());
-    std::uint32_t hitEdge = OutlineList::none;
+std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, const std::vector<std::uint32_t>& before,
+                           const RingIndex& index, const JoinedSoFar& sofar) {
+    // The boundary to the right of an inner point runs upwards (y-up
+    // frame): the first such edge that the ray from m to the right meets.
+    std::uint32_t hitFrom = OutlineList::none, hitTo = OutlineList::none;
     Hit best{0, 1};
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const GridPoint a = outline.at(i), b = outline.at(outline.next[i]);
-        // The boundary to the right of an inner point runs upwards (y-up frame).
-        if (!(a.y <= m.y && m.y <= b.y && a.y < b.y)) continue;
+    auto consider = [&](std::uint32_t from, std::uint32_t to) {
+        const GridPoint a = outline.points[from], b = outline.points[to];
+        if (!(a.y <= m.y && m.y <= b.y && a.y < b.y)) return;
         const Hit hit{Wide(a.x - m.x) * (b.y - a.y) + Wide(m.y - a.y) * (b.x - a.x), Wide(b.y - a.y)};
-        if (hit.num < 0) continue;
-        if (hitEdge == OutlineList::none || closer(hit, best)) {
+        if (hit.num < 0) return;
+        if (hitFrom == OutlineList::none || closer(hit, best)) {
             best = hit;
-            hitEdge = i;
+            hitFrom = from;
+            hitTo = to;
         }
+    };
+    for (const auto& [outer, inner] : sofar.bridges) {
+        consider(outer, inner);
+        consider(inner, outer);
     }
-    if (hitEdge == OutlineList::none) return hitEdge;
-    const GridPoint a = outline.at(hitEdge), b = outline.at(outline.next[hitEdge]);
+    const CellGrid& grid = index.grid();
+    const int row = grid.rowOf(static_cast<double>(m.y));
+    const std::size_t rowStart = static_cast<std::size_t>(row) * grid.columns();
+    auto hitX = [&] { return static_cast<double>(m.x) + static_cast<double>(best.num) / static_cast<double>(best.den); };
+    // Cells from m's to the one past the best hit so far (rounding the hit
+    // to a double moves it by far less than a cell's margin).
+    for (int column = grid.columnOf(static_cast<double>(m.x)); column < grid.columns(); ++column) {
+        if (hitFrom != OutlineList::none && column > grid.columnOf(hitX()) + 1) break;
+        index.forEachEdgeIn(rowStart + column, [&](std::uint32_t g) {
+            if (index.ringOf(g) >= sofar.joined) return;
+            consider(sofar.outlinePoint(index, g), sofar.outlinePoint(index, index.following(g)));
+        });
+    }
+    if (hitFrom == OutlineList::none) return OutlineList::none;
+    const GridPoint a = outline.points[hitFrom], b = outline.points[hitTo];
     auto hitIs = [&](GridPoint p) { return p.y == m.y && Wide(p.x - m.x) * best.den == best.num; };
     std::uint32_t candidate;
     if (hitIs(a))
-        candidate = hitEdge;
+        candidate = hitFrom;
     else if (hitIs(b))
-        candidate = outline.next[hitEdge];
+        candidate = hitTo;
     else
-        candidate = a.x > b.x ? hitEdge : outline.next[hitEdge];
-    GridPoint p = outline.at(candidate);
+        candidate = a.x > b.x ? hitFrom : hitTo;
+    GridPoint p = outline.points[candidate];
 
     if (!hitIs(p)) {
         // A corner inside the triangle (m, hit, p) may hide p; then the one
@@ -654,18 +738,17 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<
         const Int farX = std::max({p.x, a.x, b.x}), lowY = std::min(p.y, m.y), highY = std::max(p.y, m.y);
         Int bestRx = 0, bestRy = 0;
         bool found = false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const GridPoint r = outline.at(i);
-            if (r.x < m.x || r.x > farX || r.y < lowY || r.y > highY || r == p) continue;
+        auto test = [&](std::uint32_t number, GridPoint r) {
+            if (r.x < m.x || r.x > farX || r.y < lowY || r.y > highY || r == p) return;
             const Int rx = r.x - m.x, ry = r.y - m.y;
             // Inside the closed triangle (m, hit, p): on p's side of the ray
             // (or on it), not beyond the line from the hit to p, nor beyond
             // the line from p to m.
-            if (sign(ry) * turn < 0) continue;
+            if (sign(ry) * turn < 0) return;
             const Wide s2 = (Wide(px) * best.den - best.num) * ry - Wide(py) * (Wide(rx) * best.den - best.num);
-            if (sign(s2) * turn < 0) continue;
+            if (sign(s2) * turn < 0) return;
             const Wide s3 = Wide(py) * rx - Wide(px) * ry;
-            if (sign(s3) * turn < 0) continue;
+            if (sign(s3) * turn < 0) return;
             const Wide ay = ry < 0 ? -Wide(ry) : Wide(ry), bestAy = bestRy < 0 ? -Wide(bestRy) : Wide(bestRy);
             const Wide lhs = ay * bestRx, rhs = bestAy * rx;  // tan(r) < tan(best) when lhs < rhs
             const bool better = !found || lhs < rhs ||
@@ -674,17 +757,23 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, std::vector<
                 found = true;
                 bestRx = rx;
                 bestRy = ry;
-                candidate = i;
+                candidate = number;
             }
-        }
+        };
+        const Spot corners[3] = {spotOf(m), {hitX(), static_cast<double>(m.y)}, spotOf(p)};
+        grid.cover(corners, 3, [&](std::size_t cell) {
+            index.forEachPointIn(cell, [&](std::uint32_t g) {
+                if (index.ringOf(g) < sofar.joined) test(sofar.outlinePoint(index, g), index.point(g));
+            });
+            return false;
+        });
     }
     // A point used by an earlier bridge has two corners: take the one that
     // opens towards m.
-    const std::uint32_t chosen = outline.point[candidate];
-    p = outline.points[chosen];
-    for (std::uint32_t c = outline.firstCorner[chosen]; c != OutlineList::none; c = outline.sameNext[c])
+    p = outline.points[candidate];
+    for (std::uint32_t c = outline.firstCorner[candidate]; c != OutlineList::none; c = outline.sameNext[c])
         if (inWedge(outline.at(before[c]), p, outline.at(outline.next[c]), m)) return c;
-    return candidate;
+    return outline.firstCorner[candidate];
 }
 
 // Joins every hole to the outline by a bridge from its rightmost point,
@@ -715,9 +804,17 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
     };
     std::stable_sort(holes.begin(), holes.end(),
                      [&](const GridRing& h, const GridRing& k) { return h[rightmost(h)].x > k[rightmost(k)].x; });
+    std::vector<const GridRing*> rings{&outerRing};
+    for (const GridRing& hole : holes) rings.push_back(&hole);
+    const auto [low, high] = boxOf(outerRing);
+    const RingIndex index(rings, low, high, points);
+    JoinedSoFar sofar;
+    sofar.firstPoint.push_back(0);
+    sofar.start.push_back(0);
+    sofar.ringSize.push_back(n);
     for (const GridRing& hole : holes) {
         const std::size_t mi = rightmost(hole);
-        const std::uint32_t p = bridgeCorner(outline, hole[mi], before);
+        const std::uint32_t p = bridgeCorner(outline, hole[mi], before, index, sofar);
         if (p == OutlineList::none) return "a hole could not be joined to its outline";
         // p, m, the hole round to m again, p again, then on as before.
         const std::uint32_t after = outline.next[p];
@@ -736,6 +833,11 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
         link(outline.addCorner(outline.point[p]));
         outline.next[last] = after;
         before[after] = last;
+        sofar.firstPoint.push_back(outline.point[firstOfHole]);
+        sofar.start.push_back(static_cast<std::uint32_t>(mi));
+        sofar.ringSize.push_back(static_cast<std::uint32_t>(hole.size()));
+        sofar.bridges.emplace_back(outline.point[p], outline.point[firstOfHole]);
+        ++sofar.joined;
     }
     order.clear();
     order.reserve(outline.point.size());
