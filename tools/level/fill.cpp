@@ -776,6 +776,18 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, const std::v
     return outline.firstCorner[candidate];
 }
 
+// The corners of the outline in its order, from corner 0.
+std::string listInOrder(const OutlineList& outline, std::vector<std::uint32_t>& order) {
+    order.clear();
+    order.reserve(outline.point.size());
+    std::uint32_t corner = 0;
+    do {
+        order.push_back(corner);
+        corner = outline.next[corner];
+    } while (corner != 0 && order.size() <= outline.point.size());
+    return "";
+}
+
 // Joins every hole to the outline by a bridge from its rightmost point,
 // the rightmost holes first, and gives the joined outline in order.
 std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, OutlineList& outline,
@@ -804,6 +816,7 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
     };
     std::stable_sort(holes.begin(), holes.end(),
                      [&](const GridRing& h, const GridRing& k) { return h[rightmost(h)].x > k[rightmost(k)].x; });
+    if (holes.empty()) return listInOrder(outline, order);
     std::vector<const GridRing*> rings{&outerRing};
     for (const GridRing& hole : holes) rings.push_back(&hole);
     const auto [low, high] = boxOf(outerRing);
@@ -839,14 +852,7 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
         sofar.bridges.emplace_back(outline.point[p], outline.point[firstOfHole]);
         ++sofar.joined;
     }
-    order.clear();
-    order.reserve(outline.point.size());
-    std::uint32_t corner = 0;
-    do {
-        order.push_back(corner);
-        corner = outline.next[corner];
-    } while (corner != 0 && order.size() <= outline.point.size());
-    return "";
+    return listInOrder(outline, order);
 }
 
 using IdTriangle = std::array<std::uint32_t, 3>;
