@@ -877,10 +877,13 @@ std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_
     for (std::uint32_t id : ids) ++uses[id];
     auto convex = [&](std::size_t i) { return orient(at[prev[i]], at[i], at[next[i]]) > 0; };
     std::vector<char> isBridgeEnd(n, 0);
+    // Per corner, kept up to date: only the two corners beside a cut ear change.
+    std::vector<char> isConvex(n, 0);
     std::vector<std::uint32_t> blockers;  // may lie inside an ear
     for (std::size_t i = 0; i < n; ++i) {
         isBridgeEnd[i] = uses[ids[i]] > 1;
-        if (!convex(i) || isBridgeEnd[i]) blockers.push_back(static_cast<std::uint32_t>(i));
+        isConvex[i] = convex(i);
+        if (!isConvex[i] || isBridgeEnd[i]) blockers.push_back(static_cast<std::uint32_t>(i));
     }
     // Cells over the blockers' own box: they often gather in one part of
     // the shape (a star's inner corners).
@@ -939,13 +942,14 @@ std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_
         --liveBlockers;
     };
     auto retireIfConvex = [&](std::uint32_t r) {
-        if (!isBridgeEnd[r] && convex(r)) retire(r);
+        isConvex[r] = convex(r);
+        if (!isBridgeEnd[r] && isConvex[r]) retire(r);
     };
 
     // The corner that last spoiled a corner's ear often still does: tried first.
     std::vector<std::uint32_t> spoiler(n, noTriangle);
     auto isEar = [&](std::size_t i) {
-        if (!convex(i)) return false;
+        if (!isConvex[i]) return false;
         if (liveBlockers == 0) return true;
         const std::size_t ia = prev[i], ic = next[i];
         const Spot corners[3] = {at[ia], at[i], at[ic]};
