@@ -224,6 +224,17 @@ TEST(Fill, ManyHolesFarApartJoinWithoutCrossing) {
                                                           return Ring{{x, y + s}, {x + 28, y}, {x + 28, y + 3}, {x, y + s + 3}};
                                                       })},
     };
+    // A box with a corner every 6 units along its sides, so that a near
+    // corner is found for most holes, and one whose nearest corner lies
+    // behind the bridge of a hole joined before it.
+    Shape sides{{}, {{{34, 48}, {28, 50}, {28, 46}}, {{9, 29}, {8, 30}, {7, 29}, {8, 28}},
+                     {{7, 17}, {5, 19}, {3, 17}, {5, 15}}, {{52, 56}, {46, 57}, {46, 53}}},
+                ""};
+    for (int x = 0; x < 60; x += 6) sides.outer.push_back({double(x), 0});
+    for (int y = 0; y < 60; y += 6) sides.outer.push_back({60, double(y)});
+    for (int x = 60; x > 0; x -= 6) sides.outer.push_back({double(x), 60});
+    for (int y = 60; y > 0; y -= 6) sides.outer.push_back({0, double(y)});
+    cases.push_back({"a near corner behind a bridge", sides});
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
         expectGoodFilling(c.shape, pointsOf(c.shape));

@@ -679,11 +679,68 @@ struct JoinedSoFar {
     }
 };
 
+// Does the segment from m to q, a point of the outline, touch no edge of
+// any ring and no bridge, except those that end at m or q?
+bool clearSight(const OutlineList& outline, GridPoint m, GridPoint q, const RingIndex& index, const JoinedSoFar& sofar) {
+    const auto [low, high] = boxOf(std::array<GridPoint, 2>{m, q});
+    auto blocks = [&](GridPoint a, GridPoint b) {
+        if (std::max(a.x, b.x) < low.x || std::min(a.x, b.x) > high.x || std::max(a.y, b.y) < low.y ||
+            std::min(a.y, b.y) > high.y)
+            return false;
+        return !(a == m || b == m || a == q || b == q) && segmentsTouch(m, q, a, b);
+    };
+    for (const auto& [outer, inner] : sofar.bridges)
+        if (blocks(outline.points[outer], outline.points[inner])) return false;
+    const GridPoint ends[2] = {m, q};
+    return !index.grid().cover(ends, 2, [&](std::size_t cell) {
+        bool blocked = false;
+        index.forEachEdgeIn(cell, [&](std::uint32_t g) {
+            blocked = blocked || blocks(index.point(g), index.point(index.following(g)));
+        });
+        return blocked;
+    });
+}
+
+// The ray's point (found) is visible from m but may lie far off, and the
+// triangles fanning from a far bridge end are long slivers. A point of the
+// outline in the cells near m, nearer than found, that m sees along a
+// line through no edge, with the line inside the corners at both ends, is
+// taken instead.
+std::uint32_t nearerInSight(const OutlineList& outline, GridPoint m, GridPoint beforeM, GridPoint afterM, std::uint32_t found,
+                            const std::vector<std::uint32_t>& before, const RingIndex& index, const JoinedSoFar& sofar) {
+    auto distance = [&](GridPoint q) { return Wide(q.x - m.x) * (q.x - m.x) + Wide(q.y - m.y) * (q.y - m.y); };
+    const Wide limit = distance(outline.points[found]);
+    const CellGrid& grid = index.grid();
+    const int rows = static_cast<int>(grid.cellCount() / grid.columns());
+    const int row = grid.rowOf(static_cast<double>(m.y)), column = grid.columnOf(static_cast<double>(m.x));
+    constexpr int kReach = 3;  // cells around m's own
+    std::vector<std::pair<Wide, std::uint32_t>> near;
+    for (int r = std::max(row - kReach, 0); r <= std::min(row + kReach, rows - 1); ++r)
+        for (int c = std::max(column - kReach, 0); c <= std::min(column + kReach, grid.columns() - 1); ++c)
+            index.forEachPointIn(static_cast<std::size_t>(r) * grid.columns() + c, [&](std::uint32_t g) {
+                if (index.ringOf(g) >= sofar.joined) return;
+                const Wide d = distance(index.point(g));
+                if (d < limit) near.emplace_back(d, g);
+            });
+    std::sort(near.begin(), near.end());
+    constexpr std::size_t kTried = 24;  // the nearest few; beyond them the ray's point will do
+    for (std::size_t k = 0; k < near.size() && k < kTried; ++k) {
+        const GridPoint q = index.point(near[k].second);
+        if (!inWedge(beforeM, m, afterM, q)) continue;
+        const std::uint32_t number = sofar.outlinePoint(index, near[k].second);
+        bool opens = false;
+        for (std::uint32_t c = outline.firstCorner[number]; c != OutlineList::none && !opens; c = outline.sameNext[c])
+            opens = inWedge(outline.at(before[c]), q, outline.at(outline.next[c]), m);
+        if (opens && clearSight(outline, m, q, index, sofar)) return number;
+    }
+    return found;
+}
+
 // The corner of the outline that a hole's rightmost point m can see, for the
 // bridge that joins them. The outline is counter-clockwise; the hole lies
 // inside it. Returns none when there is no such corner.
-std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, const std::vector<std::uint32_t>& before,
-                           const RingIndex& index, const JoinedSoFar& sofar) {
+std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, GridPoint beforeM, GridPoint afterM,
+                           const std::vector<std::uint32_t>& before, const RingIndex& index, const JoinedSoFar& sofar) {
     // The boundary to the right of an inner point runs upwards (y-up
     // frame): the first such edge that the ray from m to the right meets.
     std::uint32_t hitFrom = OutlineList::none, hitTo = OutlineList::none;
@@ -768,6 +825,7 @@ std::uint32_t bridgeCorner(const OutlineList& outline, GridPoint m, const std::v
             return false;
         });
     }
+    candidate = nearerInSight(outline, m, beforeM, afterM, candidate, before, index, sofar);
     // A point used by an earlier bridge has two corners: take the one that
     // opens towards m.
     p = outline.points[candidate];
@@ -827,7 +885,8 @@ std::string joinHoles(const GridRing& outerRing, std::vector<GridRing> holes, Ou
     sofar.ringSize.push_back(n);
     for (const GridRing& hole : holes) {
         const std::size_t mi = rightmost(hole);
-        const std::uint32_t p = bridgeCorner(outline, hole[mi], before, index, sofar);
+        const std::uint32_t p = bridgeCorner(outline, hole[mi], hole[(mi + hole.size() - 1) % hole.size()],
+                                             hole[(mi + 1) % hole.size()], before, index, sofar);
         if (p == OutlineList::none) return "a hole could not be joined to its outline";
         // p, m, the hole round to m again, p again, then on as before.
         const std::uint32_t after = outline.next[p];
