@@ -346,6 +346,19 @@ Path withoutStraightCorners(const Path& ring) {
     return Path(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
 }
 
+// Is p inside the ring? Exact, for a point on none of its edges: p lies left
+// of the crossing at its height exactly when it lies left of the upward edge.
+bool insideExactly(const IntPoint& p, const Path& ring) {
+    bool inside = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const IntPoint a = ring[i], b = ring[j];
+        if ((a.Y > p.Y) == (b.Y > p.Y)) continue;
+        const __int128 side = static_cast<__int128>(b.X - a.X) * (p.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (p.X - a.X);
+        if (b.Y > a.Y ? side > 0 : side < 0) inside = !inside;
+    }
+    return inside;
+}
+
 // The union of rings that neither touch nor cross needs no polygon
 // clipping: each ring is a border of the filled area or lies wholly inside
 // or outside it, as the rule counts the rings around it. Found here when the
@@ -390,9 +403,7 @@ bool unionOfRingsApart(const Paths& paths, bool evenOdd, Paths& out) {
             if (k == i || !nests[k].box.holds(nests[i].box) || nests[k].area <= nests[i].area) continue;
             work += rings[k].size();
             if (work > 8 * points) return false;
-            const int where = ClipperLib::PointInPolygon(rings[i][0], rings[k]);
-            if (where < 0) return false;
-            if (where == 0) continue;
+            if (!insideExactly(rings[i][0], rings[k])) continue;
             ++nests[i].around;
             if (nests[i].parent == SIZE_MAX || nests[k].area < nests[nests[i].parent].area) nests[i].parent = k;
         }
