@@ -358,11 +358,11 @@ PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudg
     return r.out;
 }
 
-Ring withoutRepeats(const Ring& ring) {
+Ring withoutRepeats(const Ring& ring, bool closed) {
     Ring out;
     for (const Point& p : ring)
         if (out.empty() || !samePoint(out.back(), p)) out.push_back(p);
-    while (out.size() > 1 && samePoint(out.front(), out.back())) out.pop_back();
+    while (closed && out.size() > 1 && samePoint(out.front(), out.back())) out.pop_back();
     return out;
 }
 
