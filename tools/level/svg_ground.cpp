@@ -596,7 +596,35 @@ void appendTriangles(const FillOutcome& filled, std::vector<FileTriangle>& out) 
 // unit. Each such point gets a small diamond of ground (radius file units)
 // unioned in, which parts the rings there; the ground grows by at most that
 // radius at the touch, far below what a wheel can feel.
-std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius) {
+// How the last rounds of fillPieces take slivers away. Opening keeps the
+// rest of the piece where it was drawn, but leaves it more corners than
+// cleaning does, which moves the whole outline by up to a few units.
+enum class SliverCleaning { Open, DropCorners };
+
+// The rings opened by d file units: shrunk by d and grown back on the finer
+// grid, which takes away every part thinner than 2d and keeps the others,
+// convex corners included, to a fraction of a unit.
+Paths opened(const Paths& rings, double d) {
+    const cInt k = static_cast<cInt>(kStrokeGrid);
+    Paths fine;
+    fine.reserve(rings.size());
+    for (const Path& ring : rings) {
+        Path f;
+        f.reserve(ring.size());
+        for (const IntPoint& q : ring) f.emplace_back(q.X * k, q.Y * k);
+        fine.push_back(std::move(f));
+    }
+    ClipperLib::ClipperOffset shrink, grow;
+    shrink.AddPaths(fine, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    Paths eroded, regrown;
+    shrink.Execute(eroded, -d * kStrokeGrid);
+    grow.AddPaths(eroded, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    grow.Execute(regrown, d * kStrokeGrid);
+    return toFileGrid(regrown);
+}
+
+std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius,
+                       SliverCleaning cleaning) {
     const FillOutcome filled = fillShape(shape);
     if (filled.error.empty()) {
         appendTriangles(filled, out);
@@ -608,10 +636,14 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
     const bool clean = radius > kMaxTouchRadius;
     if (clean) {
         // Diamonds do not part slivers thinner than a unit that meet at a
-        // sharp point: such a piece is cleaned of corners closer than a few
-        // units to their neighbours' line, which takes the slivers away,
-        // and its union taken strictly simple.
-        ClipperLib::CleanPolygons(rings, 1.415 * (radius - kMaxTouchRadius));
+        // sharp point: such a piece is opened, each round more boldly, or
+        // else cleaned of corners closer than a few units to their
+        // neighbours' line; either takes the slivers away. Its union is
+        // then taken strictly simple.
+        if (cleaning == SliverCleaning::Open)
+            rings = opened(rings, 0.5 * (radius - kMaxTouchRadius));
+        else
+            ClipperLib::CleanPolygons(rings, 1.415 * (radius - kMaxTouchRadius));
     }
     const int reach = clean ? 2 : radius;
     for (const IntPoint& p : touchPoints(rings)) {
@@ -620,7 +652,7 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
         rings.push_back(diamond);
     }
     for (const Shape& piece : unionOf(rings, clean)) {
-        const std::string error = fillPieces(piece, out, radius + 1, lastRadius);
+        const std::string error = fillPieces(piece, out, radius + 1, lastRadius, cleaning);
         if (!error.empty()) return error;
     }
     return "";
@@ -635,9 +667,10 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
 const int kMaxCuts = 10;
 const int kCutBudget = 16;
 
-std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft) {
+std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft,
+                      SliverCleaning cleaning) {
     std::vector<FileTriangle> filled;
-    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds);
+    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds, cleaning);
     if (error.empty() || cuts >= kMaxCuts || cutsLeft <= 0) {
         out.insert(out.end(), filled.begin(), filled.end());
         return error;
@@ -654,7 +687,7 @@ std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cu
         Path cut = acrossX ? Path{{from, box.minY - 1}, {to, box.minY - 1}, {to, box.maxY + 1}, {from, box.maxY + 1}}
                            : Path{{box.minX - 1, from}, {box.maxX + 1, from}, {box.maxX + 1, to}, {box.minX - 1, to}};
         for (const Shape& piece : unionOf(clipped(rings, {cut}, ClipperLib::ctIntersection, ClipperLib::pftNonZero))) {
-            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft);
+            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft, cleaning);
             if (!pieceError.empty()) return pieceError;
         }
     }
@@ -845,14 +878,22 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
                                               "its outlines until it fits"});
         return level;
     }
-    int cutsLeft = kCutBudget;
-    for (const Shape& shape : ground.shapes) {
-        const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft);
-        if (!error.empty())
-            level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
-    }
-    if (level.errors.empty() && level.triangles.size() > budget)
-        level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
+    auto fillAll = [&](SliverCleaning cleaning) {
+        level.triangles.clear();
+        level.errors.clear();
+        int cutsLeft = kCutBudget;
+        for (const Shape& shape : ground.shapes) {
+            const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft, cleaning);
+            if (!error.empty())
+                level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
+        }
+        if (level.errors.empty() && level.triangles.size() > budget)
+            level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
+    };
+    fillAll(SliverCleaning::Open);
+    // A drawing whose opened slivers leave it too many triangles (or that
+    // opening does not part) may still fill with them cleaned away.
+    if (!level.errors.empty()) fillAll(SliverCleaning::DropCorners);
     return level;
 }
 
