@@ -20,7 +20,7 @@ TEST_P(AgainstLibrsvg, GroundCoversWhatLibrsvgPaints) {
     const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(GetParam(), kSize);
     ASSERT_TRUE(c.built) << c.error;
     EXPECT_TRUE(c.painted);
-    EXPECT_GE(c.iou, 0.99) << c.onlyGround << " pixels only in the ground, " << c.onlyPainted
+    EXPECT_GE(c.iou, 0.99) << c.onlyGround << " pixels of area only in the ground, " << c.onlyPainted
                            << " only in librsvg's picture";
 }
 
