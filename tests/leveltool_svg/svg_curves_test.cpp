@@ -117,6 +117,43 @@ TEST(SvgCurves, FlattenedWithinOneUnitOfTheTrueCurve) {
     }
 }
 
+double areaInside(const std::vector<Point>& ring) {
+    double twice = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+        twice += a.x * b.y - a.y * b.x;
+    }
+    return std::fabs(twice) / 2;
+}
+
+double lengthOf(const std::vector<Point>& line) {
+    double sum = 0;
+    for (size_t i = 0; i + 1 < line.size(); ++i) sum += std::hypot(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y);
+    return sum;
+}
+
+// Every chord lies on the inside of its bend: unless the flattening makes
+// up for it, a filled curve loses a band along all of its outline.
+TEST(SvgCurves, FlattenedCurvesKeepTheAreaTheyEnclose) {
+    const double k = 0.5522847498 * 100;
+    const CurveCase cases[] = {
+        {"a circle of four cubics",
+         "<path d='M100 0 C100 55.22847498 55.22847498 100 0 100 C-55.22847498 100 -100 55.22847498 -100 0 "
+         "C-100 -55.22847498 -55.22847498 -100 0 -100 C55.22847498 -100 100 -55.22847498 100 0 Z'/>",
+         joined({cubic({100, 0}, {100, k}, {k, 100}, {0, 100}), cubic({0, 100}, {-k, 100}, {-100, k}, {-100, 0}),
+                 cubic({-100, 0}, {-100, -k}, {-k, -100}, {0, -100}), cubic({0, -100}, {k, -100}, {100, -k}, {100, 0})})},
+        {"a lens of two quadratics", "<path d='M0 0 Q300 -600 600 0 Q300 600 0 0 Z'/>",
+         joined({quad({0, 0}, {300, -600}, {600, 0}), quad({600, 0}, {300, 600}, {0, 0})})},
+    };
+    for (const CurveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Point> truth = sample(c.truth, 40000);
+        const double missing = areaInside(truth) - areaInside(onlyOuter(c.body));
+        // As if the whole outline had moved by this much (world units).
+        EXPECT_LT(std::fabs(missing) / lengthOf(truth), 0.05);
+    }
+}
+
 TEST(SvgCurves, ArcFlagsPickTheCentreAndTheSide) {
     // From (0,0) to (100,100) with radius 100 the centre is (100,0) or (0,100).
     struct Case {

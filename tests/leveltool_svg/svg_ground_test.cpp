@@ -153,6 +153,21 @@ TEST(SvgGround, StrokesAreBandsOfTheirWidthJoinsAndCaps) {
          "<g transform='scale(3 1)'><line x1='0' y1='30' x2='30' y2='30' stroke='red' stroke-width='6'/>"
          "<line x1='20' y1='40' x2='20' y2='70' stroke='red' stroke-width='6'/></g>",
          540 + 540, 4, {{60, 30}, {52, 55}}, {{60, 34}, {49, 55}}},
+        {"past the miter limit a line turning back ends flat there, not squared out beyond the turn",
+         "<path d='M0 30 H90 H30' fill='none' stroke='black' stroke-width='12'/>", 1080, 1, {{87, 30}}, {{92, 30}}},
+        {"a closed outline with one corner past the miter limit keeps its whole band",
+         "<path d='M0 0 L90 6 L0 12 Z' fill='none' stroke='black' stroke-width='6'/>", 990, 10,
+         {{45, 3}, {0, 6}, {45, 9}}, {{92, 6}, {30, 6}}},
+        {"a miter limit below 2 bevels a right angle",
+         "<path d='M0 0 H60 V60' fill='none' stroke='black' stroke-width='6' stroke-miterlimit='1.2'/>", 715.5, 1,
+         {{60, 30}, {61, -1}}, {{62.5, -2.5}}},
+        {"an open line coming back to its start strokes its last segment",
+         "<path d='M0 0 H90 V60 H0 V0' fill='none' stroke='black' stroke-width='6'/>", 1791, 1, {{0, 30}},
+         {{-2, -2}}},
+        {"units are read in any case",
+         "<line x1='0' y1='30' x2='90' y2='30' stroke='red' style='stroke-width:6PX'/>"
+         "<line x1='0' y1='60' x2='90' y2='60' stroke='red' stroke-width='6Px'/>",
+         1080, 1, {{45, 32}, {45, 62}}, {}},
         {"style and inheritance choose the paint",
          "<g style='stroke:blue;stroke-width:12px;fill:none'><line x1='0' y1='30' x2='90' y2='30'/>"
          "<rect width='9' height='9' stroke='none' fill='#fff'/></g>",

@@ -20,7 +20,7 @@ TEST_P(AgainstLibrsvg, GroundCoversWhatLibrsvgPaints) {
     const svgcompare::Comparison c = svgcompare::compareWithLibrsvg(GetParam(), kSize);
     ASSERT_TRUE(c.built) << c.error;
     EXPECT_TRUE(c.painted);
-    EXPECT_GE(c.iou, 0.99) << c.onlyGround << " pixels only in the ground, " << c.onlyPainted
+    EXPECT_GE(c.iou, 0.99) << c.onlyGround << " pixels of area only in the ground, " << c.onlyPainted
                            << " only in librsvg's picture";
 }
 
@@ -30,7 +30,7 @@ std::string tango(const char* name) { return std::string("/usr/share/icons/Tango
 INSTANTIATE_TEST_SUITE_P(
     Drawings, AgainstLibrsvg,
     ::testing::Values(drawing("fill-rules.svg"), drawing("holes-and-crossings.svg"),
-                      drawing("overlaps-and-touches.svg"), drawing("strokes.svg"), drawing("stretched-strokes.svg"), drawing("clip-paths.svg"), drawing("masks.svg"), drawing("markers.svg"),
+                      drawing("overlaps-and-touches.svg"), drawing("strokes.svg"), drawing("stretched-strokes.svg"), drawing("sharp-joins-and-returns.svg"), drawing("touching-crescents.svg"), drawing("clip-paths.svg"), drawing("masks.svg"), drawing("markers.svg"),
                       drawing("styles.svg"), drawing("switch-use-symbol.svg"), drawing("nested-viewbox-mm.svg"),
                       drawing("transforms-curves.svg"), tango("apps/internet-web-browser.svg"),
                       tango("places/user-home.svg"), tango("status/weather-storm.svg"),

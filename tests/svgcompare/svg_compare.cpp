@@ -318,15 +318,17 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size, double si
     for (const leveltool::FileTriangle& t : level.triangles) rasterize(t, picture.width, picture.height, ground);
     // Shares of each pixel: the IoU of two coverings, so that an edge on a
     // pixel's middle counts as half a pixel on both sides.
-    double both = 0, either = 0;
+    double both = 0, either = 0, groundOnly = 0, paintedOnly = 0;
     for (size_t i = 0; i < ground.size(); ++i) {
         const double g = std::min(1.0f, ground[i]), p = picture.rgba[4 * i + 3] / 255.0;
         both += std::min(g, p);
         either += std::max(g, p);
-        if (g - p > 0.5) ++result.onlyGround;
-        if (p - g > 0.5) ++result.onlyPainted;
+        groundOnly += std::max(0.0, g - p);
+        paintedOnly += std::max(0.0, p - g);
         result.painted = result.painted || p > 0;
     }
+    result.onlyGround = static_cast<std::size_t>(std::llround(groundOnly));
+    result.onlyPainted = static_cast<std::size_t>(std::llround(paintedOnly));
     // SVGCOMPARE_DIFF=FILE.ppm draws the difference: red where only the
     // ground is, blue where only librsvg paints, grey where both are.
     if (const char* diffPath = std::getenv("SVGCOMPARE_DIFF")) {

@@ -11,7 +11,10 @@ struct Comparison {
     std::string error;        // its first error, or what kept the comparison from running
     bool painted = false;     // librsvg painted any pixel at all
     double iou = 0;           // intersection over union of the shares of pixels covered
-    std::size_t onlyGround = 0, onlyPainted = 0;  // pixels where the two differ by more than half
+    // The pixels' worth of area only one of them covers, shares of pixels
+    // summed (an edge a third of a pixel off along 900 pixels counts 300):
+    // these add up to what the IoU misses.
+    std::size_t onlyGround = 0, onlyPainted = 0;
     double buildMs = 0;       // reading, union and filling, without file input and output
     double parseMs = 0;       // the anchor: tinyxml2 parsing the same text, nothing more
     std::size_t triangles = 0;

@@ -449,7 +449,7 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
         paint.stroke = Stroke{c.style.strokeWidth * (conformal ? scale : 1), c.style.join, c.style.cap,
                               c.style.miterLimit};
         for (size_t i = 0; i < read.subpaths.size(); ++i) {
-            Ring line = withoutRepeats(read.subpaths[i]);
+            Ring line = withoutRepeats(read.subpaths[i], read.closed[i]);
             if (!conformal)
                 for (Point& p : line) p = apply(back, p);
             if (line.size() < 2) continue;

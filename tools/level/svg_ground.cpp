@@ -92,8 +92,6 @@ ClipperLib::EndType endOf(LineCap cap) {
     return ClipperLib::etOpenButt;
 }
 
-// Clipper squares off a miter past its limit where SVG bevels it: the
-// corner reaches a little further out than drawn.
 ClipperLib::JoinType joinOf(LineJoin join) {
     return join == LineJoin::Round ? ClipperLib::jtRound : ClipperLib::jtMiter;
 }
@@ -102,33 +100,34 @@ IntPoint shifted(const IntPoint& p, double dx, double dy) {
     return IntPoint(p.X + static_cast<cInt>(std::llround(dx)), p.Y + static_cast<cInt>(std::llround(dy)));
 }
 
-// Clipper has no bevel join (it squares joins off further out), so bevelled
-// strokes are built here: a band for every segment, the triangle that closes
-// the outer side of every corner, and the caps at the ends of open lines.
-void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidth, ClipperLib::ClipperOffset& offset,
-                     Paths& corners) {
+// The left normal of segment i of the path, halfWidth long.
+void segmentNormal(const Path& path, size_t i, double halfWidth, double& nx, double& ny) {
+    const IntPoint a = path[i], b = path[(i + 1) % path.size()];
+    const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+    const double len = std::hypot(dx, dy);
+    nx = -dy / len * halfWidth;
+    ny = dx / len * halfWidth;
+}
+
+// The triangles that close both sides of the corner at path[i] between the
+// bands of the segments before and after it: a bevel join.
+void addBevel(const Path& path, size_t i, double halfWidth, Paths& corners) {
     const size_t n = path.size();
-    const size_t segments = closed ? n : n - 1;
-    auto normal = [&](size_t i, double& nx, double& ny) {
-        const IntPoint a = path[i], b = path[(i + 1) % n];
-        const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
-        const double len = std::hypot(dx, dy);
-        nx = -dy / len * halfWidth;
-        ny = dx / len * halfWidth;
-    };
-    for (size_t i = 0; i < segments; ++i) offset.AddPath({path[i], path[(i + 1) % n]}, ClipperLib::jtSquare, ClipperLib::etOpenButt);
-    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-        double ax, ay, bx, by;
-        normal((i + n - 1) % n, ax, ay);
-        normal(i, bx, by);
-        const IntPoint p = path[i];
-        for (double side : {1.0, -1.0}) {
-            Path corner{p, shifted(p, side * ax, side * ay), shifted(p, side * bx, side * by)};
-            if (!ClipperLib::Orientation(corner)) ClipperLib::ReversePath(corner);
-            corners.push_back(corner);
-        }
+    double ax, ay, bx, by;
+    segmentNormal(path, (i + n - 1) % n, halfWidth, ax, ay);
+    segmentNormal(path, i, halfWidth, bx, by);
+    const IntPoint p = path[i];
+    for (double side : {1.0, -1.0}) {
+        Path corner{p, shifted(p, side * ax, side * ay), shifted(p, side * bx, side * by)};
+        if (!ClipperLib::Orientation(corner)) ClipperLib::ReversePath(corner);
+        corners.push_back(corner);
     }
-    if (closed || cap == LineCap::Butt) return;
+}
+
+// Round or square caps at both ends of an open line whose bands end butt.
+void addCaps(const Path& path, LineCap cap, double halfWidth, ClipperLib::ClipperOffset& offset) {
+    if (cap == LineCap::Butt) return;
+    const size_t n = path.size();
     for (size_t end : {size_t{0}, n - 1}) {
         const IntPoint p = path[end];
         if (cap == LineCap::Round) {
@@ -141,6 +140,67 @@ void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidt
         offset.AddPath({p, shifted(p, dx / len * halfWidth, dy / len * halfWidth)}, ClipperLib::jtSquare,
                        ClipperLib::etOpenButt);
     }
+}
+
+// Clipper has no bevel join (it squares joins off further out), so bevelled
+// strokes are built here: a band for every segment, the triangle that closes
+// the outer side of every corner, and the caps at the ends of open lines.
+void addBevelledLine(const Path& path, bool closed, LineCap cap, double halfWidth, ClipperLib::ClipperOffset& offset,
+                     Paths& corners) {
+    const size_t n = path.size();
+    const size_t segments = closed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) offset.AddPath({path[i], path[(i + 1) % n]}, ClipperLib::jtSquare, ClipperLib::etOpenButt);
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) addBevel(path, i, halfWidth, corners);
+    if (!closed) addCaps(path, cap, halfWidth, offset);
+}
+
+// Is the miter at path[i] longer than miterLimit stroke widths? Its length
+// over the width is 1 / sin(theta / 2) for the angle theta between the two
+// segments, so it is too long where 1 + cos(turn) < 2 / limit^2.
+bool pastMiterLimit(const Path& path, size_t i, double miterLimit) {
+    const size_t n = path.size();
+    double ax, ay, bx, by;
+    segmentNormal(path, (i + n - 1) % n, 1, ax, ay);
+    segmentNormal(path, i, 1, bx, by);
+    return 1 + (ax * bx + ay * by) < 2 / (miterLimit * miterLimit);
+}
+
+// Past its miter limit SVG bevels a corner, where Clipper squares it off a
+// band's half width beyond the corner (at a line turning back on itself, a
+// block sticking out of the drawing). The line is cut at such corners, its
+// pieces offset with butt ends and the cuts closed by bevels; a line with
+// none is offset whole. Clipper's own limit cannot go below 2, while the
+// limit tested here is the drawing's own.
+void addMiteredLine(const Path& path, bool closed, LineCap cap, double halfWidth, double miterLimit,
+                    ClipperLib::ClipperOffset& offset, Paths& corners) {
+    const size_t n = path.size();
+    std::vector<size_t> cuts;
+    if (n > 2)
+        for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
+            if (pastMiterLimit(path, i, miterLimit)) cuts.push_back(i);
+    if (cuts.empty()) {
+        offset.AddPath(path, ClipperLib::jtMiter, closed ? ClipperLib::etClosedLine : endOf(cap));
+        return;
+    }
+    // path[from..to], indices modulo n: all the way round when from == to.
+    auto addPiece = [&](size_t from, size_t to) {
+        Path piece{path[from]};
+        size_t i = from;
+        do {
+            i = (i + 1) % n;
+            piece.push_back(path[i]);
+        } while (i != to);
+        offset.AddPath(piece, ClipperLib::jtMiter, ClipperLib::etOpenButt);
+    };
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) addPiece(cuts[k], cuts[k + 1]);
+    if (closed) {
+        addPiece(cuts.back(), cuts.front());
+    } else {
+        addPiece(0, cuts.front());
+        addPiece(cuts.back(), n - 1);
+        addCaps(path, cap, halfWidth, offset);
+    }
+    for (size_t i : cuts) addBevel(path, i, halfWidth, corners);
 }
 
 // A band offset on the finer grid, its corners rounded to file units. Where
@@ -163,14 +223,16 @@ Paths toFileGrid(const Paths& fine) {
     return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
 }
 
-Path scaledPath(const Ring& ring, double factor) {
+// A closed ring loses a repeated end point; an open line keeps it, since a
+// line that comes back to its start still strokes its last segment.
+Path scaledPath(const Ring& ring, double factor, bool closed = true) {
     Path path;
     path.reserve(ring.size());
     for (const Point& p : ring) {
         const IntPoint q(static_cast<cInt>(std::llround(p.x * factor)), static_cast<cInt>(std::llround(p.y * factor)));
         if (path.empty() || !(path.back() == q)) path.push_back(q);
     }
-    while (path.size() > 1 && path.front() == path.back()) path.pop_back();
+    while (closed && path.size() > 1 && path.front() == path.back()) path.pop_back();
     return path;
 }
 
@@ -229,11 +291,13 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
     Paths corners;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
-        Path path = scaledPath(paint.lines[i], toGrid);
+        Path path = scaledPath(paint.lines[i], toGrid, paint.closed[i]);
         if (path.empty()) continue;
         const bool closed = paint.closed[i] && path.size() > 2;
         if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
             addBevelledLine(path, closed, paint.stroke.cap, halfWidth, offset, corners);
+        else if (paint.stroke.join == LineJoin::Miter && path.size() > 1)
+            addMiteredLine(path, closed, paint.stroke.cap, halfWidth, paint.stroke.miterLimit, offset, corners);
         else if (closed)
             offset.AddPath(path, joinOf(paint.stroke.join), ClipperLib::etClosedLine);
         else if (path.size() > 1 || paint.stroke.cap != LineCap::Butt)
@@ -650,7 +714,35 @@ void appendTriangles(const FillOutcome& filled, std::vector<FileTriangle>& out) 
 // unit. Each such point gets a small diamond of ground (radius file units)
 // unioned in, which parts the rings there; the ground grows by at most that
 // radius at the touch, far below what a wheel can feel.
-std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius) {
+// How the last rounds of fillPieces take slivers away. Opening keeps the
+// rest of the piece where it was drawn, but leaves it more corners than
+// cleaning does, which moves the whole outline by up to a few units.
+enum class SliverCleaning { Open, DropCorners };
+
+// The rings opened by d file units: shrunk by d and grown back on the finer
+// grid, which takes away every part thinner than 2d and keeps the others,
+// convex corners included, to a fraction of a unit.
+Paths opened(const Paths& rings, double d) {
+    const cInt k = static_cast<cInt>(kStrokeGrid);
+    Paths fine;
+    fine.reserve(rings.size());
+    for (const Path& ring : rings) {
+        Path f;
+        f.reserve(ring.size());
+        for (const IntPoint& q : ring) f.emplace_back(q.X * k, q.Y * k);
+        fine.push_back(std::move(f));
+    }
+    ClipperLib::ClipperOffset shrink, grow;
+    shrink.AddPaths(fine, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    Paths eroded, regrown;
+    shrink.Execute(eroded, -d * kStrokeGrid);
+    grow.AddPaths(eroded, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    grow.Execute(regrown, d * kStrokeGrid);
+    return toFileGrid(regrown);
+}
+
+std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius,
+                       SliverCleaning cleaning) {
     const FillOutcome filled = fillShape(shape);
     if (filled.error.empty()) {
         appendTriangles(filled, out);
@@ -662,10 +754,14 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
     const bool clean = radius > kMaxTouchRadius;
     if (clean) {
         // Diamonds do not part slivers thinner than a unit that meet at a
-        // sharp point: such a piece is cleaned of corners closer than a few
-        // units to their neighbours' line, which takes the slivers away,
-        // and its union taken strictly simple.
-        ClipperLib::CleanPolygons(rings, 1.415 * (radius - kMaxTouchRadius));
+        // sharp point: such a piece is opened, each round more boldly, or
+        // else cleaned of corners closer than a few units to their
+        // neighbours' line; either takes the slivers away. Its union is
+        // then taken strictly simple.
+        if (cleaning == SliverCleaning::Open)
+            rings = opened(rings, 0.5 * (radius - kMaxTouchRadius));
+        else
+            ClipperLib::CleanPolygons(rings, 1.415 * (radius - kMaxTouchRadius));
     }
     const int reach = clean ? 2 : radius;
     for (const IntPoint& p : touchPoints(rings)) {
@@ -674,7 +770,7 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
         rings.push_back(diamond);
     }
     for (const Shape& piece : unionOf(rings, clean)) {
-        const std::string error = fillPieces(piece, out, radius + 1, lastRadius);
+        const std::string error = fillPieces(piece, out, radius + 1, lastRadius, cleaning);
         if (!error.empty()) return error;
     }
     return "";
@@ -689,9 +785,10 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
 const int kMaxCuts = 10;
 const int kCutBudget = 16;
 
-std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft) {
+std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft,
+                      SliverCleaning cleaning) {
     std::vector<FileTriangle> filled;
-    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds);
+    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds, cleaning);
     if (error.empty() || cuts >= kMaxCuts || cutsLeft <= 0) {
         out.insert(out.end(), filled.begin(), filled.end());
         return error;
@@ -708,7 +805,7 @@ std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cu
         Path cut = acrossX ? Path{{from, box.minY - 1}, {to, box.minY - 1}, {to, box.maxY + 1}, {from, box.maxY + 1}}
                            : Path{{box.minX - 1, from}, {box.maxX + 1, from}, {box.maxX + 1, to}, {box.minX - 1, to}};
         for (const Shape& piece : unionOf(clipped(rings, {cut}, ClipperLib::ctIntersection, ClipperLib::pftNonZero))) {
-            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft);
+            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft, cleaning);
             if (!pieceError.empty()) return pieceError;
         }
     }
@@ -909,14 +1006,22 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
                                               "its outlines until it fits"});
         return level;
     }
-    int cutsLeft = kCutBudget;
-    for (const Shape& shape : ground.shapes) {
-        const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft);
-        if (!error.empty())
-            level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
-    }
-    if (level.errors.empty() && level.triangles.size() > budget)
-        level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
+    auto fillAll = [&](SliverCleaning cleaning) {
+        level.triangles.clear();
+        level.errors.clear();
+        int cutsLeft = kCutBudget;
+        for (const Shape& shape : ground.shapes) {
+            const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft, cleaning);
+            if (!error.empty())
+                level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
+        }
+        if (level.errors.empty() && level.triangles.size() > budget)
+            level.errors.push_back({fileName, capacityMessage(level.triangles.size())});
+    };
+    fillAll(SliverCleaning::Open);
+    // A drawing whose opened slivers leave it too many triangles (or that
+    // opening does not part) may still fill with them cleaned away.
+    if (!level.errors.empty()) fillAll(SliverCleaning::DropCorners);
     return level;
 }
 

@@ -132,6 +132,14 @@ double stepsFor(double maxSecondDerivative, double parameterSpan) {
     return std::max(1.0, steps);
 }
 
+// A chord of parameter step h lies up to h²/8 · B'' off the curve, on the
+// inside of the bend, two thirds of that on average. The inner points are
+// moved those two thirds the other way (by -B'' times this factor), so that
+// the chords cut off as much as they add and a filled curve keeps its area
+// instead of losing a band along every bend; they stay within a third of a
+// world unit of the curve.
+double outsideBy(double steps) { return 1.0 / (12.0 * steps * steps); }
+
 void cubicTo(PathReader& r, Point c1, Point c2, Point p) {
     r.tangentOut = firstNonZero({c1 - r.cur, c2 - r.cur, p - r.cur});
     r.tangentIn = firstNonZero({p - c2, p - c1, p - r.cur});
@@ -139,12 +147,14 @@ void cubicTo(PathReader& r, Point c1, Point c2, Point p) {
     if (!beginSegment(r) || !worldPoint(r, r.cur, w[0]) || !worldPoint(r, c1, w[1]) ||
         !worldPoint(r, c2, w[2]) || !worldPoint(r, p, w[3]))
         return;
-    double bend = std::max(length(w[0] - 2.0 * w[1] + w[2]), length(w[1] - 2.0 * w[2] + w[3]));
-    double n = stepsFor(6.0 * bend, 1.0);
+    const Point bendStart = w[0] - 2.0 * w[1] + w[2], bendEnd = w[1] - 2.0 * w[2] + w[3];
+    double n = stepsFor(6.0 * std::max(length(bendStart), length(bendEnd)), 1.0);
     if (!affordable(r, n)) return;
+    const double lift = -6.0 * outsideBy(n);
     for (long i = 1; i < static_cast<long>(n); ++i) {
         double t = i / n, u = 1.0 - t;
-        emitWorld(r, (u * u * u) * w[0] + (3.0 * u * u * t) * w[1] + (3.0 * u * t * t) * w[2] + (t * t * t) * w[3]);
+        emitWorld(r, (u * u * u) * w[0] + (3.0 * u * u * t) * w[1] + (3.0 * u * t * t) * w[2] + (t * t * t) * w[3] +
+                         lift * (u * bendStart + t * bendEnd));
     }
     emitWorld(r, w[3]);
     r.cur = p;
@@ -155,11 +165,13 @@ void quadTo(PathReader& r, Point c, Point p) {
     r.tangentIn = firstNonZero({p - c, p - r.cur});
     Point w[3];
     if (!beginSegment(r) || !worldPoint(r, r.cur, w[0]) || !worldPoint(r, c, w[1]) || !worldPoint(r, p, w[2])) return;
-    double n = stepsFor(2.0 * length(w[0] - 2.0 * w[1] + w[2]), 1.0);
+    const Point bend = w[0] - 2.0 * w[1] + w[2];
+    double n = stepsFor(2.0 * length(bend), 1.0);
     if (!affordable(r, n)) return;
+    const Point lift = (-2.0 * outsideBy(n)) * bend;
     for (long i = 1; i < static_cast<long>(n); ++i) {
         double t = i / n, u = 1.0 - t;
-        emitWorld(r, (u * u) * w[0] + (2.0 * u * t) * w[1] + (t * t) * w[2]);
+        emitWorld(r, (u * u) * w[0] + (2.0 * u * t) * w[1] + (t * t) * w[2] + lift);
     }
     emitWorld(r, w[2]);
     r.cur = p;
@@ -358,11 +370,11 @@ PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudg
     return r.out;
 }
 
-Ring withoutRepeats(const Ring& ring) {
+Ring withoutRepeats(const Ring& ring, bool closed) {
     Ring out;
     for (const Point& p : ring)
         if (out.empty() || !samePoint(out.back(), p)) out.push_back(p);
-    while (out.size() > 1 && samePoint(out.front(), out.back())) out.pop_back();
+    while (closed && out.size() > 1 && samePoint(out.front(), out.back())) out.pop_back();
     return out;
 }
 

@@ -39,8 +39,10 @@ struct PathOutlines {
 // are filled as if closed and stroked as drawn.
 PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget);
 
-// Drops consecutive duplicate points and a closing point that repeats the first.
-Ring withoutRepeats(const Ring& ring);
+// Drops consecutive duplicate points and, from a closed ring, a closing point
+// that repeats the first (an open line that comes back to its start keeps
+// it: its last segment is stroked).
+Ring withoutRepeats(const Ring& ring, bool closed = true);
 size_t distinctPoints(const Ring& ring);
 
 }  // namespace leveltool

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <algorithm>
 #include <vector>
 
@@ -181,7 +182,7 @@ bool parseLength(const char* text, double& out, std::string& why, double percent
         ++s.pos;
     } else {
         for (const Unit& u : kUnits) {
-            if (s.end - s.pos >= 2 && std::strncmp(s.pos, u.name, 2) == 0) {
+            if (s.end - s.pos >= 2 && strncasecmp(s.pos, u.name, 2) == 0) {
                 factor = u.pixels;
                 s.pos += 2;
                 break;
