@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "svg_test_util.h"
+#include "tests/support/ring_area.h"
 #include "tools/level/svg_path.h"
 
 namespace {
@@ -117,14 +118,6 @@ TEST(SvgCurves, FlattenedWithinOneUnitOfTheTrueCurve) {
     }
 }
 
-double areaInside(const std::vector<Point>& ring) {
-    double twice = 0;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const Point a = ring[i], b = ring[(i + 1) % ring.size()];
-        twice += a.x * b.y - a.y * b.x;
-    }
-    return std::fabs(twice) / 2;
-}
 
 double lengthOf(const std::vector<Point>& line) {
     double sum = 0;
@@ -148,7 +141,7 @@ TEST(SvgCurves, FlattenedCurvesKeepTheAreaTheyEnclose) {
     for (const CurveCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<Point> truth = sample(c.truth, 40000);
-        const double missing = areaInside(truth) - areaInside(onlyOuter(c.body));
+        const double missing = ringArea(truth) - ringArea(onlyOuter(c.body));
         // As if the whole outline had moved by this much (world units).
         EXPECT_LT(std::fabs(missing) / lengthOf(truth), 0.05);
     }

@@ -15,6 +15,7 @@
 #include <regex>
 #include <vector>
 
+#include "tests/support/ring_area.h"
 #include "tools/level/level_file.h"
 #include "tools/level/svg_ground.h"
 
@@ -171,15 +172,6 @@ void clipAt(std::vector<Corner>& poly, bool alongX, double at, Keep keep) {
     poly.swap(out);
 }
 
-double areaOf(const std::vector<Corner>& poly) {
-    double twice = 0;
-    for (size_t i = 0; i < poly.size(); ++i) {
-        const Corner a = poly[i], b = poly[(i + 1) % poly.size()];
-        twice += a.x * b.y - a.y * b.x;
-    }
-    return std::fabs(twice) / 2;
-}
-
 // Adds to each pixel the exact share of it the triangle covers (world
 // units = pixels), as an antialiasing renderer measures coverage: sampling
 // would add noise on every edge pixel, which on a drawing of thin parts is
@@ -187,7 +179,7 @@ double areaOf(const std::vector<Corner>& poly) {
 void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vector<float>& cover) {
     const double k = leveltool::worldPerFileUnit;
     const std::vector<Corner> triangle{{t[0] * k, t[1] * k}, {t[2] * k, t[3] * k}, {t[4] * k, t[5] * k}};
-    if (areaOf(triangle) == 0) return;
+    if (ringArea(triangle) == 0) return;
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     for (const Corner& c : triangle) {
         minX = std::min(minX, c.x);
@@ -209,7 +201,7 @@ void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vec
             std::vector<Corner> cell = row;
             clipAt(cell, true, px, [px](double v) { return v >= px; });
             clipAt(cell, true, px + 1, [px](double v) { return v <= px + 1; });
-            if (cell.size() >= 3) cover[static_cast<size_t>(py) * width + px] += static_cast<float>(areaOf(cell));
+            if (cell.size() >= 3) cover[static_cast<size_t>(py) * width + px] += static_cast<float>(ringArea(cell));
         }
     }
 }
