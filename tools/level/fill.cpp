@@ -1292,7 +1292,7 @@ bool ringsLieApart(const std::vector<Ring>& rings) {
     return sweepFindsNothing(set);
 }
 
-FillOutcome fillShape(const Shape& shape) {
+FillOutcome fillShape(const Shape& shape, KnownRings known) {
     FillOutcome outcome;
     std::vector<const Ring*> sources{&shape.outer};
     std::vector<std::string> names{"the outline"};
@@ -1311,7 +1311,10 @@ FillOutcome fillShape(const Shape& shape) {
         outcome.error = basicFault(rings[r], names[r]);
         if (!outcome.error.empty()) return outcome;
     }
-    outcome.error = findTouchingEdges(rings, names);
+    // Whole coordinates sit on the grid as they are, whichever rings chose
+    // it, so what ringsLieApart showed of them holds here too.
+    const bool shownApart = known == KnownRings::LieApart && scale.shift == 0;
+    if (!shownApart) outcome.error = findTouchingEdges(rings, names);
     for (std::size_t r = 0; r < rings.size() && outcome.error.empty(); ++r)
         if (twiceArea(rings[r]) == 0) outcome.error = names[r] + " has no area";
     if (!outcome.error.empty()) return outcome;
