@@ -1024,7 +1024,7 @@ std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_
             return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
         };
         if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(filed[slot[spoiler[i]]])) return false;
-        const bool blocked = grid.coverRows(corners, 3, [&](int row, int first, int last) {
+        auto blockedInRow = [&](int row, int first, int last) {
             const std::uint64_t* words = occupied.data() + static_cast<std::size_t>(row) * wordsPerRow;
             const std::size_t rowStart = static_cast<std::size_t>(row) * grid.columns();
             for (int w = first / 64; w <= last / 64; ++w) {
@@ -1042,8 +1042,13 @@ std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_
                 }
             }
             return false;
-        });
-        return !blocked;
+        };
+        // The cells of the ear's box: cells are found by a rounding that
+        // never decreases, so they hold every blocker in the closed box.
+        const int firstColumn = grid.columnOf(left), lastColumn = grid.columnOf(right);
+        for (int row = grid.rowOf(bottom), lastRow = grid.rowOf(top); row <= lastRow; ++row)
+            if (blockedInRow(row, firstColumn, lastColumn)) return false;
+        return true;
     };
 
     // owner[v]: the triangle edge (3 * triangle + edge) that the outline's
