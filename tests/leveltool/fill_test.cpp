@@ -171,6 +171,35 @@ TEST(Fill, RefusesUnusableOutlines) {
     }
 }
 
+TEST(Fill, RingsShownApartAreStillCheckedForNestingAndFractions) {
+    // A caller that has shown the rings apart spares the touching check,
+    // nothing else: holes are still placed, and rings in fractions (which
+    // the filler may round onto another grid than the caller's) are checked.
+    const Shape good{box(0, 0, 100, 100), {box(10, 10, 40, 40), box(60, 60, 90, 90)}, ""};
+    const FillOutcome trusted = fillShape(good, KnownRings::LieApart), checked = fillShape(good);
+    ASSERT_EQ(trusted.error, "");
+    ASSERT_EQ(trusted.triangles.size(), checked.triangles.size());
+    for (std::size_t i = 0; i < checked.triangles.size(); ++i) {
+        const Triangle &t = trusted.triangles[i], &u = checked.triangles[i];
+        EXPECT_TRUE(t.a.x == u.a.x && t.a.y == u.a.y && t.b.x == u.b.x && t.b.y == u.b.y && t.c.x == u.c.x &&
+                    t.c.y == u.c.y);
+    }
+    const struct {
+        const char* name;
+        Shape shape;
+        const char* message;
+    } cases[] = {
+        {"hole outside", {box(0, 0, 10, 10), {box(20, 20, 30, 30)}, ""}, "outside"},
+        {"hole inside a hole", {box(0, 0, 100, 100), {box(10, 10, 90, 90), box(40, 40, 60, 60)}, ""}, "inside hole"},
+        {"fractions touching", {box(0, 0, 100.5, 100), {box(0, 30, 50.5, 60)}, ""}, "touches"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FillOutcome filled = fillShape(c.shape, KnownRings::LieApart);
+        EXPECT_NE(filled.error.find(c.message), std::string::npos) << filled.error;
+    }
+}
+
 TEST(Fill, ManyHolesShareBridgeCorners) {
     // Holes in rows at the same heights bridge to the same corners, so later
     // bridges must pick the right one of a corner's two occurrences.

@@ -379,4 +379,33 @@ TEST(SvgGround, ADrawingOverTheCapIsSimplifiedOnlyWhenAsked) {
     EXPECT_NE(tooStrict.errors[0].what.find("even simplified"), std::string::npos) << tooStrict.errors[0].what;
 }
 
+TEST(SvgGround, OnlyAFillsOwnRingsShownApartAreTrustedWithoutAFurtherCheck) {
+    // The filler leaves out its own check of touching edges when the ground
+    // says its rings are shown apart: the ground may say so only for one
+    // fill's rings, unstroked, unclipped and not unioned with others.
+    const std::string apart = "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/>";
+    const struct {
+        const char* name;
+        std::string body;
+        bool trusted;
+    } cases[] = {
+        {"a fill with a hole", apart, true},
+        {"the same beside a paint with no ground", apart + "<rect width='0' height='9'/>", true},
+        {"a hole touching its outline", "<path fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M0 45 L45 30 L45 60 Z'/>", false},
+        {"stroked", "<path fill-rule='evenodd' stroke='red' d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/>", false},
+        {"clipped", "<clipPath id='c'><rect width='60' height='90'/></clipPath>"
+                    "<path clip-path='url(#c)' fill-rule='evenodd' d='M0 0 H90 V90 H0 Z M30 30 H60 V60 H30 Z'/>",
+         false},
+        {"two paints", apart + "<rect x='120' width='30' height='30'/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const leveltool::SvgDrawing drawing = leveltool::readSvg(inSvg(c.body), "f.svg");
+        ASSERT_TRUE(drawing.errors.empty());
+        const leveltool::Ground ground = leveltool::groundOf(drawing, "f.svg");
+        ASSERT_TRUE(ground.errors.empty());
+        EXPECT_EQ(ground.ringsShownApart, c.trusted);
+    }
+}
+
 }  // namespace

@@ -1024,7 +1024,7 @@ std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_
             return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
         };
         if (spoiler[i] != noTriangle && slot[spoiler[i]] != noTriangle && spoils(filed[slot[spoiler[i]]])) return false;
-        const bool blocked = grid.coverRows(corners, 3, [&](int row, int first, int last) {
+        auto blockedInRow = [&](int row, int first, int last) {
             const std::uint64_t* words = occupied.data() + static_cast<std::size_t>(row) * wordsPerRow;
             const std::size_t rowStart = static_cast<std::size_t>(row) * grid.columns();
             for (int w = first / 64; w <= last / 64; ++w) {
@@ -1042,8 +1042,13 @@ std::string clipEars(const std::vector<Spot>& at, const std::vector<std::uint32_
                 }
             }
             return false;
-        });
-        return !blocked;
+        };
+        // The cells of the ear's box: cells are found by a rounding that
+        // never decreases, so they hold every blocker in the closed box.
+        const int firstColumn = grid.columnOf(left), lastColumn = grid.columnOf(right);
+        for (int row = grid.rowOf(bottom), lastRow = grid.rowOf(top); row <= lastRow; ++row)
+            if (blockedInRow(row, firstColumn, lastColumn)) return false;
+        return true;
     };
 
     // owner[v]: the triangle edge (3 * triangle + edge) that the outline's
@@ -1118,7 +1123,11 @@ class Flipper {
 public:
     Flipper(std::vector<IdTriangle>& tris, std::vector<Neighbours> neighbours, const GridRing& points,
             const std::vector<char>& bridgePoint)
-        : tris_(tris), points_(points), neighbour_(std::move(neighbours)) {
+        : tris_(tris), neighbour_(std::move(neighbours)) {
+        // The points in doubles, exact (see orient), side by side: the
+        // tests read four of them at a time, anywhere in the shape.
+        points_.reserve(points.size());
+        for (GridPoint g : points) points_.push_back(spotOf(g));
         linkAcrossBridges(bridgePoint);
     }
 
@@ -1145,11 +1154,16 @@ private:
         std::uint32_t triangle, from, to;
     };
 
+    // A triangle's corners differ, so `from` is at most one of them.
     int edgeIndex(std::uint32_t t, std::uint32_t from, std::uint32_t to) const {
-        for (int k = 0; k < 3; ++k)
-            if (tris_[t][k] == from && tris_[t][(k + 1) % 3] == to) return k;
+        const IdTriangle& c = tris_[t];
+        if (c[0] == from) return c[1] == to ? 0 : -1;
+        if (c[1] == from) return c[2] == to ? 1 : -1;
+        if (c[2] == from) return c[0] == to ? 2 : -1;
         return -1;
     }
+    static int after(int k) { return k == 2 ? 0 : k + 1; }
+    static int before(int k) { return k == 0 ? 2 : k - 1; }
 
     // The two sides of a bridge are two edges of the outline with the same
     // ends; the triangles along them are neighbours too. An edge that more
@@ -1178,10 +1192,10 @@ private:
     // Does d lie inside the circle through a, b, c (counter-clockwise)?
     // Only a clear answer counts: near the circle either diagonal is as good,
     // and rounding must not make two flips undo each other.
-    static bool clearlyInsideCircle(GridPoint a, GridPoint b, GridPoint c, GridPoint d) {
-        const double adx = static_cast<double>(a.x - d.x), ady = static_cast<double>(a.y - d.y);
-        const double bdx = static_cast<double>(b.x - d.x), bdy = static_cast<double>(b.y - d.y);
-        const double cdx = static_cast<double>(c.x - d.x), cdy = static_cast<double>(c.y - d.y);
+    static bool clearlyInsideCircle(Spot a, Spot b, Spot c, Spot d) {
+        const double adx = a.x - d.x, ady = a.y - d.y;
+        const double bdx = b.x - d.x, bdy = b.y - d.y;
+        const double cdx = c.x - d.x, cdy = c.y - d.y;
         const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
         const double ab = adx * bdy - bdx * ady, bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy;
         const double det = alift * bc + blift * ca + clift * ab;
@@ -1200,15 +1214,15 @@ private:
         const std::uint32_t p = e.from, q = e.to;
         const int k2 = edgeIndex(t2, q, p);
         if (k2 < 0) return false;
-        const std::uint32_t r1 = tris_[t1][(k1 + 2) % 3], r2 = tris_[t2][(k2 + 2) % 3];
-        const GridPoint gp = points_[p], gq = points_[q], g1 = points_[r1], g2 = points_[r2];
+        const std::uint32_t r1 = tris_[t1][before(k1)], r2 = tris_[t2][before(k2)];
+        const Spot gp = points_[p], gq = points_[q], g1 = points_[r1], g2 = points_[r2];
         if (orient(g1, g2, gp) * orient(g1, g2, gq) >= 0) return false;  // the quad is not strictly convex
         if (!clearlyInsideCircle(gp, gq, g1, g2)) return false;
         const IdTriangle n1{r1, p, r2}, n2{r2, q, r1};
 
         // Old t1: p->q (t2), q->r1 (a), r1->p (b). Old t2: q->p (t1), p->r2 (c), r2->q (d).
-        const std::uint32_t a = neighbour_[t1][(k1 + 1) % 3], b = neighbour_[t1][(k1 + 2) % 3];
-        const std::uint32_t c = neighbour_[t2][(k2 + 1) % 3], d = neighbour_[t2][(k2 + 2) % 3];
+        const std::uint32_t a = neighbour_[t1][after(k1)], b = neighbour_[t1][before(k1)];
+        const std::uint32_t c = neighbour_[t2][after(k2)], d = neighbour_[t2][before(k2)];
         tris_[t1] = n1;  // r1->p (b), p->r2 (c), r2->r1 (t2)
         tris_[t2] = n2;  // r2->q (d), q->r1 (a), r1->r2 (t1)
         neighbour_[t1] = {b, c, t2};
@@ -1231,7 +1245,7 @@ private:
     }
 
     std::vector<IdTriangle>& tris_;
-    const GridRing& points_;
+    std::vector<Spot> points_;
     std::vector<Neighbours> neighbour_;
 };
 
@@ -1292,7 +1306,7 @@ bool ringsLieApart(const std::vector<Ring>& rings) {
     return sweepFindsNothing(set);
 }
 
-FillOutcome fillShape(const Shape& shape) {
+FillOutcome fillShape(const Shape& shape, KnownRings known) {
     FillOutcome outcome;
     std::vector<const Ring*> sources{&shape.outer};
     std::vector<std::string> names{"the outline"};
@@ -1311,7 +1325,10 @@ FillOutcome fillShape(const Shape& shape) {
         outcome.error = basicFault(rings[r], names[r]);
         if (!outcome.error.empty()) return outcome;
     }
-    outcome.error = findTouchingEdges(rings, names);
+    // Whole coordinates sit on the grid as they are, whichever rings chose
+    // it, so what ringsLieApart showed of them holds here too.
+    const bool shownApart = known == KnownRings::LieApart && scale.shift == 0;
+    if (!shownApart) outcome.error = findTouchingEdges(rings, names);
     for (std::size_t r = 0; r < rings.size() && outcome.error.empty(); ++r)
         if (twiceArea(rings[r]) == 0) outcome.error = names[r] + " has no area";
     if (!outcome.error.empty()) return outcome;

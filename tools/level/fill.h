@@ -37,6 +37,12 @@ bool ringsLieApart(const std::vector<Ring>& rings);
 // so that a source too large for the game is refused before any filling.
 std::size_t trianglesNeeded(const Shape& shape);
 
+// What a caller already knows of a shape's rings. The filler shows by
+// itself that no two edges touch or cross, unless ringsLieApart has
+// already shown it of these very rings (or of rings among which they are);
+// that is taken on trust for rings in whole numbers.
+enum class KnownRings { Unchecked, LieApart };
+
 // Fills the outline minus its holes. The holes must lie inside the outline
 // and apart from it and from each other. A simple outline of n points gives
 // n - 2 triangles, each hole two more; no triangle has zero area, and the
@@ -44,6 +50,6 @@ std::size_t trianglesNeeded(const Shape& shape);
 // whole coordinates are used as they are, fractions are first rounded to a
 // binary grid about 2^-39 of the largest coordinate; coordinates beyond 2^39
 // in size are refused.
-FillOutcome fillShape(const Shape& shape);
+FillOutcome fillShape(const Shape& shape, KnownRings known = KnownRings::Unchecked);
 
 }  // namespace leveltool

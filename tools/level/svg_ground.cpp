@@ -78,11 +78,14 @@ Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type
 
 bool unionOfRingsApart(const Paths& paths, bool evenOdd, Paths& out);
 
-Paths filledArea(const Paint& paint) {
+// shownApart: whether the area's rings are shown to lie apart (see
+// ringsLieApart).
+Paths filledArea(const Paint& paint, bool& shownApart) {
     const ClipperLib::PolyFillType rule = paint.evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
     const Paths rings = toPaths(paint.fill);
     Paths area;
-    if (unionOfRingsApart(rings, paint.evenOdd, area)) return area;
+    shownApart = unionOfRingsApart(rings, paint.evenOdd, area);
+    if (shownApart) return area;
     return clipped(rings, {}, ClipperLib::ctUnion, rule);
 }
 
@@ -314,7 +317,7 @@ struct Regions {
     std::map<int, Paths> clips;
 };
 
-Paths paintedArea(Regions& r, const Paint& paint, std::string& error);
+Paths paintedArea(Regions& r, const Paint& paint, std::string& error, bool& shownApart);
 
 // A part's own clips were read before the region it belongs to, so the
 // recursion ends.
@@ -324,22 +327,27 @@ const Paths& clipRegion(Regions& r, int index) {
     Paths region;
     for (const Paint& part : r.drawing.clips[static_cast<size_t>(index)].parts) {
         std::string error;
-        const Paths area = paintedArea(r, part, error);
+        bool shownApart = false;
+        const Paths area = paintedArea(r, part, error, shownApart);
         region = clipped(region, area, part.hides ? ClipperLib::ctDifference : ClipperLib::ctUnion,
                          ClipperLib::pftNonZero);
     }
     return r.clips.emplace(index, std::move(region)).first->second;
 }
 
-Paths paintedArea(Regions& r, const Paint& paint, std::string& error) {
-    Paths area = filledArea(paint);
+// shownApart: whether the area is its fill's rings shown to lie apart,
+// neither stroked nor clipped.
+Paths paintedArea(Regions& r, const Paint& paint, std::string& error, bool& shownApart) {
+    Paths area = filledArea(paint, shownApart);
     if (!paint.lines.empty()) {
         Paths band = strokeBand(paint, error);
         area = clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+        shownApart = false;
     }
     for (int index : paint.clips) {
         if (area.empty()) break;
         area = clipped(area, clipRegion(r, index), ClipperLib::ctIntersection, ClipperLib::pftNonZero);
+        shownApart = false;
     }
     return area;
 }
@@ -741,9 +749,9 @@ Paths opened(const Paths& rings, double d) {
     return toFileGrid(regrown);
 }
 
-std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int radius, int lastRadius,
-                       SliverCleaning cleaning) {
-    const FillOutcome filled = fillShape(shape);
+std::string fillPieces(const Shape& shape, KnownRings known, std::vector<FileTriangle>& out, int radius,
+                       int lastRadius, SliverCleaning cleaning) {
+    const FillOutcome filled = fillShape(shape, known);
     if (filled.error.empty()) {
         appendTriangles(filled, out);
         return "";
@@ -770,7 +778,7 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
         rings.push_back(diamond);
     }
     for (const Shape& piece : unionOf(rings, clean)) {
-        const std::string error = fillPieces(piece, out, radius + 1, lastRadius, cleaning);
+        const std::string error = fillPieces(piece, KnownRings::Unchecked, out, radius + 1, lastRadius, cleaning);
         if (!error.empty()) return error;
     }
     return "";
@@ -785,10 +793,10 @@ std::string fillPieces(const Shape& shape, std::vector<FileTriangle>& out, int r
 const int kMaxCuts = 10;
 const int kCutBudget = 16;
 
-std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cuts, int& cutsLeft,
+std::string fillOrCut(const Shape& shape, KnownRings known, std::vector<FileTriangle>& out, int cuts, int& cutsLeft,
                       SliverCleaning cleaning) {
     std::vector<FileTriangle> filled;
-    const std::string error = fillPieces(shape, filled, 1, kMaxTouchRadius + kMaxCleanRounds, cleaning);
+    const std::string error = fillPieces(shape, known, filled, 1, kMaxTouchRadius + kMaxCleanRounds, cleaning);
     if (error.empty() || cuts >= kMaxCuts || cutsLeft <= 0) {
         out.insert(out.end(), filled.begin(), filled.end());
         return error;
@@ -805,7 +813,7 @@ std::string fillOrCut(const Shape& shape, std::vector<FileTriangle>& out, int cu
         Path cut = acrossX ? Path{{from, box.minY - 1}, {to, box.minY - 1}, {to, box.maxY + 1}, {from, box.maxY + 1}}
                            : Path{{box.minX - 1, from}, {box.maxX + 1, from}, {box.maxX + 1, to}, {box.minX - 1, to}};
         for (const Shape& piece : unionOf(clipped(rings, {cut}, ClipperLib::ctIntersection, ClipperLib::pftNonZero))) {
-            const std::string pieceError = fillOrCut(piece, out, cuts + 1, cutsLeft, cleaning);
+            const std::string pieceError = fillOrCut(piece, KnownRings::Unchecked, out, cuts + 1, cutsLeft, cleaning);
             if (!pieceError.empty()) return pieceError;
         }
     }
@@ -907,14 +915,19 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Regions regions{drawing, {}};
     Paths all;
     std::size_t paintsWithGround = 0;
+    bool shownApart = false;
     for (const Paint& paint : drawing.paints) {
         std::string error;
-        Paths area = paintedArea(regions, paint, error);
+        bool areaShownApart = false;
+        Paths area = paintedArea(regions, paint, error, areaShownApart);
         if (!error.empty()) {
             ground.errors.push_back({paint.origin, error});
             continue;
         }
-        if (!area.empty()) ++paintsWithGround;
+        if (!area.empty()) {
+            ++paintsWithGround;
+            shownApart = areaShownApart;
+        }
         for (Path& path : area) {
             if (!fitsLevel(path)) {
                 ground.errors.push_back({paint.origin, "its ground reaches beyond the 32-bit range of the level file"});
@@ -926,6 +939,7 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     // A paint's area is already the result of a union: the ground of a
     // single paint needs no second one.
     if (ground.errors.empty()) ground.shapes = paintsWithGround == 1 ? shapesOf(all) : unionOf(all);
+    ground.ringsShownApart = paintsWithGround == 1 && shownApart;
     (void)fileName;
     return ground;
 }
@@ -988,6 +1002,7 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
     const std::size_t budget = static_cast<std::size_t>(triangleCapacity);
     if (needed > budget && options.simplify > 0) {
         const double deviation = simplifyGround(ground.shapes, budget, options.simplify / worldPerFileUnit);
+        ground.ringsShownApart = false;  // the simplified rings are others
         const std::size_t before = needed;
         needed = trianglesNeeded(ground.shapes);
         if (needed <= budget) {
@@ -1006,12 +1021,13 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
                                               "its outlines until it fits"});
         return level;
     }
+    const KnownRings known = ground.ringsShownApart ? KnownRings::LieApart : KnownRings::Unchecked;
     auto fillAll = [&](SliverCleaning cleaning) {
         level.triangles.clear();
         level.errors.clear();
         int cutsLeft = kCutBudget;
         for (const Shape& shape : ground.shapes) {
-            const std::string error = fillOrCut(shape, level.triangles, 0, cutsLeft, cleaning);
+            const std::string error = fillOrCut(shape, known, level.triangles, 0, cutsLeft, cleaning);
             if (!error.empty())
                 level.errors.push_back({fileName + ": ground near " + describeWorld(shape.outer[0]), error});
         }

@@ -25,6 +25,9 @@ struct SvgBuildOptions {
 struct Ground {
     std::vector<Shape> shapes;
     std::vector<SourceError> errors;
+    // Every shape's rings are shown to lie apart (see ringsLieApart), so
+    // the filler need not show it again.
+    bool ringsShownApart = false;
 };
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName);
 
