@@ -390,12 +390,16 @@ Box boxOf(const Path& path) {
     return b;
 }
 
+// The turn from a through b to c, exactly: 1 left, -1 right, 0 straight on.
+int orientation(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+    const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+    return (v > 0) - (v < 0);
+}
+
 // The ring without the corners that lie on the line through their
 // neighbours (spikes included), as a union's result has none.
 Path withoutStraightCorners(const Path& ring) {
-    auto straight = [](const IntPoint& a, const IntPoint& b, const IntPoint& c) {
-        return static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) == static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
-    };
+    auto straight = [](const IntPoint& a, const IntPoint& b, const IntPoint& c) { return orientation(a, b, c) == 0; };
     Path kept;
     kept.reserve(ring.size());
     for (const IntPoint& p : ring) {
@@ -425,8 +429,7 @@ bool insideExactly(const IntPoint& p, const Path& ring) {
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
         const IntPoint a = ring[i], b = ring[j];
         if ((a.Y > p.Y) == (b.Y > p.Y)) continue;
-        const __int128 side = static_cast<__int128>(b.X - a.X) * (p.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (p.X - a.X);
-        if (b.Y > a.Y ? side > 0 : side < 0) inside = !inside;
+        if (orientation(a, b, p) == (b.Y > a.Y ? 1 : -1)) inside = !inside;
     }
     return inside;
 }
@@ -632,11 +635,6 @@ Ring simplified(const Ring& ring, double tolerance, double& worst) {
     }
     worst = std::max(worst, dropped);
     return out;
-}
-
-int orientation(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
-    const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
-    return (v > 0) - (v < 0);
 }
 
 // Rounding a union's crossings to whole units can leave two edges crossing
