@@ -6,6 +6,9 @@
 //
 // Sources far above the capacity are timed too: they must be refused from
 // their point count, long before any filling.
+//
+// The process keeps the memory it frees, as skorva-level's does, so that a
+// build reuses the pages of the one before as the tool's phases do.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/memory.h"
 #include "tools/level/compile.h"
 #include "tools/level/level_file.h"
 
@@ -201,3 +205,12 @@ BENCHMARK(BM_ShapeWithHoles5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefuseTerrain100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseComb100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseDrawing2000Holes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    platform::keepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "tools/level/check.h"
 #include "tools/level/compile.h"
 #include "tools/level/level_file.h"
@@ -452,6 +453,7 @@ int runCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory();
     // Every known failure has its own message; this is the last resort that
     // keeps an unforeseen one to a line and a status.
     try {

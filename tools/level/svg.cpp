@@ -420,7 +420,8 @@ void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std:
         report(w, e, name, outline.error);
         return;
     }
-    PathOutlines read = readPathData(outline.d, c.toWorld, w.budget);
+    PathOutlines read =
+        readPathData(outline.d, c.toWorld, w.budget, marked ? PathVertices::Marked : PathVertices::Unmarked);
     if (!read.error.empty()) {
         report(w, e, name, read.error);
         w.stopped = read.budgetExhausted;
@@ -548,7 +549,7 @@ bool boundingBoxOf(Walk& w, const XMLElement* e, const Context& c, Affine& box) 
     if (!isShapeKind(kind)) return false;
     const Outline outline = outlineOf(e, kind, c);
     if (!outline.error.empty()) return false;
-    const PathOutlines local = readPathData(outline.d, Affine{}, w.budget);
+    const PathOutlines local = readPathData(outline.d, Affine{}, w.budget, PathVertices::Unmarked);
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (const Ring& ring : local.subpaths)
         for (const Point& p : ring) {

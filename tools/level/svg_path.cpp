@@ -38,6 +38,7 @@ struct PathReader {
     Point lastCubicCtrl{0, 0};  // second control point of the last C or S
     Point lastQuadCtrl{0, 0};   // control point of the last Q or T
     char lastCmd = 0;           // upper-case letter of the last command run
+    bool withVertices = true;   // only markers need them
 };
 
 bool failed(const PathReader& r) { return !r.out.error.empty(); }
@@ -83,7 +84,7 @@ Point worldDirection(const PathReader& r, Point d) {
 // The command that just ran, leaving its tangents in the reader, ended at
 // the ring's last point.
 void markVertex(PathReader& r) {
-    if (r.ring.empty()) return;
+    if (!r.withVertices || r.ring.empty()) return;
     if (r.vertices.empty()) r.vertices.push_back({0, {0, 0}, {0, 0}});
     if (r.vertices.back().index == r.ring.size() - 1) return;  // drew nothing
     r.vertices.back().out = worldDirection(r, r.tangentOut);
@@ -92,7 +93,7 @@ void markVertex(PathReader& r) {
 
 void finishSubpath(PathReader& r, bool closedByZ) {
     if (r.ring.size() > 1) {  // a bare moveto draws nothing
-        if (closedByZ) {
+        if (closedByZ && r.withVertices) {
             // A Z back to a point already reached runs on in the last direction.
             const Point closing = firstNonZero({worldDirection(r, r.start - r.cur), r.vertices.back().in});
             r.vertices.back().out = closing;
@@ -332,8 +333,9 @@ void malformed(PathReader& r, const char* begin, const char* at, const std::stri
 
 }  // namespace
 
-PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget) {
+PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget, PathVertices vertices) {
     PathReader r{scannerOf(d), toWorld, budget, PathOutlines{}, Ring{}, {}, {0, 0}, {0, 0}};
+    r.withVertices = vertices == PathVertices::Marked;
     const char* begin = r.s.pos;
     bool first = true;
     while (!failed(r) && !atEnd(r.s)) {

@@ -35,9 +35,14 @@ struct PathOutlines {
     bool budgetExhausted = false;
 };
 
+// Whether the vertices (for markers) are wanted; without them every
+// subpath's list of vertices stays empty.
+enum class PathVertices { Marked, Unmarked };
+
 // Subpaths that are a bare moveto draw nothing and are left out; the others
 // are filled as if closed and stroked as drawn.
-PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget);
+PathOutlines readPathData(const std::string& d, const Affine& toWorld, PointBudget& budget,
+                          PathVertices vertices = PathVertices::Marked);
 
 // Drops consecutive duplicate points and, from a closed ring, a closing point
 // that repeats the first (an open line that comes back to its start keeps

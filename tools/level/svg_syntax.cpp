@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <algorithm>
 #include <vector>
 
-#include "level/level_format.h"
 
 namespace leveltool {
 
@@ -23,6 +23,28 @@ void skipSpaces(Scanner& s) {
 const char* skipDigits(const char* p, const char* end) {
     while (p < end && isDigit(*p)) ++p;
     return p;
+}
+
+// Digits with an optional point and no exponent, of at most 15 digits: read
+// exactly as the whole number of all the digits over a power of ten. Both
+// are exact doubles, so the one division rounds as from_chars does.
+bool readShortDecimal(const char* p, const char* end, bool negative, double& out) {
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int64_t digits = 0;
+    int count = 0, fractionDigits = 0;
+    bool inFraction = false;
+    for (; p < end; ++p) {
+        if (*p == '.') {
+            inFraction = true;
+            continue;
+        }
+        if (++count > 15) return false;
+        digits = digits * 10 + (*p - '0');
+        fractionDigits += inFraction;
+    }
+    const double value = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+    out = negative ? -value : value;
+    return true;
 }
 
 // Angles are reduced first, so that rotate(1e308) is a rotation and not NaN.
@@ -75,9 +97,6 @@ Affine compose(const Affine& o, const Affine& i) {
                   o.a * i.e + o.c * i.f + o.e, o.b * i.e + o.d * i.f + o.f};
 }
 
-Point apply(const Affine& m, Point p) {
-    return Point{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
-}
 
 Affine inverse(const Affine& m) {
     const double det = m.a * m.d - m.b * m.c;
@@ -131,11 +150,16 @@ bool readNumber(Scanner& s, double& out) {
         s = start;
         return false;
     }
+    const char* decimalEnd = q;
     if (q < e && (*q == 'e' || *q == 'E')) {
         const char* x = q + 1;
         if (x < e && (*x == '+' || *x == '-')) ++x;
         const char* expEnd = skipDigits(x, e);
         if (expEnd > x) q = expEnd;  // an 'e' without digits is not part of the number
+    }
+    if (q == decimalEnd && readShortDecimal(p, q, *s.pos == '-', out)) {
+        s.pos = q;
+        return true;
     }
     double value = 0;
     auto result = std::from_chars(numberStart, q, value);
@@ -272,13 +296,6 @@ bool parseTransform(const char* text, Affine& out, std::string& why) {
     }
     out = total;
     return true;
-}
-
-bool fitsFileRange(double world) {
-    // Rounded half away from zero, the file unit lies within the 32-bit
-    // range exactly when the unrounded one lies within these bounds.
-    const double file = world / levelScale;
-    return file > -2147483648.5 && file < 2147483647.5;  // false for NaN too
 }
 
 }  // namespace leveltool

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "level/level_format.h"
 #include "tools/level/shapes.h"
 
 namespace leveltool {
@@ -16,7 +17,8 @@ struct Affine {
 
 Affine compose(const Affine& outer, const Affine& inner);  // inner first, then outer
 Affine inverse(const Affine& m);  // m must not be singular
-Point apply(const Affine& m, Point p);
+// Inline: a long path maps every point through it.
+inline Point apply(const Affine& m, Point p) { return Point{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f}; }
 // The largest factor by which the transform stretches any distance.
 double stretch(const Affine& m);
 
@@ -60,6 +62,11 @@ bool parseTransform(const char* text, Affine& out, std::string& why);
 
 // True when a world coordinate, divided by 1.5 and rounded, fits a signed
 // 32-bit file coordinate.
-bool fitsFileRange(double world);
+inline bool fitsFileRange(double world) {
+    // Rounded half away from zero, the file unit lies within the 32-bit
+    // range exactly when the unrounded one lies within these bounds.
+    const double file = world / levelScale;
+    return file > -2147483648.5 && file < 2147483647.5;  // false for NaN too
+}
 
 }  // namespace leveltool
