@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <map>
 #include <set>
 
 #include "tools/level/fill.h"
@@ -54,9 +55,9 @@ Ring reversed(Ring ring) {
     return ring;
 }
 
-// Every property a good filling has, for one shape.
-void expectGoodFilling(const Shape& shape, std::size_t pointCount) {
-    const FillOutcome filled = fillShape(shape);
+// Every property a good filling has, for one shape filled one way.
+void expectGoodFillingBy(const Shape& shape, std::size_t pointCount, HoleFilling method) {
+    const FillOutcome filled = fillShape(shape, KnownRings::Unchecked, method);
     ASSERT_EQ(filled.error, "");
     EXPECT_EQ(filled.triangles.size(), pointCount - 2 + 2 * shape.holes.size());
 
@@ -79,6 +80,20 @@ void expectGoodFilling(const Shape& shape, std::size_t pointCount) {
     for (std::size_t i = 0; i < filled.triangles.size(); ++i)
         for (std::size_t j = i + 1; j < filled.triangles.size(); ++j)
             ASSERT_FALSE(interiorsOverlap(filled.triangles[i], filled.triangles[j])) << "triangles " << i << " and " << j;
+}
+
+// The same for a shape filled the usual way, and for one with holes, by
+// the sweep alone and by bridges alone (the usual way is the sweep, and
+// bridges where it cannot go on).
+void expectGoodFilling(const Shape& shape, std::size_t pointCount) {
+    if (shape.holes.empty()) {
+        expectGoodFillingBy(shape, pointCount, HoleFilling::SweepOrBridges);
+        return;
+    }
+    for (HoleFilling method : {HoleFilling::SweepOnly, HoleFilling::BridgesOnly}) {
+        SCOPED_TRACE(method == HoleFilling::SweepOnly ? "by the sweep alone" : "by bridges alone");
+        expectGoodFillingBy(shape, pointCount, method);
+    }
 }
 
 Ring box(double left, double top, double right, double bottom) {
@@ -304,6 +319,165 @@ TEST(Fill, BandsOfGroundBecomeStripsNotFans) {
     expectGoodFilling(shape, band.size());
     const FillOutcome filled = fillShape(shape);
     for (const Triangle& t : filled.triangles) EXPECT_GT(smallestAngleDegrees(t), 20) << t.a.x << "," << t.a.y;
+}
+
+namespace {
+
+// The shape turned a quarter (x and y swapped) or mirrored: the sweep runs
+// from left to right, bottom to top, so each meets its corners in another
+// order and from another side.
+enum class Turn { None, MirrorX, MirrorY, SwapXY };
+
+Shape turned(const Shape& shape, Turn turn) {
+    auto move = [turn](Ring ring) {
+        for (Point& p : ring) {
+            if (turn == Turn::MirrorX) p.x = -p.x;
+            if (turn == Turn::MirrorY) p.y = -p.y;
+            if (turn == Turn::SwapXY) std::swap(p.x, p.y);
+        }
+        return ring;
+    };
+    Shape out{move(shape.outer), {}, ""};
+    for (const Ring& hole : shape.holes) out.holes.push_back(move(hole));
+    return out;
+}
+
+const Turn everyTurn[] = {Turn::None, Turn::MirrorX, Turn::MirrorY, Turn::SwapXY};
+
+}  // namespace
+
+TEST(Fill, HolesAreFilledWhereverTheyLie) {
+    // Layouts where the sweep meets several corners on one vertical line,
+    // holes beginning or ending next to the outline, and outlines that
+    // themselves open and close pieces (notches).
+    Ring rightNotch{{0, 0}, {100, 0}, {100, 20}, {30, 20}, {30, 40}, {100, 40}, {100, 60}, {0, 60}};
+    Ring leftNotch{{0, 0}, {100, 0}, {100, 60}, {0, 60}, {0, 40}, {70, 40}, {70, 20}, {0, 20}};
+    Ring comb;
+    for (int t = 0; t < 4; ++t)
+        for (Point p : {Point{t * 30.0, 0}, Point{t * 30.0 + 20, 0}, Point{t * 30.0 + 20, 80}, Point{t * 30.0 + 30, 80}})
+            comb.push_back(p);
+    comb.push_back({120, 100});
+    comb.push_back({0, 100});
+    const std::vector<FillCase> cases = {
+        {"holes a unit from the outline's sides and corner",
+         {box(0, 0, 100, 100), {box(1, 1, 10, 10), {{1, 50}, {20, 40}, {20, 60}}, {{99, 50}, {80, 55}, {80, 45}}}, ""}},
+        {"boxes side by side at one height",
+         {box(0, 0, 100, 40), {box(10, 10, 30, 30), box(40, 10, 60, 30), box(70, 10, 90, 30)}, ""}},
+        {"a column of boxes on one vertical line", {box(0, 0, 40, 130), {box(10, 10, 30, 30), box(10, 50, 30, 70), box(10, 90, 30, 120)}, ""}},
+        {"diamonds whose tips share a height and a vertical line with others",
+         {box(0, 0, 100, 100),
+          {{{10, 50}, {20, 40}, {30, 50}, {20, 60}}, {{30, 20}, {40, 10}, {50, 20}, {40, 30}}, {{50, 50}, {60, 40}, {70, 50}, {60, 60}},
+           {{30, 80}, {40, 70}, {50, 80}, {40, 90}}},
+          ""}},
+        {"a hole beginning on the line of another's vertical side",
+         {box(0, 0, 100, 100), {box(10, 10, 30, 30), {{30, 50}, {50, 40}, {50, 60}}, {{50, 80}, {30, 90}, {30, 70}}}, ""}},
+        {"outline corners on the lines of the holes' ends",
+         {{{0, 0}, {10, 0}, {20, -10}, {30, 0}, {100, 0}, {100, 100}, {30, 100}, {20, 110}, {10, 100}, {0, 100}},
+          {box(10, 10, 30, 30), box(10, 70, 30, 90)},
+          ""}},
+        {"a notch opening to the side, holes in its arms", {rightNotch, {box(10, 5, 90, 15), box(10, 45, 90, 55), box(5, 25, 25, 35)}, ""}},
+        {"a notch opening to the other side", {leftNotch, {box(10, 5, 60, 15), box(10, 45, 60, 55), box(80, 10, 90, 50)}, ""}},
+        {"a hole in every tooth of a comb",
+         {comb, {box(5, 10, 15, 70), box(35, 10, 45, 70), {{65, 10}, {75, 40}, {65, 70}}, {{105, 10}, {105, 70}, {95, 40}}, box(5, 85, 115, 95)}, ""}},
+    };
+    for (const FillCase& c : cases)
+        for (Turn turn : everyTurn) {
+            SCOPED_TRACE(std::string(c.name) + ", turned " + std::to_string(static_cast<int>(turn)));
+            expectGoodFilling(turned(c.shape, turn), pointsOf(c.shape));
+        }
+}
+
+namespace {
+
+// A box of cells, most of them holding a hole: a square, a notched square
+// or a star of 3 to 16 points of random radii, in either winding.
+Shape randomHoles(std::mt19937& random) {
+    const int columns = 1 + random() % 6, rows = 1 + random() % 4;
+    Shape shape{box(0, 0, columns * 40.0, rows * 40.0), {}, ""};
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            if (random() % 4 == 0) continue;
+            const double x = c * 40, y = r * 40;
+            Ring hole;
+            switch (random() % 3) {
+                case 0:
+                    hole = box(x + 5, y + 5, x + 35, y + 35);
+                    break;
+                case 1:
+                    hole = {{x + 5, y + 5},   {x + 35, y + 5},  {x + 35, y + 15}, {x + 15, y + 15}, {x + 15, y + 25}, {x + 35, y + 25},
+                            {x + 35, y + 35}, {x + 5, y + 35},  {x + 5, y + 28},  {x + 12, y + 20}, {x + 5, y + 12}};
+                    break;
+                default:
+                    for (int k = 0, n = 3 + random() % 14; k < n; ++k) {
+                        const double angle = 2 * M_PI * k / n, radius = 4 + random() % 15;
+                        const Point p{std::round(x + 20 + radius * std::cos(angle)), std::round(y + 20 + radius * std::sin(angle))};
+                        if (hole.empty() || hole.back().x != p.x || hole.back().y != p.y) hole.push_back(p);
+                    }
+                    if (hole.back().x == hole.front().x && hole.back().y == hole.front().y) hole.pop_back();
+            }
+            if (random() % 2) hole = reversed(hole);
+            shape.holes.push_back(hole);
+        }
+    return shape;
+}
+
+}  // namespace
+
+TEST(Fill, RandomLayoutsOfHolesAreFilled) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 80; ++round) {
+        const Shape shape = turned(randomHoles(random), everyTurn[round % 4]);
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectGoodFilling(shape, pointsOf(shape));
+    }
+}
+
+namespace {
+
+// Does d lie inside the circle through a, b, c (counter-clockwise), by more
+// than rounding could hide? Whole coordinates, exact.
+bool clearlyInsideCircle(Point a, Point b, Point c, Point d) {
+    using Wide = __int128;
+    const Wide adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y, cdx = c.x - d.x, cdy = c.y - d.y;
+    const Wide alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+    const Wide det = alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+    const double size = static_cast<double>(alift) * (std::fabs(double(bdx * cdy)) + std::fabs(double(cdx * bdy))) +
+                        static_cast<double>(blift) * (std::fabs(double(cdx * ady)) + std::fabs(double(adx * cdy))) +
+                        static_cast<double>(clift) * (std::fabs(double(adx * bdy)) + std::fabs(double(bdx * ady)));
+    return static_cast<double>(det) > 1e-6 * size;
+}
+
+}  // namespace
+
+TEST(Fill, TheSweepsFillingIsFlippedEverywhere) {
+    // Every edge between two of the sweep's triangles that could be flipped
+    // is Delaunay (the filling with the largest smallest angles): an edge
+    // the flips cannot see across, for want of its neighbour, leaves the
+    // sweep's fans of slivers standing.
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        const Shape shape = turned(randomHoles(random), everyTurn[round % 4]);
+        const FillOutcome filled = fillShape(shape, KnownRings::Unchecked, HoleFilling::SweepOnly);
+        ASSERT_EQ(filled.error, "");
+        std::map<std::pair<std::pair<double, double>, std::pair<double, double>>, std::vector<Point>> across;
+        for (const Triangle& t : filled.triangles) {
+            const Point corners[3] = {t.a, t.b, t.c};
+            for (int k = 0; k < 3; ++k) {
+                const Point u = corners[k], v = corners[(k + 1) % 3], w = corners[(k + 2) % 3];
+                const std::pair<double, double> p{u.x, u.y}, q{v.x, v.y};
+                across[p < q ? std::pair{p, q} : std::pair{q, p}].push_back(w);
+            }
+        }
+        for (const auto& [edge, opposite] : across) {
+            if (opposite.size() != 2) continue;
+            const Point u{edge.first.first, edge.first.second}, v{edge.second.first, edge.second.second};
+            const Point c = opposite[0], d = opposite[1];
+            if (cross(c, d, u) * cross(c, d, v) >= 0) continue;  // not a convex quad: cannot be flipped
+            const bool turnsLeft = cross(u, v, c) > 0;
+            EXPECT_FALSE(clearlyInsideCircle(turnsLeft ? u : v, turnsLeft ? v : u, c, d))
+                << "round " << round << ": edge " << u.x << "," << u.y << " - " << v.x << "," << v.y;
+        }
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// Filling solid ground with triangles: ear clipping, with every hole first
-// joined to the outline by a bridge so that one outline remains.
+// Filling solid ground with triangles: ear clipping of outlines, and a sweep
+// for outlines with holes (or, where it cannot be sure, ear clipping with
+// every hole first joined to the outline by a bridge), then edge flips.
 
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ std::size_t trianglesNeeded(const Shape& shape);
 // that is taken on trust for rings in whole numbers.
 enum class KnownRings { Unchecked, LieApart };
 
+// How a shape with holes is filled: by a sweep that cuts it into pieces
+// without bridges, falling back on bridges where the sweep cannot be sure
+// of what it meets (the usual way), or by either alone, for tests that must
+// see what each makes. A shape without holes is always ear clipped.
+enum class HoleFilling { SweepOrBridges, SweepOnly, BridgesOnly };
+
 // Fills the outline minus its holes. The holes must lie inside the outline
 // and apart from it and from each other. A simple outline of n points gives
 // n - 2 triangles, each hole two more; no triangle has zero area, and the
@@ -50,6 +57,7 @@ enum class KnownRings { Unchecked, LieApart };
 // whole coordinates are used as they are, fractions are first rounded to a
 // binary grid about 2^-39 of the largest coordinate; coordinates beyond 2^39
 // in size are refused.
-FillOutcome fillShape(const Shape& shape, KnownRings known = KnownRings::Unchecked);
+FillOutcome fillShape(const Shape& shape, KnownRings known = KnownRings::Unchecked,
+                      HoleFilling holeFilling = HoleFilling::SweepOrBridges);
 
 }  // namespace leveltool
