@@ -232,14 +232,14 @@ CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string&
 
 namespace {
 
-bool looksLikeText(const std::string& content) {
+bool looksLikeText(std::string_view content) {
     for (unsigned char c : content)
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
     return true;
 }
 
-bool looksLikeDrawing(const std::string& content) {
-    std::size_t at = startsWith(content, byteOrderMark) ? byteOrderMark.size() : 0;
+bool looksLikeDrawing(std::string_view content) {
+    std::size_t at = content.substr(0, byteOrderMark.size()) == byteOrderMark ? byteOrderMark.size() : 0;
     while (at < content.size() && std::isspace(static_cast<unsigned char>(content[at]))) ++at;
     return at < content.size() && content[at] == '<';
 }
@@ -249,7 +249,7 @@ bool looksLikeDrawing(const std::string& content) {
 SourceKind sourceKindOf(const std::string& path, const std::string& content) {
     if (endsWith(path, ".lev")) return SourceKind::Level;
     // The start tells a text from a drawing or from binary bytes.
-    const std::string start = content.substr(0, 64 * 1024);
+    const std::string_view start = std::string_view(content).substr(0, 64 * 1024);
     if (!looksLikeText(start)) return endsWith(path, ".level") || endsWith(path, ".svg") ? SourceKind::Text : SourceKind::Level;
     if (looksLikeDrawing(start)) return SourceKind::Svg;
     return endsWith(path, ".svg") ? SourceKind::Svg : SourceKind::Text;
