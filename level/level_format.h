@@ -25,17 +25,26 @@ inline std::int32_t decodeInt32LE(const unsigned char* bytes) {
     return static_cast<std::int32_t>(bits);
 }
 
-inline void appendInt32LE(std::string& out, std::int32_t value) {
+inline void storeInt32LE(char* at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
+    for (int k = 0; k < 4; ++k) at[k] = static_cast<char>((bits >> (8 * k)) & 0xff);
+}
+
+inline void appendInt32LE(std::string& out, std::int32_t value) {
+    char bytes[4];
+    storeInt32LE(bytes, value);
+    out.append(bytes, 4);
 }
 
 // The whole file for these triangles, the count first.
 inline std::string encodeLevelFile(const std::vector<FileTriangle>& triangles) {
-    std::string out;
-    out.reserve(levelCountBytes + levelTriangleBytes * triangles.size());
-    appendInt32LE(out, static_cast<std::int32_t>(triangles.size()));
+    std::string out(levelCountBytes + levelTriangleBytes * triangles.size(), '\0');
+    storeInt32LE(out.data(), static_cast<std::int32_t>(triangles.size()));
+    char* at = out.data() + levelCountBytes;
     for (const FileTriangle& t : triangles)
-        for (std::int32_t v : t) appendInt32LE(out, v);
+        for (std::int32_t v : t) {
+            storeInt32LE(at, v);
+            at += 4;
+        }
     return out;
 }
