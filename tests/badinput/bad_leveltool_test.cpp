@@ -20,6 +20,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -186,9 +187,9 @@ std::vector<ToolCase> toolCases() {
         {"WatchOverItsSource", floorAndLinks(), {"watch", "floor.level", "-o", "soft.lev"}, 1, "(the same file)", {"floor.level"}},
         // Outputs that are no files are never replaced by one.
         {"BuildOntoAFifo", [](const e2e::TempDir& dir) { files({{"floor.level", floorText}})(dir); fifo("out.lev")(dir); },
-         {"build", "floor.level", "-o", "out.lev"}, 1, "cannot replace out.lev: it is a FIFO, not a file"},
+         {"build", "floor.level", "-o", "out.lev"}, 1, "cannot replace \"out.lev\": it is a FIFO, not a file"},
         {"RenderOntoADirectory", directory("out.png"), {"render", "floor.level", "-o", "out.png"}, 1,
-         "cannot replace out.png: it is a directory"},
+         "cannot replace \"out.png\": it is a directory, not a file"},
         {"DumpOfATextSource", files({{"floor.level", floorText}}), {"dump", "floor.level"}, 1,
          "floor.level: is a source, not a built level"},
         {"DumpIntoItsLevel", files({{"floor.lev", floorLevel}}), {"dump", "floor.lev"}, 1, "standard output is floor.lev itself",
@@ -253,7 +254,7 @@ TEST_P(BadLevelToolInput, EndsInTimeWithItsResultOrOneLine) {
         EXPECT_LT(said.size(), 40u * 1000) << "error text without bound";
     }
     for (const std::string& name : dir.filesEndingWith("")) {
-        EXPECT_NE(name.rfind(".skorva-level-", 0), 0u) << "temporary file left: " << name;
+        EXPECT_FALSE(std::regex_match(name, std::regex(R"(\..+\.[0-9]+-.{6})"))) << "temporary file left: " << name;
     }
 }
 

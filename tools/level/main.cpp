@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tools/console/files.h"
 #include "tools/level/check.h"
 #include "tools/level/compile.h"
 #include "tools/level/level_file.h"
@@ -195,7 +196,7 @@ int runBuild(const Arguments& a) {
     }
     std::string line;
     const bool ok = buildOnce(a.positional[0], a.options.at("-o"), line, options);
-    (ok ? std::cout : std::cerr) << line << std::endl;
+    (ok ? console::summaryStream(a.options.at("-o")) : std::cerr) << line << std::endl;
     return ok ? exitOk : exitFailed;
 }
 
@@ -354,7 +355,7 @@ int runRender(const Arguments& a) {
         std::cerr << failure << "\n";
         return exitFailed;
     }
-    std::cout << a.options.at("-o") << ": " << picture.width << " x " << picture.height << " pixels, "
+    console::summaryStream(a.options.at("-o")) << a.options.at("-o") << ": " << picture.width << " x " << picture.height << " pixels, "
               << triangleCount(triangles.size()) << std::endl;
     return exitOk;
 }
