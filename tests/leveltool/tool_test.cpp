@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <thread>
 
 #include "tests/support/e2e.h"
@@ -33,7 +32,7 @@ void writeText(const std::string& path, const std::string& text) { e2e::writeFil
 // Temporary files of the atomic replace are hidden: ".NAME.PID-XXXXXX".
 bool temporaryFilesLeft(const e2e::TempDir& dir) {
     for (const std::string& name : dir.filesEndingWith(""))
-        if (std::regex_match(name, std::regex(R"(\..+\.[0-9]+-.{6})"))) return true;
+        if (e2e::isTemporaryOutputName(name)) return true;
     return false;
 }
 
