@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "display/canvas.h"
+#include "display/circle_table.h"
 #include "display/digit_strip_file.h"
 #include "display/drawn_box.h"
 #include "display/line_stepper.h"
@@ -116,26 +117,6 @@ double advance(double v, double step, std::int64_t n) {
 
 namespace {
 
-// The 210 angles of a circle's outline, 0.0 growing by 0.03 while below 6.28,
-// with their sines and cosines, worked out once.
-struct CirclePoint {
-    double sine;
-    double cosine;
-};
-constexpr int circlePointCount = 210;
-
-const CirclePoint* circlePoints() {
-    static CirclePoint points[circlePointCount];
-    static const bool filled = [] {
-        int i = 0;
-        for (double angle = 0.0; angle < 6.28 && i < circlePointCount; angle += 0.03, ++i)
-            points[i] = {std::sin(angle), std::cos(angle)};
-        return true;
-    }();
-    (void)filled;
-    return points;
-}
-
 inline void storePixel(Canvas& canvas, int x, int y, std::uint32_t colour) {
     std::memcpy(canvas.pixels + y * canvas.pitch + x * 4, &colour, 4);
 }
@@ -180,10 +161,9 @@ void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::u
 
 void drawCircle(Canvas& canvas, double cx, double cy, double r, std::uint32_t colour) {
     drawnbox::markCircle(canvas, cx, cy, r);
-    const CirclePoint* points = circlePoints();
-    for (int i = 0; i < circlePointCount; ++i) {
-        const double y = points[i].sine * r + cy;
-        const double x = points[i].cosine * r + cx;
+    for (const circle::Point& point : circle::points) {
+        const double y = point.sine * r + cy;
+        const double x = point.cosine * r + cx;
         if (!linestep::fitsInt32(x) || !linestep::fitsInt32(y)) continue;
         std::int32_t px = static_cast<std::int32_t>(x), py = static_cast<std::int32_t>(y);
         plotPixel(canvas, px, py, colour, true);
