@@ -991,6 +991,8 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
         level.errors = drawing.errors;
         return level;
     }
+    level.goal = assembleGoal(drawing.goalMarks, level.errors);
+    if (!level.errors.empty()) return level;
     Ground ground = groundOf(drawing, fileName);
     if (!ground.errors.empty()) {
         level.errors = ground.errors;
