@@ -209,7 +209,7 @@ namespace {
 std::string readRerunLevel(const std::string& path, std::string& levelFile, std::string& note) {
     std::string bytes;
     std::size_t size = 0;
-    const std::string failure = leveltool::readRegularFile(path, leveltool::levelBytesRead, bytes, size);
+    const std::string failure = leveltool::readRegularFile(path, levelBytesRead, bytes, size);
     if (!failure.empty()) return path + ": " + failure;
     auto level = std::make_unique<Level>();
     const LevelLoadResult result = loadLevelBytes(*level, bytes);
