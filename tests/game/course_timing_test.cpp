@@ -216,7 +216,7 @@ TEST(CourseTiming, GoalOutlinesAndTheTimerAreErasedAndRedrawnExactly) {
         SimState drawn = game->sim;
         std::int32_t next = game->timing.finished() ? -1 : static_cast<std::int32_t>(game->timing.gatesPassed);
         if (next >= static_cast<std::int32_t>(goal.gates.size())) next = -1;
-        SDL_FillRect(reference.canvas.surface, nullptr, 0);
+        testcanvas::fill(reference.canvas, 0);
         drawScene(reference.canvas, drawn, game->level, game->level, true, next);
         drawRideTimer(reference.canvas, game->timing.framesTimed(f));
         ASSERT_EQ(testcanvas::snapshot(ridden.canvas), testcanvas::snapshot(reference.canvas)) << "frame " << f;
