@@ -125,7 +125,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 void runScene(benchmark::State& state, const Level& level) {
     Canvas& canvas = benchCanvas();
-    if (!canvas.surface) state.SkipWithError("no canvas in memory");
+    if (!canvas.pixels) state.SkipWithError("no canvas in memory");
     SimState sim = vehicle();
     double sceneSeconds = 0, anchorSeconds = 0;
     for (auto _ : state) {

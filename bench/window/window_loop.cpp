@@ -138,10 +138,7 @@ FrameEnd floorFrame(Game& game, Window& window, const Keys& keys) {
     for (int k = 0; k < 3; ++k) sim.prevPos[k] = drawnPos[k];
     sim.prevCentre = drawnCentre;
     sim.prevDriveWheel = drawnDriveWheel;
-    {
-        const PixelAccess access(window.canvas);
-        anchor::bresenhamScene<true>(window.canvas, sim, game.level);
-    }
+    anchor::bresenhamScene<true>(window.canvas, sim, game.level);
     keepDrawnState(sim);
     markWholeWindowDrawn(window.canvas);
     return frame;
