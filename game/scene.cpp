@@ -1,6 +1,7 @@
 #include "game/scene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "level/goal_colours.h"
 
@@ -34,12 +35,11 @@ void eraseLevel(Canvas& canvas, const Level& level, Vec2 view, std::uint32_t bla
 }
 
 void drawLevel(Canvas& canvas, const Level& level, const SimState& sim, const Palette& colours) {
+    const TouchedEdgeBits touched(sim.touchedEdges, levelTriangleCount(level));
     for (std::int32_t i = 0; i < levelTriangleCount(level); ++i)
         if (triangleInView(level, i, sim.centre))
-            for (int e = 0; e < 3; ++e) {
-                const bool touched = sim.touchedEdges.contains(EdgeRef{i, e});
-                drawTriangleEdge(canvas, level, i, e, touched ? colours.blue : colours.red);
-            }
+            for (int e = 0; e < 3; ++e)
+                drawTriangleEdge(canvas, level, i, e, touched.contains(i, e) ? colours.blue : colours.red);
 }
 
 std::uint32_t mapGoalColour(const Canvas& canvas, GoalColour c) { return mapColour(canvas, c.r, c.g, c.b); }
@@ -100,6 +100,13 @@ void drawHudNumbers(Canvas& canvas, Vec2 bodyPoint) {
 }
 
 }  // namespace
+
+TouchedEdgeBits::TouchedEdgeBits(const TouchedEdges& touched, std::int32_t triangleCount) {
+    std::memset(edges, 0, static_cast<std::size_t>(triangleCount));
+    for (const EdgeRef& ref : touched.entries)
+        if (ref.triangle >= 0 && ref.triangle < triangleCount && ref.edge >= 0 && ref.edge < 3)
+            edges[ref.triangle] |= static_cast<std::uint8_t>(1u << ref.edge);
+}
 
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
     for (int k = 0; k < 3; ++k) {

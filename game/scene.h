@@ -19,6 +19,17 @@ static_assert(viewBoxHalfWidth == 870.4 && viewBoxHalfHeight == 652.8, "the view
 // True when a vertex of level triangle i lies strictly inside the view box.
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view);
 
+// The edges a TouchedEdges list holds, one bit per edge of each of a level's
+// triangleCount (at most maxTriangles) triangles. A vehicle inside a heap of
+// large triangles touches hundreds of edges a frame; searching that list for
+// every edge drawn would cost more than drawing the edges.
+struct TouchedEdgeBits {
+    TouchedEdgeBits(const TouchedEdges& touched, std::int32_t triangleCount);
+    bool contains(std::int32_t triangle, int edge) const { return (edges[triangle] >> edge) & 1u; }
+
+    std::uint8_t edges[maxTriangles];
+};
+
 // Erases what prevPos, prevCentre and prevDriveWheel show and draws pos,
 // centre and driveWheel. In record mode the HUD shows which window-sized area
 // of the world the body point is in.
