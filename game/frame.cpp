@@ -49,7 +49,12 @@ FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
     const bool levelChanged = sim.frameCount % framesPerLevelReload == 0 && reloadLiveLevel(game);
     stepPhysics(sim, game.level.view());
     writeFrame(game.recorder, sim);
-    if (canvas) drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true);
+    if (canvas) {
+        // Frame k writes record k; the ghost shows its own record k.
+        const GhostFrame ghost = ghostFrameAt(game.ghost, static_cast<std::uint64_t>(sim.frameCount));
+        drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true, ghost);
+        keepDrawnGhost(game.ghost, ghost);
+    }
     keepDrawnState(sim);
     // The controls act after the frame was stepped, recorded and drawn, so a
     // key takes effect in the next frame's time step and a recording holds
@@ -127,7 +132,9 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     // scene to be drawn over.
     const bool readoutWanted = controls.readoutShown && canvas.digitImage;
     if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
-    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false);
+    const GhostFrame ghost = ghostFrameAt(game.ghost, game.player.shownRecord);
+    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false, ghost);
+    keepDrawnGhost(game.ghost, ghost);
     keepDrawnState(sim);
     drawReadout(game, canvas, count, fastForwardHeld);
     game.readoutOnScreen = readoutWanted;

@@ -8,6 +8,7 @@
 #include "level/level.h"
 #include "physics/controls.h"
 #include "physics/sim_state.h"
+#include "recording/ghost.h"
 #include "recording/recording.h"
 #include "recording/replay_controls.h"
 #include "recording/ride_log.h"
@@ -36,6 +37,9 @@ struct Game {
     // in a replay) keeps the one it replaced here, so its erase pass repaints
     // what the frame before drew.
     Level replacedLevel;
+    // Another ride raced beside this one, shown at the record of the same
+    // index (when ghostShown(ghost.ride)); drawing only, no physics.
+    SceneGhost ghost;
 };
 
 constexpr int framesPerLevelReload = 1000;

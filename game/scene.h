@@ -9,6 +9,7 @@
 #include "display/canvas.h"
 #include "level/level.h"
 #include "physics/sim_state.h"
+#include "recording/ghost.h"
 
 // Half-sizes of the box around the view point in which a vertex makes its
 // level triangle worth drawing: 0.85 of the window's width and height.
@@ -19,12 +20,24 @@ static_assert(viewBoxHalfWidth == 870.4 && viewBoxHalfHeight == 652.8, "the view
 // True when a vertex of level triangle i lies strictly inside the view box.
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view);
 
+// The ghost's own dim colours: the rider's, darker, so the rider stands out
+// wherever the two cross.
+struct RgbColour {
+    std::uint8_t r, g, b;
+};
+constexpr RgbColour ghostBodyPointRgb{110, 40, 40};
+constexpr RgbColour ghostWheelRgb{40, 40, 120};
+constexpr RgbColour ghostTriangleRgb{60, 60, 60};
+constexpr RgbColour ghostMarkerRgb{40, 110, 40};
+
 // Erases what prevPos, prevCentre and prevDriveWheel show and draws pos,
 // centre and driveWheel. In record mode the HUD shows which window-sized area
 // of the world the body point is in.
 // `erased` is the level the frame before drew, `drawn` the one this frame
 // uses: they differ only in a frame that changes the level.
-void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode);
-inline void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode) {
-    drawScene(canvas, sim, level, level, recordMode);
+void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode,
+               const GhostFrame& ghost = {});
+inline void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode,
+                      const GhostFrame& ghost = {}) {
+    drawScene(canvas, sim, level, level, recordMode, ghost);
 }
