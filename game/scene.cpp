@@ -103,28 +103,25 @@ bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
 void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode,
                const GhostFrame& ghost) {
     const Palette colours = mapPalette(canvas);
-    {
-        const PixelAccess access(canvas);
 
-        setViewCentre(canvas, sim.prevCentre);
-        eraseLevel(canvas, erased, sim.prevCentre, colours.black);
-        const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
-        drawVehicle(canvas, sim.prevPos, sim.radius, sim.centre, sim.prevCentre, sim.prevDriveWheel, allBlack,
-                    colours.black, colours.black);
-        if (ghost.erased) drawGhost(canvas, *ghost.erased, allBlack, colours.black, colours.black);
+    setViewCentre(canvas, sim.prevCentre);
+    eraseLevel(canvas, erased, sim.prevCentre, colours.black);
+    const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
+    drawVehicle(canvas, sim.prevPos, sim.radius, sim.centre, sim.prevCentre, sim.prevDriveWheel, allBlack,
+                colours.black, colours.black);
+    if (ghost.erased) drawGhost(canvas, *ghost.erased, allBlack, colours.black, colours.black);
 
-        // The ghost goes first, under the level and the rider.
-        setViewCentre(canvas, sim.centre);
-        if (ghost.drawn) {
-            const GhostColours dim = mapGhostColours(canvas);
-            drawGhost(canvas, *ghost.drawn, dim.body, dim.triangle, dim.marker);
-        }
-        drawLevel(canvas, drawn, sim, colours);
-        const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
-        drawVehicle(canvas, sim.pos, sim.radius, sim.centre, sim.prevCentre, sim.driveWheel, bodyColours,
-                    colours.grey, colours.green);
-
-        drawHudBoxes(canvas, colours.black);
+    // The ghost goes first, under the level and the rider.
+    setViewCentre(canvas, sim.centre);
+    if (ghost.drawn) {
+        const GhostColours dim = mapGhostColours(canvas);
+        drawGhost(canvas, *ghost.drawn, dim.body, dim.triangle, dim.marker);
     }
+    drawLevel(canvas, drawn, sim, colours);
+    const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
+    drawVehicle(canvas, sim.pos, sim.radius, sim.centre, sim.prevCentre, sim.driveWheel, bodyColours, colours.grey,
+                colours.green);
+
+    drawHudBoxes(canvas, colours.black);
     if (recordMode) drawHudNumbers(canvas, sim.pos[0]);
 }
