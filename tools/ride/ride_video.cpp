@@ -105,7 +105,7 @@ bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64
     }
     // A new level: the erase pass repaints the level the frame before drew.
     const GhostFrame ghost = ghostFrameAt(scene.ghost, r);
-    drawScene(canvas, sim, levelChanged ? *scene.replaced : *scene.level, *scene.level, false, ghost);
+    drawScene(canvas, sim, levelChanged ? *scene.replaced : *scene.level, *scene.level, false, -1, ghost);
     keepDrawnGhost(scene.ghost, ghost);
     keepDrawnState(sim);
     // On top, as the replay draws it; nobody pauses or turns an export.
