@@ -11,6 +11,7 @@ namespace {
 void startNewRide(Game& g, Window& window, const std::string& recordingDir, const std::string& programVersion) {
     resetRide(g);
     clearWindow(window);
+    g.ghost.onScreen = false;  // the window is black: the ghost starts over from its first record
     openRecording(g, recordingDir, programVersion);
 }
 

@@ -98,13 +98,20 @@ bool drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r) {
     return true;
 }
 
-std::vector<std::uint32_t> rideColours(const Canvas& canvas) {
+std::vector<std::uint32_t> rideColours(const Canvas& canvas, bool withGhost) {
     // The scene's colours, and the vehicle's spokes at half the grey's value.
     std::vector<std::uint32_t> colours;
     for (auto [r, g, b] : {std::array<int, 3>{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {100, 100, 100}, {0, 255, 0}})
         colours.push_back(mapColour(canvas, r, g, b));
-    const std::uint32_t grey = mapColour(canvas, 100, 100, 100);
-    colours.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(grey) / 2));
+    const auto halved = [](std::uint32_t colour) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(colour) / 2);
+    };
+    colours.push_back(halved(mapColour(canvas, 100, 100, 100)));
+    if (withGhost) {
+        for (const RgbColour& c : {ghostBodyPointRgb, ghostWheelRgb, ghostTriangleRgb, ghostMarkerRgb})
+            colours.push_back(mapColour(canvas, c.r, c.g, c.b));
+        colours.push_back(halved(mapColour(canvas, ghostTriangleRgb.r, ghostTriangleRgb.g, ghostTriangleRgb.b)));
+    }
     return colours;
 }
 
@@ -202,6 +209,11 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     scene.speed = plan.speed;
     loadRideLevels(job, ride, scene, progress);
     startRideScene(scene);
+    // The course is the ride's level at its first record, wherever the video starts.
+    if (!job.ghostPath.empty()) {
+        error = openGhost(scene.game->ghost.ride, job.ghostPath, levelFileBytes(scene.game->level));
+        if (!error.empty()) return failed("ghost " + quoted(job.ghostPath) + " " + error);
+    }
 
     // An encoder seeks back into what it wrote, so a video goes to a file.
     console::Output output;
@@ -212,7 +224,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     video::EncoderSettings settings;
     settings.width = windowWidth;
     settings.height = windowHeight;
-    settings.palette = rideColours(canvas);
+    settings.palette = rideColours(canvas, ghostShown(scene.game->ghost.ride));
     video::VideoEncoder encoder;
     if (!encoder.open(output.writingPath(), *format, settings, error)) return failed(error);
 

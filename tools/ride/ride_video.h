@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "level/level.h"
 #include "physics/sim_state.h"
+#include "recording/ghost.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
 #include "video/encoder.h"
@@ -42,7 +43,8 @@ struct FramePlan {
 
 // The replay a video shows: the game in replay mode, its player on the
 // recording, its ride log and levels (or the one level drawn throughout
-// without a log), and what the readout says.
+// without a log), a ghost ride beside it when one is open (game->ghost), and
+// what the readout says.
 struct RideScene {
     std::unique_ptr<Game> game = std::make_unique<Game>();
     bool readout = false;
@@ -60,8 +62,9 @@ void startRideScene(RideScene& scene);
 // when the record cannot be read.
 bool drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r);
 
-// The colours (0xRRGGBB) of the scene: a GIF's palette starts with them.
-std::vector<std::uint32_t> rideColours(const Canvas& canvas);
+// The colours (0xRRGGBB) of the scene, with a ghost's when there is one: a
+// GIF's palette starts with them.
+std::vector<std::uint32_t> rideColours(const Canvas& canvas, bool withGhost = false);
 
 struct VideoJob {
     std::string recordingPath;
@@ -71,6 +74,7 @@ struct VideoJob {
     bool readout = false;
     std::string digitStripPath = "nums.bmp";  // for the readout, as the game finds it
     std::string levelWithoutLog = "0.lev";
+    std::string ghostPath;  // a ride to draw beside this one; "" for none
 };
 
 struct VideoProgress {
