@@ -34,8 +34,11 @@ struct TouchedEdgeBits {
 // centre and driveWheel. In record mode the HUD shows which window-sized area
 // of the world the body point is in.
 // `erased` is the level the frame before drew, `drawn` the one this frame
-// uses: they differ only in a frame that changes the level.
-void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode);
+// uses: they differ only in a frame that changes the level. A level's finish
+// and gates are outlines, erased and drawn with its edges; gate `nextGate`
+// (of the drawn level) is marked as the one to pass next (-1: none).
+void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode,
+               std::int32_t nextGate = -1);
 inline void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode) {
     drawScene(canvas, sim, level, level, recordMode);
 }
