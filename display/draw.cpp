@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/bmp_file.h"
 #include "display/canvas.h"
 #include "display/drawn_box.h"
 #include "display/line_stepper.h"
@@ -234,7 +235,7 @@ MemoryCanvas::~MemoryCanvas() {
 }
 
 bool MemoryCanvas::loadDigitStrip(const char* path) {
-    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    SDL_Surface* image = loadRegularBmp(path);
     if (!image) return false;
     if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
     canvas.digitImage = image;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "display/bmp_file.h"
 #include "platform/clock.h"
 
 namespace {
@@ -104,7 +105,7 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
     const std::string path = baseDir + "nums.bmp";
-    canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    canvas.digitImage = loadRegularBmp(path.c_str());
     // A replay draws digits only in its readout, and goes without one when
     // the strip is missing.
     if (!canvas.digitImage && recordMode) {

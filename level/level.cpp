@@ -1,8 +1,11 @@
 #include "level/level.h"
 
+#include <unistd.h>
+
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -62,18 +65,21 @@ std::int32_t fileUnits(double world) {
 
 LevelLoadResult loadLevel(Level& level, const std::string& path) {
     LevelLoadResult result{LevelLoadStatus::Unopened, 0, level.triangleCount};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return result;
-
+    // A FIFO or a device in the level's place is never read: opening a FIFO
+    // would wait for a writer, and the game with it.
+    const platform::RegularFile file = platform::openRegularFile(path);
+    if (!file.ok()) return result;
     unsigned char countBytes[levelCountBytes];
-    if (!in.read(reinterpret_cast<char*>(countBytes), sizeof countBytes)) {
+    if (platform::readFully(file.fd, countBytes, sizeof countBytes) != static_cast<long>(sizeof countBytes)) {
+        ::close(file.fd);
         result.status = LevelLoadStatus::NoCount;
         return result;
     }
-    return storeLevel(level, decodeInt32LE(countBytes), [&in](std::vector<unsigned char>& body) {
-        in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
-        return static_cast<std::size_t>(in.gcount()) == body.size();
+    result = storeLevel(level, decodeInt32LE(countBytes), [&file](std::vector<unsigned char>& body) {
+        return platform::readFully(file.fd, body.data(), body.size()) == static_cast<long>(body.size());
     });
+    ::close(file.fd);
+    return result;
 }
 
 LevelLoadResult loadLevelBytes(Level& level, const std::string& bytes) {
