@@ -77,6 +77,9 @@ void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, 
 void drawNumber(Canvas& canvas, std::int32_t value, int digitCount, std::int32_t x, std::int32_t y);
 void blitDigit(Canvas& canvas, SDL_Surface* image, int srcX, int srcY, int w, int h, int dstX, int dstY,
                bool blackKey);
+// The project's own digit strip (the glyphs the build writes to nums.bmp),
+// made in memory, for when no nums.bmp is at hand. The caller owns it.
+SDL_Surface* makeOwnDigitStrip();
 
 // Direct pixel access for the primitives. A surface that SDL says must be
 // locked (a hardware one) is locked for the object's lifetime; SDL's blits
@@ -106,6 +109,8 @@ public:
     bool ok() const { return canvas.surface != nullptr; }
     // Loads a digit strip BMP; false when it cannot be read.
     bool loadDigitStrip(const char* path);
+    // Takes the project's own digit strip (makeOwnDigitStrip).
+    void useOwnDigitStrip();
 
     Canvas canvas;
 };

@@ -1,7 +1,11 @@
 // The digit display: numbers blitted glyph by glyph from the digit strip.
 
+#include <cstdint>
+#include <vector>
+
 #include "display/canvas.h"
 #include "display/digit_strip.h"
+#include "tools/digitfont/digit_font.h"
 
 void drawNumber(Canvas& canvas, std::int32_t value, int digitCount, std::int32_t x, std::int32_t y) {
     // 64-bit powers keep a digit count above 10 defined: its leading digits are 0.
@@ -26,4 +30,10 @@ void blitDigit(Canvas& canvas, SDL_Surface* image, int srcX, int srcY, int w, in
     // The blit leaves the clipped rectangle it wrote in destination.
     if (SDL_UpperBlit(image, &source, canvas.surface, &destination) == 0)
         markDrawn(canvas, destination.x, destination.y, destination.x + destination.w, destination.y + destination.h);
+}
+
+SDL_Surface* makeOwnDigitStrip() {
+    const std::vector<std::uint8_t> bmp = digitStripBmp();
+    // SDL copies the pixels into a surface of its own.
+    return SDL_LoadBMP_RW(SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size())), 1);
 }

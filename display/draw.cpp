@@ -233,10 +233,20 @@ MemoryCanvas::~MemoryCanvas() {
     if (canvas.surface) SDL_FreeSurface(canvas.surface);
 }
 
+namespace {
+
+void replaceDigitStrip(Canvas& canvas, SDL_Surface* image) {
+    if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
+    canvas.digitImage = image;
+}
+
+}  // namespace
+
 bool MemoryCanvas::loadDigitStrip(const char* path) {
     SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
     if (!image) return false;
-    if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
-    canvas.digitImage = image;
+    replaceDigitStrip(canvas, image);
     return true;
 }
+
+void MemoryCanvas::useOwnDigitStrip() { replaceDigitStrip(canvas, makeOwnDigitStrip()); }

@@ -105,8 +105,9 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     SDL_WM_SetCaption("KERU", nullptr);
     const std::string path = baseDir + "nums.bmp";
     canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-    // A replay draws digits only in its readout, and goes without one when
-    // the strip is missing.
+    // A replay draws digits only in its readout, which the project's own
+    // digits serve as well when the strip is missing.
+    if (!canvas.digitImage && !recordMode) canvas.digitImage = makeOwnDigitStrip();
     if (!canvas.digitImage && recordMode) {
         digitStripMissing = true;
         reportMissingDigitImage(path);

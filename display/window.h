@@ -26,7 +26,7 @@ struct WindowEvents {
     // Backspace was pressed: a ride ends after this frame and a new one begins.
     bool newRide = false;
     // Keys that went down since the last frame, even if already released: a
-    // replay counts such a quick tap as a press.
+    // quick tap counts as a press.
     Keys wentDown{};
 };
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "display/window.h"
 #include "game/frame.h"
@@ -58,6 +59,7 @@ struct Options {
     const char* replayPath = nullptr;  // replay mode when set
     const char* levelPath = nullptr;   // --level FILE
     std::string problem;               // what was wrong, for BadUsage
+    std::vector<std::string> ignored;  // arguments after the recording
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -79,8 +81,9 @@ Options parseOptions(int argc, char** argv) {
         options.action = Options::Action::BadUsage;
         options.problem = "unknown option " + first;
     } else {
-        // Further arguments are ignored, as they always were.
+        // Further arguments are ignored, as they always were, but not silently.
         options.replayPath = argv[1];
+        options.ignored.assign(argv + 2, argv + argc);
     }
     return options;
 }
@@ -138,6 +141,13 @@ void warnWhenNoRecording(const char* path) {
     if (!why.empty())
         std::cerr << "skorva: \"" << path << "\" does not look like a recording (" << why
                   << "); replaying it anyway.\n";
+}
+
+void tellIgnoredArguments(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return;
+    std::cerr << "skorva: only one recording is replayed; ignoring";
+    for (const std::string& argument : ignored) std::cerr << " \"" << argument << "\"";
+    std::cerr << ".\n";
 }
 
 bool openReplay(Game& g, const char* path) {
@@ -227,6 +237,10 @@ bool useRideLog(Game& g, const char* recordingPath) {
 // The first load; false when a level named with --level cannot be used.
 bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) {
     const std::string path = levelPath ? std::string(levelPath) : baseDir + "0.lev";
+    if (levelPath && isDirectory(levelPath)) {
+        std::cerr << "skorva: \"" << path << "\" is a directory, not a level.\n";
+        return false;
+    }
     const LevelLoadResult result = loadLevel(g.level, path);
     const std::string message = describeLevelLoad(result, path);
     if (levelPath && result.status == LevelLoadStatus::Unopened) {
@@ -275,18 +289,23 @@ void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
     Keys sdlKeys = keys;
     for (;;) {
         const FrameEnd end = runFrame(g, window.canvas, keys);
-        // A replay clears no key: SDL gets its own state back, without the
-        // taps the frame was shown.
-        const WindowEvents events = window.endFrame(g.recordMode ? end.keysLeft : sdlKeys);
+        // SDL gets its own state back, less the entries a ride's controls
+        // cleared (a replay clears none), and never a tap the frame was
+        // shown: that key is up.
+        Keys handBack = sdlKeys;
+        if (g.recordMode)
+            for (int k = 0; k < key::stateArraySize; ++k) handBack[k] &= end.keysLeft[k];
+        const WindowEvents events = window.endFrame(handBack);
         if (events.quit || end.rideOver) {
             closeRecordingStream(g, rideEndOf(events.quitCause));
             return;
         }
         keys = sdlKeys = events.keys;
-        // A replay key tapped between two frames still acts once; a ride's
-        // controls see SDL's key state as they always have.
-        if (!g.recordMode)
-            for (int k = 0; k < key::stateArraySize; ++k) keys[k] |= events.wentDown[k];
+        // A key pressed and released between two frames is gone from SDL's
+        // state: it still counts as down for the next frame, so a quick tap
+        // acts once, in a ride (where the log records it as the controls
+        // saw it) as in a replay.
+        for (int k = 0; k < key::stateArraySize; ++k) keys[k] |= events.wentDown[k];
         if (events.newRide && g.recordMode) {
             closeRecordingStream(g, RideEnd::Restart);
             startNewRide(g, window, baseDir);
@@ -321,6 +340,7 @@ int main(int argc, char** argv) {
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
     if (!game.recordMode && !openReplay(game, options.replayPath)) return 1;
+    if (!game.recordMode) tellIgnoredArguments(options.ignored);
     const bool levelFromLog = !game.recordMode && useRideLog(game, options.replayPath);
 
     try {

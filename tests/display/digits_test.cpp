@@ -103,4 +103,27 @@ TEST_F(Digits, NegativeDigitShowsTheFirstColumnNineteenPixelsRight) {
     for (int x = 300 + 38 + 20; x < 300 + 38 + 40; ++x) EXPECT_EQ(testcanvas::pixel(screen_, x, 51), grey);
 }
 
+// The strip a game without nums.bmp draws with is the one the build writes.
+TEST(OwnDigitStrip, HoldsTheGlyphsOfTheBuiltNumsBmp) {
+    SDL_Surface* own = makeOwnDigitStrip();
+    SDL_Surface* built = SDL_LoadBMP(testcanvas::digitStripPath().c_str());
+    ASSERT_TRUE(own && built) << SDL_GetError();
+    ASSERT_EQ(own->w, stripWidth);
+    ASSERT_EQ(own->h, stripHeight);
+    ASSERT_EQ(built->w, own->w);
+    ASSERT_EQ(built->h, own->h);
+    ASSERT_EQ(own->format->BytesPerPixel, built->format->BytesPerPixel);
+    int lit = 0;
+    for (int y = 0; y < stripHeight; ++y) {
+        const auto* ownRow = static_cast<const std::uint8_t*>(own->pixels) + y * own->pitch;
+        const auto* builtRow = static_cast<const std::uint8_t*>(built->pixels) + y * built->pitch;
+        const int rowBytes = stripWidth * own->format->BytesPerPixel;
+        ASSERT_EQ(std::memcmp(ownRow, builtRow, rowBytes), 0) << "row " << y;
+        for (int i = 0; i < rowBytes; ++i) lit += ownRow[i] != 0;
+    }
+    EXPECT_GT(lit, 300) << "the glyphs are drawn";
+    SDL_FreeSurface(own);
+    SDL_FreeSurface(built);
+}
+
 }  // namespace

@@ -75,6 +75,13 @@ std::vector<StartCase> startCases() {
          {}, 0, {}, {"File \"nums.bmp\" cannot be read as a BMP image, terminating.\n"}, 1, 0, "7\n"},
         {"LevelOptionOnAMissingFile", {"--level", "nowhere.lev"}, rideFiles, {}, 1,
          {"cannot open level \"nowhere.lev\""}, {}, 0, 1},
+        {"LevelOptionOnADirectory", {"--level", "."}, rideFiles, {}, 1, {"\".\" is a directory, not a level"}, {}, 0,
+         1},
+        {"ReplayWithAnExtraArgumentSaysItIsIgnored", {"r.rec", "extra.lev"}, [](const e2e::TempDir& d) {
+             rideFiles(d);
+             aShortRide(d, "r.rec");
+         },
+         {}, 0, {"skorva: only one recording is replayed; ignoring \"extra.lev\".\n", "no ride log"}, {}, 1, 2},
         {"ReplayOfADirectory", {"."}, nothing, {}, 1, {"\".\" is a directory, not a recording"}, {}, 0, 1},
         {"ReplayOfAMissingFile", {"no-such-ride.rec"}, nothing, {}, 1, {"no-such-ride.rec", "No such file"}, {}, 0, 1},
         {"ReplayOfALevelWarnsAndReplays", {"0.lev"}, [](const e2e::TempDir& d) { d.copyAsset("0.lev"); }, {}, 0,

@@ -40,7 +40,7 @@ TEST(RideCheck, ReproducesARideWithKeysAndAReloadBitForBit) {
 
     const e2e::RunResult info = rideTool({"info", ride}, dir.path());
     EXPECT_EQ(info.exit.status, 0) << info.err;
-    for (const char* line : {"1500 frames, 0:24.0 of riding", "levels: 2\n", "from frame 0: 2 triangles",
+    for (const char* line : {"1500 frames, 0:24.0 of riding", "ridden 2027-01-02 10:11:12 ", "levels: 2\n", "from frame 0: 2 triangles",
                              "from frame 1000: 3 triangles", "Up 2", "Space 2", "q 1", "e 1", "Return 1",
                              "ended: Esc, after 1500 frames", "log and recording agree"})
         EXPECT_TRUE(contains(info.out, line)) << "missing \"" << line << "\" in\n" << info.out;

@@ -214,6 +214,13 @@ void keyUp(const std::string& window, const std::string& keyName) {
     std::system(("xdotool keyup --window " + window + " " + keyName + " 2>/dev/null").c_str());
 }
 
+void tap(const std::string& window, const std::vector<std::string>& keyNames) {
+    std::string command = "xdotool";
+    for (const std::string& name : keyNames)
+        command += " keydown --delay 0 --window " + window + " " + name + " keyup --delay 0 --window " + window + " " + name;
+    std::system((command + " 2>/dev/null").c_str());
+}
+
 void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -68,6 +68,9 @@ std::optional<std::string> waitForWindow(pid_t pid, double timeoutSeconds = 20);
 // Key names as xdotool knows them: "d", "space", "Return", "Up", "Shift_L".
 void keyDown(const std::string& window, const std::string& keyName);
 void keyUp(const std::string& window, const std::string& keyName);
+// Presses and releases each key in turn with no pause, all in one xdotool
+// run: the game mostly sees each press and release between the same two frames.
+void tap(const std::string& window, const std::vector<std::string>& keyNames);
 void sleepSeconds(double seconds);
 
 // The records of the first recording (".rec") in dir, once it holds at least
