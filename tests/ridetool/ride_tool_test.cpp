@@ -217,7 +217,7 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
     };
     const e2e::RunResult fromLog = render({"--ride", ride, "-o", dir.file("log.png")});
     ASSERT_EQ(fromLog.exit.status, 0) << fromLog.err;
-    EXPECT_EQ(fromLog.err, ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
+    EXPECT_EQ(fromLog.err, "skorva-level: " + ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
     const e2e::RunResult given = render({dir.file("first.lev"), "--ride", ride, "-o", dir.file("given.png")});
     ASSERT_EQ(given.exit.status, 0) << given.err;
     EXPECT_EQ(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("given.png")));
@@ -228,7 +228,7 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
     ::unlink(rideLogPathFor(ride).c_str());
     const e2e::RunResult noLog = render({"--ride", ride, "-o", dir.file("none.png")});
     EXPECT_EQ(noLog.exit.status, 1);
-    EXPECT_EQ(noLog.err, rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
+    EXPECT_EQ(noLog.err, "skorva-level: " + rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
     EXPECT_FALSE(testfiles::fileExists(dir.file("none.png")));
 }
 
