@@ -90,7 +90,7 @@ void noteQuit(WindowEvents& events, QuitCause cause) {
 
 bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
 
-Window::Window(bool recordMode, const std::string& baseDir) {
+Window::Window(bool recordMode, const std::string& digitStripPath) {
     // Without a display SDL would go on to its text-art drivers (aalib,
     // caca), which take over the terminal and ignore the keys.
     if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -103,14 +103,13 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     canvas.surface = openWindowSurface();
     if (!canvas.surface) return;
     SDL_WM_SetCaption("KERU", nullptr);
-    const std::string path = baseDir + "nums.bmp";
-    canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(digitStripPath.c_str(), "rb"), 1);
     // A replay draws digits only in its readout, which the project's own
     // digits serve as well when the strip is missing.
     if (!canvas.digitImage && !recordMode) canvas.digitImage = makeOwnDigitStrip();
     if (!canvas.digitImage && recordMode) {
         digitStripMissing = true;
-        reportMissingDigitImage(path);
+        reportMissingDigitImage(digitStripPath);
     }
 }
 

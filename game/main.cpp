@@ -18,6 +18,7 @@
 #include "display/window.h"
 #include "game/frame.h"
 #include "game/game.h"
+#include "game/shipped_files.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
 #include "platform/clock.h"
@@ -39,7 +40,8 @@ constexpr const char* usageText =
 
 constexpr const char* helpText =
     "\n"
-    "Reads 0.lev and nums.bmp from the working directory and writes each ride to\n"
+    "Reads 0.lev and nums.bmp from the working directory (where either is missing,\n"
+    "the shipped one of the data folder below) and writes each ride to\n"
     "mMM-DD-YY-hh-mm-ss.rec there. Keys: Up drives, Down brakes, Left/Right rotate,\n"
     "q/e boost, Return spreads, Left Shift turns gravity off, a/d/w/s nudge, Space\n"
     "switches the drive wheel. Esc or closing the window ends the ride; Backspace\n"
@@ -93,10 +95,12 @@ std::string workingDirectory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
-void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name) {
-    std::cerr << "skorva: looked for " << name << " in " << workingDirectory()
-              << (baseDir.empty() ? "" : "/" + baseDir)
-              << "; `make play` runs the game in play/ with the shipped course.\n";
+// Only a game run from the source tree has `make play` to offer.
+void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name, const ShippedFiles& shipped) {
+    std::cerr << "skorva: looked for " << name << " in " << workingDirectory() << (baseDir.empty() ? "" : "/" + baseDir)
+              << (shipped.dataDir.empty() ? "" : " and in " + shipped.dataDir)
+              << (shipped.fromBuildTree ? "; `make play` runs the game in play/ with the shipped course" : "")
+              << ".\n";
 }
 
 bool isDirectory(const char* path) {
@@ -235,8 +239,11 @@ bool useRideLog(Game& g, const char* recordingPath) {
 }
 
 // The first load; false when a level named with --level cannot be used.
-bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) {
-    const std::string path = levelPath ? std::string(levelPath) : baseDir + "0.lev";
+// Without --level and without 0.lev here, the shipped course is ridden (the
+// reloads still look for 0.lev here, so one made meanwhile shows up).
+bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, const ShippedFiles& shipped,
+                    std::vector<std::string>& taken) {
+    const std::string path = levelPath ? std::string(levelPath) : fileToRead(baseDir + "0.lev", "0.lev", shipped, taken);
     if (levelPath && isDirectory(levelPath)) {
         std::cerr << "skorva: \"" << path << "\" is a directory, not a level.\n";
         return false;
@@ -247,8 +254,8 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) 
         std::cerr << "skorva: cannot open level \"" << path << "\" (" << std::strerror(errno) << ").\n";
         return false;
     }
-    if (!message.empty()) std::cerr << message << "\n";
-    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev");
+    if (!message.empty()) std::cerr << "skorva: " << message << "\n";
+    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev", shipped);
     return true;
 }
 
@@ -321,9 +328,12 @@ int main(int argc, char** argv) {
 
     const Options options = parseOptions(argc, argv);
     switch (options.action) {
-        case Options::Action::Help:
-            std::cout << usageText << helpText;
+        case Options::Action::Help: {
+            const ShippedFiles shipped = findShippedFiles();
+            std::cout << usageText << helpText << "\nData folder (the shipped course and digit strip): "
+                      << (shipped.dataDir.empty() ? "none found" : shipped.dataDir) << "\n";
             return 0;
+        }
         case Options::Action::Version:
             std::cout << "skorva " << SKORVA_VERSION << "\n";
             return 0;
@@ -343,18 +353,26 @@ int main(int argc, char** argv) {
     if (!game.recordMode) tellIgnoredArguments(options.ignored);
     const bool levelFromLog = !game.recordMode && useRideLog(game, options.replayPath);
 
+    const ShippedFiles shipped = findShippedFiles();
+    std::vector<std::string> taken;  // files of the data folder used in place of missing ones
     try {
-        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath)) return 1;
+        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath, shipped, taken)) return 1;
     } catch (...) {
         std::cout << "IOER" << std::flush;
         return 0;
     }
 
-    if (game.recordMode && access((baseDir + "nums.bmp").c_str(), F_OK) != 0)
-        tellWhereTheGameLooked(baseDir, "nums.bmp");
+    // A replay needs the strip only for its readout, which has digits of its
+    // own without one: only a ride says where it came from, or that it is missing.
+    std::vector<std::string> stripTaken;
+    const std::string digitStrip = fileToRead(baseDir + "nums.bmp", "nums.bmp", shipped, stripTaken);
+    if (game.recordMode) taken.insert(taken.end(), stripTaken.begin(), stripTaken.end());
+    const std::string takenLine = describeTakenFiles(taken, workingDirectory(), shipped);
+    if (!takenLine.empty()) std::cerr << takenLine << "\n";
+    if (game.recordMode && access(digitStrip.c_str(), F_OK) != 0) tellWhereTheGameLooked(baseDir, "nums.bmp", shipped);
 
     const bool driverChosenByUser = videoDriverChosenByUser();  // the Window picks one otherwise
-    Window window(game.recordMode, baseDir);
+    Window window(game.recordMode, digitStrip);
     if (!window.isOpen()) {
         reportNoWindow(driverChosenByUser);
         closeRecordingStream(game);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -62,11 +63,12 @@ std::vector<StartCase> startCases() {
         {"NoDisplay", {}, rideFiles, noDisplay, 1, {"no display", "xvfb-run"}, {}, 0, 1},
         {"ChosenDriverFails", {}, rideFiles, {"DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1,
          {"cannot open the game window with SDL_VIDEODRIVER=x11"}, {}, 0, 1},
-        {"NoLevelSaysWhereItLooked", {}, [](const e2e::TempDir& d) { d.copyAsset("nums.bmp"); }, noDisplay, 1,
-         {"Level \"0.lev\" cannot be opened", "looked for 0.lev in {dir};", "make play"}, {}, 0},
-        {"NoDigitImageKeepsItsMessagesAndEmptyRecording", {},
-         [](const e2e::TempDir& d) { e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300)); }, {}, 0,
-         {"looked for nums.bmp in {dir};"}, {"File \"nums.bmp\" not found, terminating.\n"}, 1, 1, "7\n"},
+        // Run from the build tree, the game's data folder is the build's assets.
+        {"NoLevelTakesTheShippedCourse", {}, [](const e2e::TempDir& d) { d.copyAsset("nums.bmp"); }, noDisplay, 1,
+         {"skorva: no 0.lev in {dir}; using ", "/assets/0.lev\n"}, {}, 0, 2},
+        {"NoDigitStripTakesTheShippedOne", {},
+         [](const e2e::TempDir& d) { e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300)); }, noDisplay, 1,
+         {"skorva: no nums.bmp in {dir}; using ", "/assets/nums.bmp\n"}, {}, 0, 2},
         {"UnreadableDigitImage", {},
          [](const e2e::TempDir& d) {
              e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300));
@@ -133,6 +135,23 @@ TEST_P(GameStart, EndsAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameStart, ::testing::ValuesIn(startCases()),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// A build tree without its assets: nothing to ride anywhere, and the game,
+// run from the source tree, points to `make play`.
+TEST(GameStart, FromABuildTreeWithoutAssetsItSaysWhereItLookedAndOffersMakePlay) {
+    e2e::TempDir tree, folder;
+    ASSERT_EQ(mkdir(tree.file("bin").c_str(), 0755), 0);
+    e2e::writeFileBytes(tree.file("CMakeCache.txt"), "");
+    e2e::writeFileBytes(tree.file("bin/skorva"), e2e::readFileBytes(e2e::program("skorva")));
+    ASSERT_EQ(chmod(tree.file("bin/skorva").c_str(), 0755), 0);
+    const e2e::RunResult result = e2e::run({tree.file("bin/skorva")}, folder.path(), "", 60, noDisplay);
+    EXPECT_EQ(result.exit.status, 1);
+    for (const std::string& line : std::vector<std::string>{
+             "skorva: Level \"0.lev\" cannot be opened; the level is empty.\n",
+          "skorva: looked for 0.lev in " + folder.path() + "; `make play` runs the game in play/ with the shipped course.\n",
+          "skorva: looked for nums.bmp in " + folder.path() + "; `make play` runs the game in play/ with the shipped course.\n"})
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+}
 
 TEST(GameStart, AReplayOfARealRecordingGivesNoWarning) {
     e2e::ensureDisplay();
