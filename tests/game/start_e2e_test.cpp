@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -140,11 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameStart, ::testing::ValuesIn(startCases()),
 // run from the source tree, points to `make play`.
 TEST(GameStart, FromABuildTreeWithoutAssetsItSaysWhereItLookedAndOffersMakePlay) {
     e2e::TempDir tree, folder;
-    ASSERT_EQ(mkdir(tree.file("bin").c_str(), 0755), 0);
-    e2e::writeFileBytes(tree.file("CMakeCache.txt"), "");
-    e2e::writeFileBytes(tree.file("bin/skorva"), e2e::readFileBytes(e2e::program("skorva")));
-    ASSERT_EQ(chmod(tree.file("bin/skorva").c_str(), 0755), 0);
-    const e2e::RunResult result = e2e::run({tree.file("bin/skorva")}, folder.path(), "", 60, noDisplay);
+    const e2e::RunResult result = e2e::run({e2e::gameWithoutShippedFiles(tree)}, folder.path(), "", 60, noDisplay);
     EXPECT_EQ(result.exit.status, 1);
     for (const std::string& line : std::vector<std::string>{
              "skorva: Level \"0.lev\" cannot be opened; the level is empty.\n",
