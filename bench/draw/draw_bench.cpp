@@ -1,6 +1,8 @@
 // drawScene on a canvas in memory: the capacity's worst case,
 // 5000 level triangles all within the view box, an extreme of 5000 large
-// overlapping ones, and a level shaped like a ride, with about 30 in view.
+// overlapping ones, 5000 large ones with two corners each far outside the
+// view (their lines cross the window from thousands of units off), and a
+// level shaped like a ride, with about 30 in view.
 // Reports time per frame and window pixels written per second.
 //
 // The anchor beside each scene draws the same scene (the same triangles in
@@ -19,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "bench/far_corners.h"
 #include "display/line_stepper.h"
 #include "game/scene.h"
 
@@ -60,6 +63,12 @@ std::unique_ptr<Level> largeOverlapping() {
     auto in = [&](double half) { return ((bits() >> 11) * 0x1.0p-53 * 2 - 1) * half; };
     for (int i = 0; i < maxTriangles; ++i)
         addTriangle(*level, {in(860), in(645)}, {in(860), in(645)}, {in(860), in(645)});
+    return level;
+}
+
+std::unique_ptr<Level> farCornered() {
+    auto level = std::make_unique<Level>();
+    loadLevelBytes(*level, encodeLevelFile(farCorneredTriangles(0, 150)));
     return level;
 }
 
@@ -156,8 +165,8 @@ int bresenhamLine(Canvas& canvas, Vec2 from, Vec2 to, Vec2 view, std::uint32_t c
     const int x2 = static_cast<int>(b.x + 0.5), y2 = static_cast<int>(b.y + 0.5);
     const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
     const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
-    auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
-    const int pitch = canvas.surface->pitch;
+    std::uint8_t* const pixels = canvas.pixels;
+    const int pitch = canvas.pitch;
     int err = dx + dy, count = 0;
     for (;;) {
         if (store) std::memcpy(pixels + y * pitch + x * 4, &colour, 4);
@@ -197,10 +206,10 @@ int bresenhamScene(Canvas& canvas, const SimState& sim, const Level& level) {
     pass(sim.prevCentre, sim.prevPos, sim.prevDriveWheel, true);
     pass(sim.centre, sim.pos, sim.driveWheel, false);
     if (store) {
-        auto* const bytes = static_cast<std::uint8_t*>(canvas.surface->pixels);
+        std::uint8_t* const bytes = canvas.pixels;
         for (int y = 0; y < 22; ++y) {
-            std::memset(bytes + y * canvas.surface->pitch, 0, 60 * 4);
-            std::memset(bytes + y * canvas.surface->pitch + 100 * 4, 0, 60 * 4);
+            std::memset(bytes + y * canvas.pitch, 0, 60 * 4);
+            std::memset(bytes + y * canvas.pitch + 100 * 4, 0, 60 * 4);
         }
     }
     return pixels + 2 * 60 * 22 + 2 * 4 * 210;
@@ -211,7 +220,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 void runScene(benchmark::State& state, const Level& level) {
     Canvas& canvas = benchCanvas();
-    if (!canvas.surface) state.SkipWithError("no canvas in memory");
+    if (!canvas.pixels) state.SkipWithError("no canvas in memory");
     SimState sim = vehicle();
     double sceneSeconds = 0, anchorSeconds = 0;
     for (auto _ : state) {
@@ -237,6 +246,7 @@ void runScene(benchmark::State& state, const Level& level) {
 
 void BM_DrawScene_5000TilingTheViewBox(benchmark::State& state) { runScene(state, *tiledViewBox()); }
 void BM_DrawScene_5000LargeOverlapping(benchmark::State& state) { runScene(state, *largeOverlapping()); }
+void BM_DrawScene_5000FarCornered(benchmark::State& state) { runScene(state, *farCornered()); }
 void BM_DrawScene_RideLikeLevel(benchmark::State& state) { runScene(state, *rideLike()); }
 void BM_DrawScene_ShippedLevel(benchmark::State& state) {
     static Level* shipped = [] {
@@ -250,6 +260,7 @@ void BM_DrawScene_ShippedLevel(benchmark::State& state) {
 
 BENCHMARK(BM_DrawScene_5000TilingTheViewBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_5000LargeOverlapping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawScene_5000FarCornered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_RideLikeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_ShippedLevel)->Unit(benchmark::kMillisecond);
 
