@@ -13,10 +13,10 @@
 #include "display/digit_strip_file.h"
 #include "display/sdl_pixels.h"
 #include "platform/clock.h"
+#include "platform/frame_rhythm.h"
 
 namespace {
 
-constexpr std::uint32_t framePeriodMs = 16;
 
 // The erase-and-redraw scheme needs a surface that keeps what was drawn on it.
 // A page-flipped hardware surface shows two buffers in turn, so such a surface

@@ -17,7 +17,7 @@ void eraseRideTimer(Canvas& canvas) {
 }
 
 void drawRideTimer(Canvas& canvas, std::int32_t frames) {
-    const std::int64_t ms = static_cast<std::int64_t>(frames) * frameMilliseconds;
+    const std::int64_t ms = static_cast<std::int64_t>(frames) * framePeriodMs;
     fillRect(canvas, timerBoxX0, timerBoxY0, timerBoxX1, timerBoxY1, mapColour(canvas, 0, 0, 0));
     if (canvas.digits.loaded())
         fillRect(canvas, pointX, pointY, pointX + pointSize, pointY + pointSize, mapColour(canvas, 255, 255, 255));

@@ -7,13 +7,9 @@
 #include <string>
 
 #include "physics/sim_state.h"
+#include "recording/frame_record.h"
 #include "recording/ride_log.h"
 
-struct FrameRecord {
-    Vec2 pos[3];
-    Vec2 centre;
-};
-static_assert(sizeof(FrameRecord) == 64, "a frame record is 64 bytes on disk");
 
 // baseDir + "m" + date + "-" + time + ".rec", then every '/' becomes '-' and
 // every ':' at index 2 or beyond becomes '-' (a drive letter's colon stays).

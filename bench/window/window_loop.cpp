@@ -149,7 +149,6 @@ FrameEnd floorFrame(Game& game, Window& window, const Keys& keys) {
 int runGame(double seconds, const char* levelPath, GameLoop loop) {
     auto game = std::make_unique<Game>();
     game->liveLevelPath.clear();
-    game->sim.gravity = gravityOn;
     if (loadLevel(game->level, levelPath).status != LevelLoadStatus::Loaded) {
         std::fprintf(stderr, "window_loop: cannot load level %s\n", levelPath);
         return 1;
@@ -159,7 +158,7 @@ int runGame(double seconds, const char* levelPath, GameLoop loop) {
         std::fprintf(stderr, "window_loop: no window: %s\n", SDL_GetError());
         return 1;
     }
-    initSimState(game->sim);
+    startRideState(game->sim);
     const Clock::time_point end = deadlineAfter(seconds);
     const double cpuStart = processorMs();
     Periods periods;
