@@ -140,6 +140,8 @@ void printLogReport(std::ostream& out, const RideFiles& ride) {
     out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
         << quoted(h.levelPath) << "\n";
+    if (!h.ghostRide.empty())
+        out << "raced against the ghost " << quoted(h.ghostRide) << " (course " << h.ghostLevelHash << ")\n";
     printLevels(out, log);
     printKeyPresses(out, log);
     for (const RideCut& cut : log.cuts)
@@ -218,8 +220,7 @@ namespace {
 std::string readRerunLevel(const std::string& path, std::string& levelFile, std::string& note) {
     std::string bytes;
     std::size_t size = 0;
-    const std::string failure =
-        leveltool::readRegularFile(path, leveltool::levelBytesRead + maxGoalBlockBytes, bytes, size);
+    const std::string failure = leveltool::readRegularFile(path, levelBytesRead + maxGoalBlockBytes, bytes, size);
     if (!failure.empty()) return path + ": " + failure;
     auto level = std::make_unique<Level>();
     const LevelLoadResult result = loadLevelBytes(*level, bytes);
