@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "display/bmp_file.h"
 #include "display/sdl_pixels.h"
 #include "platform/clock.h"
 
@@ -108,7 +109,7 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     drawOnSurface();
     const std::string path = baseDir + "nums.bmp";
     // The strip is turned into plain pixels once; the image itself is done with.
-    if (SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1)) {
+    if (SDL_Surface* image = loadRegularBmp(path.c_str())) {
         digitStripFromSurface(image, *surface_->format, canvas.digits);
         SDL_FreeSurface(image);
     }

@@ -161,4 +161,19 @@ TEST(BadOutput, AVideoOverItsOwnRideIsRefused) {
     }
 }
 
+// The digit strip of --readout is read only when it is a regular file: a
+// FIFO in its place is refused at once, never waited on.
+TEST(BadOutput, AVideoWithAFifoForItsDigitStripEndsAtOnce) {
+    e2e::TempDir dir;
+    ridefixture::RidePlan plan;
+    plan.frames = 200;
+    ASSERT_FALSE(ridefixture::writeRide(dir, plan).empty());
+    ASSERT_EQ(::mkfifo(dir.file("nums.bmp").c_str(), 0600), 0);
+    const e2e::RunResult r =
+        badinput::runLimited("skorva-ride", {"video", "ride.rec", "-o", "out.mkv", "--readout"}, dir.path(), limits);
+    ASSERT_TRUE(r.exit.exited);
+    EXPECT_EQ(r.exit.status, 1) << r.err;
+    EXPECT_NE(r.err.find("--readout needs the digit strip \"nums.bmp\", which cannot be read"), std::string::npos) << r.err;
+}
+
 }  // namespace

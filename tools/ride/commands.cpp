@@ -16,7 +16,9 @@
 #include "platform/clock.h"
 #include "tools/console/files.h"
 #include "tools/cutter/cutter.h"
+#include "tools/level/compile.h"
 #include "tools/level/level_file.h"
+#include "tools/level/render.h"
 #include "tools/ride/progress.h"
 #include "game/ride_again.h"
 #include "tools/ride/ride_files.h"
@@ -218,10 +220,15 @@ namespace {
 // The level a rerun rides: read as the game reads a level file, only a
 // regular one, and no further than the game reads.
 std::string readRerunLevel(const std::string& path, std::string& levelFile, std::string& note) {
-    std::string bytes;
-    std::size_t size = 0;
-    const std::string failure = leveltool::readRegularFile(path, levelBytesRead + maxGoalBlockBytes, bytes, size);
-    if (!failure.empty()) return path + ": " + failure;
+    // Told apart as skorva-level check tells kinds: only a built level is ridden.
+    const leveltool::SourceFile read = leveltool::readSourceFile(path);
+    if (!read.error.empty()) return path + ": " + read.error;
+    if (read.kind == leveltool::SourceKind::Svg)
+        return path + ": is an SVG drawing, not a built level; build it with 'skorva-level build' first";
+    if (read.kind == leveltool::SourceKind::Text)
+        return path + ": is a text source, not a built level; build it with 'skorva-level build' first";
+    if (leveltool::looksLikeRecording(read.bytes, read.size)) return path + ": is a recording, not a built level";
+    const std::string& bytes = read.bytes;
     auto level = std::make_unique<Level>();
     const LevelLoadResult result = loadLevelBytes(*level, bytes);
     if (result.status == LevelLoadStatus::NoCount) return path + ": too short to hold a triangle count";
