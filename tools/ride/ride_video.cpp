@@ -217,8 +217,8 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
 
     MemoryCanvas memory;
     if (!memory.ok()) return failed("not enough memory for a frame");
-    if (job.readout && !memory.loadDigitStrip(job.digitStripPath.c_str()))
-        return failed("--readout needs the digit strip " + quoted(job.digitStripPath) + ", which cannot be read");
+    // Without a digit strip at hand the readout is drawn with the project's own.
+    if (job.readout && !memory.loadDigitStrip(job.digitStripPath.c_str())) memory.useOwnDigitStrip();
     Canvas& canvas = memory.canvas;
 
     RideScene scene;
