@@ -9,6 +9,7 @@
 
 #include "tools/console/files.h"
 #include "tools/level/check.h"
+#include "tools/level/geometry.h"
 
 namespace leveltool {
 
@@ -68,16 +69,6 @@ void circle(Picture& p, double cx, double cy, double r, Colour c) {
 
 // False for NaN too.
 bool withinReach(double x, double y) { return std::fabs(x) <= rideReach && std::fabs(y) <= rideReach; }
-
-struct Bounds {
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    void add(double x, double y) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
 
 }  // namespace
 
