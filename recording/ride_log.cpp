@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "level/goal_format.h"
 #include "level/level_format.h"
 
 namespace {
@@ -135,8 +136,8 @@ bool possibleLength(char type, std::uint32_t length) {
         case headerEntry: return length >= 16 && length <= 4 * (4 + maxHeaderText);
         case levelEntry:
             return length >= levelHeadBytes &&
-                   length <= levelHeadBytes + levelTriangleBytes * static_cast<std::uint32_t>(maxTriangles) &&
-                   (length - levelHeadBytes) % levelTriangleBytes == 0;
+                   length <= levelHeadBytes + levelTriangleBytes * static_cast<std::uint32_t>(maxTriangles) +
+                                 maxGoalBlockBytes;
         case keysEntry: return length > 0 && length <= keyChangeBytes * maxKeyBatch && length % keyChangeBytes == 0;
         case cutEntry: return length == 8;
         case endEntry: return length == 5;
@@ -282,6 +283,11 @@ bool readEntry(Reader& r, std::size_t entryAt, char type, std::uint32_t length) 
     return false;
 }
 
+// Whether `extra` bytes after a level's triangles can be a goal block.
+bool isGoalBlockLength(std::uint64_t extra) {
+    return extra >= goalBlockBytes(0) && extra <= maxGoalBlockBytes && (extra - goalBlockBytes(0)) % goalBoxBytes == 0;
+}
+
 // A level entry's count, checked as soon as its bytes are there: a count that
 // no level can have is damage even when the entry is cut short.
 bool checkLevelCount(Reader& r, std::size_t entryAt, std::uint32_t length) {
@@ -294,7 +300,8 @@ bool checkLevelCount(Reader& r, std::size_t entryAt, std::uint32_t length) {
         return false;
     }
     const std::uint64_t wanted = levelHeadBytes + levelTriangleBytes * static_cast<std::uint64_t>(count);
-    if (length != wanted) {
+    // The triangles may be followed by the level's goal block, which tells its own size.
+    if (length != wanted && !isGoalBlockLength(length - wanted)) {
         r.fail(entryAt + 1, "a level entry of " + std::to_string(length) + " bytes for " + std::to_string(count) +
                                 " triangles (" + std::to_string(wanted) + " bytes)");
         return false;

@@ -17,7 +17,8 @@
 //   'H' header   four texts (uint32 length + bytes): program version, level
 //                path, start date "MM/DD/YY", start time "hh:mm:ss"
 //   'L' level    int32 first frame, then a level file's bytes as the game
-//                used them: int32 count (0..5000), 24 bytes per triangle
+//                used them: int32 count (0..5000), 24 bytes per triangle,
+//                then the goal block when the level has one (level/goal_format.h)
 //   'K' keys     changes, 7 bytes each: int32 frame, uint16 key code, uint8
 //                1 (down) or 0 (up)
 //   'C' cut      int32 frame (first frame after the cut), int32 frames removed

@@ -84,6 +84,55 @@ std::string number(double v) {
 
 std::string triangleName(std::size_t i) { return "triangle " + std::to_string(i); }
 
+struct WorldBox {
+    double left, top, right, bottom;
+};
+
+WorldBox toWorld(const GoalBox& b) {
+    return {worldPerFileUnit * b.x0, worldPerFileUnit * b.y0, worldPerFileUnit * b.x1, worldPerFileUnit * b.y1};
+}
+
+std::string describeBox(const WorldBox& b) {
+    return "x " + number(b.left) + " to " + number(b.right) + ", y " + number(b.top) + " to " + number(b.bottom);
+}
+
+bool circleMeetsBox(const StartBody& body, const WorldBox& b) {
+    const double dx = body.x - std::clamp(body.x, b.left, b.right);
+    const double dy = body.y - std::clamp(body.y, b.top, b.bottom);
+    return dx * dx + dy * dy <= body.radius * body.radius;
+}
+
+// The goal's lines and its warnings: a finish the vehicle touches at the
+// start, or one no ground comes near.
+void checkGoal(const LevelBytes& level, CheckReport& report) {
+    if (level.goal.status == GoalBlockStatus::Damaged) {
+        report.warnings.push_back("the goal block " + level.goal.problem + ": the game rides the level without a finish");
+        return;
+    }
+    if (level.goal.status != GoalBlockStatus::Read) return;
+    const Goal& goal = level.goal.goal;
+    const WorldBox finish = toWorld(goal.finish);
+    report.goal.push_back("finish " + describeBox(finish) + " (world units)");
+    for (std::size_t g = 0; g < goal.gates.size(); ++g)
+        report.goal.push_back("gate " + std::to_string(g + 1) + " " + describeBox(toWorld(goal.gates[g])));
+    for (const StartBody& body : startPose)
+        if (circleMeetsBox(body, finish)) {
+            report.warnings.push_back("the finish overlaps the vehicle's start pose: every ride finishes in its first frame");
+            break;
+        }
+    const WorldBox near{finish.left - finishGroundReach, finish.top - finishGroundReach,
+                        finish.right + finishGroundReach, finish.bottom + finishGroundReach};
+    bool groundNear = false;
+    for (const FileTriangle& t : level.triangles)
+        if (!hasZeroArea(t) && overlapsBox(toWorld(t), near.left, near.top, near.right, near.bottom)) {
+            groundNear = true;
+            break;
+        }
+    if (!groundNear)
+        report.warnings.push_back("no ground comes within " + number(finishGroundReach) +
+                                  " world units of the finish: the vehicle may have no way to reach it");
+}
+
 }  // namespace
 
 CheckReport checkLevel(const LevelBytes& level) {
@@ -142,6 +191,7 @@ CheckReport checkLevel(const LevelBytes& level) {
     }
     if (!somethingBelow)
         report.warnings.push_back("nothing lies below the start position: the vehicle falls forever");
+    checkGoal(level, report);
 
     report.summary = std::to_string(level.present) + (level.present == 1 ? " triangle" : " triangles");
     if (level.triangles.size() < level.present)

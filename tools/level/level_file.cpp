@@ -23,6 +23,10 @@ std::int32_t int32At(const std::string& bytes, std::size_t offset) {
 
 std::string encodeLevel(const std::vector<FileTriangle>& triangles) { return encodeLevelFile(triangles); }
 
+std::string encodeLevel(const std::vector<FileTriangle>& triangles, const std::optional<Goal>& goal) {
+    return goal ? encodeLevelFile(triangles) + encodeGoalBlock(*goal) : encodeLevelFile(triangles);
+}
+
 LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize) {
     LevelBytes level;
     level.opened = true;
@@ -36,7 +40,15 @@ LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize) {
     level.triangles.resize(decoded);
     for (std::size_t i = 0; i < decoded; ++i)
         for (std::size_t k = 0; k < 6; ++k) level.triangles[i][k] = int32At(bytes, 4 + 24 * i + 4 * k);
-    if (level.present == wanted) level.extraBytes = fileSize - 4 - 24 * level.present;
+    if (level.present == wanted) {
+        const std::size_t tailAt = 4 + 24 * level.present;
+        level.extraBytes = fileSize - tailAt;
+        if (tailAt < bytes.size()) {
+            const auto* tail = reinterpret_cast<const unsigned char*>(bytes.data()) + tailAt;
+            level.goal = decodeGoalBlock(tail, std::min(bytes.size() - tailAt, maxGoalBlockBytes));
+            if (level.goal.status == GoalBlockStatus::Read) level.extraBytes -= level.goal.bytes;
+        }
+    }
     return level;
 }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "level/goal_format.h"
 #include "level/level_format.h"
 
 namespace leveltool {
@@ -18,6 +20,8 @@ constexpr std::int32_t triangleCapacity = maxTriangles;  // the game reads no mo
 constexpr double worldPerFileUnit = levelScale;
 
 std::string encodeLevel(const std::vector<FileTriangle>& triangles);
+// The triangles followed by the goal block, when there is a goal.
+std::string encodeLevel(const std::vector<FileTriangle>& triangles, const std::optional<Goal>& goal);
 
 // The game reads no more of a level than its count and this many triangles.
 constexpr std::size_t levelBytesRead = 4 + 24 * static_cast<std::size_t>(triangleCapacity);
@@ -30,7 +34,8 @@ struct LevelBytes {
     std::int32_t announced = 0;
     std::size_t present = 0;              // whole triangles in the file, at most the announced count
     std::vector<FileTriangle> triangles;  // the first of them, at most triangleCapacity
-    std::size_t extraBytes = 0;           // after the announced triangles
+    GoalBlockRead goal;                   // what follows the announced triangles
+    std::size_t extraBytes = 0;           // after the announced triangles (and a goal block read)
 };
 // The game takes a level only when it holds every triangle of its count that
 // the game reads; otherwise it keeps the level it had.
@@ -39,8 +44,8 @@ inline bool gameTakesLevel(const LevelBytes& level) {
     return level.hasCount && level.present >= std::min(wanted, static_cast<std::size_t>(triangleCapacity));
 }
 
-// bytes is the start of a file of fileSize bytes (at least levelBytesRead of
-// it, or all of it); what lies beyond is counted, never read.
+// bytes is the start of a file of fileSize bytes (at least levelBytesRead +
+// maxGoalBlockBytes of it, or all of it); what lies beyond is counted, never read.
 LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize);
 inline LevelBytes decodeLevel(const std::string& bytes) { return decodeLevel(bytes, bytes.size()); }
 

@@ -1002,6 +1002,8 @@ CompiledLevel compileReadSvg(const std::string& svgText, const std::string& file
         level.errors = drawing.errors;
         return level;
     }
+    level.goal = assembleGoal(drawing.goalMarks, level.errors);
+    if (!level.errors.empty()) return level;
     Ground ground = groundOf(drawing, fileName);
     if (!ground.errors.empty()) {
         level.errors = ground.errors;
