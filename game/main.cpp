@@ -245,6 +245,11 @@ int main(int argc, char** argv) {
     try {
         if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath)) return 1;
     } catch (...) {
+        // The level reader reports nothing by exception, but building the
+        // path or reading the count can still throw (std::bad_alloc). Had it
+        // left main, std::terminate would end the game with an abort, a core
+        // dump and no word; instead the game ends here, before any window
+        // opens, with the short "IOER" on the console and status 0.
         std::cout << "IOER" << std::flush;
         return 0;
     }
