@@ -52,12 +52,14 @@ LevelLoadResult storeLevel(Level& level, std::int32_t announced, ReadBody readBo
     // The game re-reads its level every 1000 frames, mostly unchanged: the
     // boxes and the grid are rebuilt only when a vertex or the count changed.
     bool changed = wanted != level.triangleCount;
-    for (std::size_t v = 0; v < static_cast<std::size_t>(wanted) * 3; ++v) {
-        const double x = decodeInt32LE(&body[v * 8]);
-        const double y = decodeInt32LE(&body[v * 8 + 4]);
-        const Vec2 vertex(levelScale * x, levelScale * y);
-        changed = changed || vertex.x != level.levelVerts[v].x || vertex.y != level.levelVerts[v].y;
-        level.levelVerts[v] = vertex;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(wanted); ++i) {
+        const FileTriangle t = fileTriangleAt(&body[i * levelTriangleBytes]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vec2 vertex(levelScale * t[2 * k], levelScale * t[2 * k + 1]);
+            Vec2& stored = level.levelVerts[3 * i + k];
+            changed = changed || vertex.x != stored.x || vertex.y != stored.y;
+            stored = vertex;
+        }
     }
     level.triangleCount = wanted;
     if (changed) indexLevel(level);

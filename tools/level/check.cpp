@@ -18,8 +18,8 @@ struct WorldTriangle {
 WorldTriangle toWorld(const FileTriangle& t) {
     WorldTriangle w;
     for (int k = 0; k < 3; ++k) {
-        w.x[k] = worldPerFileUnit * t[2 * k];
-        w.y[k] = worldPerFileUnit * t[2 * k + 1];
+        w.x[k] = levelScale * t[2 * k];
+        w.y[k] = levelScale * t[2 * k + 1];
     }
     return w;
 }
@@ -89,7 +89,7 @@ struct WorldBox {
 };
 
 WorldBox toWorld(const GoalBox& b) {
-    return {worldPerFileUnit * b.x0, worldPerFileUnit * b.y0, worldPerFileUnit * b.x1, worldPerFileUnit * b.y1};
+    return {levelScale * b.x0, levelScale * b.y0, levelScale * b.x1, levelScale * b.y1};
 }
 
 std::string describeBox(const WorldBox& b) {
@@ -146,7 +146,7 @@ CheckReport checkLevel(const LevelBytes& level) {
         return report;
     }
     const std::size_t announced = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
-    const std::size_t read = std::min(announced, static_cast<std::size_t>(triangleCapacity));
+    const std::size_t read = std::min(announced, static_cast<std::size_t>(maxTriangles));
     if (level.present < read) {
         const std::string counted = announced > read ? "the " + std::to_string(read) + " of its count " + std::to_string(announced) + " that the game reads"
                                                      : "its count: " + std::to_string(announced) + " triangles announced";
@@ -154,8 +154,8 @@ CheckReport checkLevel(const LevelBytes& level) {
                                 " present; the game keeps the level it had");
     } else if (announced > read) {
         report.errors.push_back(std::to_string(announced) + " triangles announced, more than the " +
-                                std::to_string(triangleCapacity) + " the game holds: it uses the first " +
-                                std::to_string(triangleCapacity) + " and never reads the rest");
+                                std::to_string(maxTriangles) + " the game holds: it uses the first " +
+                                std::to_string(maxTriangles) + " and never reads the rest");
     }
     if (level.announced < 0)
         report.warnings.push_back("the count is negative (" + std::to_string(level.announced) +

@@ -54,8 +54,8 @@ std::string_view nextWord(std::string_view& text) {
 }
 
 std::string capacityMessage(std::size_t count) {
-    return "more than " + std::to_string(triangleCapacity) + " triangles (" + std::to_string(count) +
-           "); the game uses only the first " + std::to_string(triangleCapacity);
+    return "more than " + std::to_string(maxTriangles) + " triangles (" + std::to_string(count) +
+           "); the game uses only the first " + std::to_string(maxTriangles);
 }
 
 FileTriangle toFileTriangle(const Triangle& t) {
@@ -159,7 +159,7 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
             continue;
         }
         needed += trianglesOfLine(line);
-        if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == 0) {
+        if (needed > static_cast<std::size_t>(maxTriangles) && overflowLine == 0) {
             overflowLine = lineNumber;
             kept = {};
         }
@@ -205,12 +205,12 @@ CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string&
     // makes n + 2h - 2 triangles of a shape of n points and h holes.
     std::size_t needed = 0;
     for (const Shape& shape : shapes) needed += trianglesNeeded(shape);
-    if (needed > static_cast<std::size_t>(triangleCapacity)) {
+    if (needed > static_cast<std::size_t>(maxTriangles)) {
         level.errors.push_back({fileName, capacityMessage(needed)});
         return level;
     }
     auto toFile = [](double world, bool& inRange) {
-        const double units = std::round(world / worldPerFileUnit);
+        const double units = std::round(world / levelScale);
         if (!(units >= std::numeric_limits<std::int32_t>::min() && units <= std::numeric_limits<std::int32_t>::max())) {
             inRange = false;
             return std::int32_t{0};

@@ -191,7 +191,7 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
         line = out + " unchanged: " + std::to_string(errorCount(level)) + " errors in " + source;
         return false;
     }
-    line = replaceFileAtomically(out, encodeLevel(level.triangles, level.goal));
+    line = replaceFileAtomically(out, encodeLevelFile(level.triangles, level.goal));
     if (!line.empty()) {
         line += "; " + out + " unchanged";
         return false;
@@ -253,8 +253,8 @@ int runDump(const Arguments& a) {
     if (level.goal.status == GoalBlockStatus::Read) std::cout << goalText(level.goal.goal);
     if (level.goal.status == GoalBlockStatus::Damaged)
         std::cerr << path << ": the goal block " << level.goal.problem << "; the finish and gates are left out\n";
-    if (level.announced > triangleCapacity)
-        std::cerr << path << ": " << level.announced << " triangles announced; the first " << triangleCapacity
+    if (level.announced > maxTriangles)
+        std::cerr << path << ": " << level.announced << " triangles announced; the first " << maxTriangles
                   << ", which the game uses, are dumped\n";
     else if (level.extraBytes > 0)
         std::cerr << path << ": " << level.extraBytes << " bytes after the last triangle left out\n";
@@ -287,7 +287,7 @@ int runCheck(const Arguments& a) {
         printErrors(level.errors, level.errorsNotListed, std::cout, "error: ");
         return exitFailed;
     }
-    CheckReport report = checkLevel(decodeLevel(encodeLevel(level.triangles, level.goal)));
+    CheckReport report = checkLevel(decodeLevel(encodeLevelFile(level.triangles, level.goal)));
     report.summary = "builds " + report.summary;
     printReport(path, report);
     return report.errors.empty() ? exitOk : exitFailed;
