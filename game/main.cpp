@@ -13,10 +13,12 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "display/window.h"
 #include "game/frame.h"
 #include "game/game.h"
+#include "game/shipped_files.h"
 #include "game/session.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
@@ -33,17 +35,24 @@ Game game;
 constexpr const char* usageText =
     "usage: skorva                 ride on 0.lev and record the ride\n"
     "       skorva --level FILE    ride on FILE instead (re-read every 1000 frames)\n"
+    "       skorva --ghost RIDE    race the ride RIDE (a recording of the same course)\n"
     "       skorva RECORDING       replay a recording (hold f to fast-forward)\n"
+    "       skorva RECORDING --ghost OTHER   replay it beside the ride OTHER\n"
     "       skorva --help | --version\n";
 
 constexpr const char* helpText =
     "\n"
-    "Reads 0.lev and nums.bmp from the working directory and writes each ride to\n"
+    "Reads 0.lev and nums.bmp from the working directory (where either is missing,\n"
+    "the shipped one of the data folder below) and writes each ride to\n"
     "mMM-DD-YY-hh-mm-ss.rec there. Keys: Up drives, Down brakes, Left/Right rotate,\n"
     "q/e boost, Return spreads, Left Shift turns gravity off, a/d/w/s nudge, Space\n"
     "switches the drive wheel. Esc or closing the window ends the ride; Backspace\n"
     "ends it and starts a new ride with a new recording. A recording whose name\n"
     "starts with '-' is given as ./-name.\n"
+    "\n"
+    "A ghost is another ride's vehicle, drawn dim beside yours at the same frame\n"
+    "from its recording; its ride log's first level must be the course in use.\n"
+    "--no-ghost rides without one. Backspace starts the ghost again with the ride.\n"
     "\n"
     "Replay keys: Space pause, . , one record forward / back, Right / Left 60,\n"
     "Up / Down 600 records, Home / End, 0-9 jump to 0-90 %, ] [ speed x2 / x0.5,\n"
@@ -57,31 +66,54 @@ struct Options {
     enum class Action { Play, Help, Version, BadUsage } action = Action::Play;
     const char* replayPath = nullptr;  // replay mode when set
     const char* levelPath = nullptr;   // --level FILE
+    const char* ghostPath = nullptr;   // --ghost RIDE
+    bool noGhost = false;              // --no-ghost
     std::string problem;               // what was wrong, for BadUsage
+    std::vector<std::string> ignored;  // arguments after the recording
 };
 
+Options badUsage(std::string problem) {
+    Options options;
+    options.action = Options::Action::BadUsage;
+    options.problem = std::move(problem);
+    return options;
+}
+
+// Options in any order; the first other argument is a recording to replay,
+// and further ones are ignored, as they always were.
 Options parseOptions(int argc, char** argv) {
     Options options;
-    if (argc < 2) return options;
-    const std::string first = argv[1];
-    if (first == "--help" || first == "-h") {
-        options.action = Options::Action::Help;
-    } else if (first == "--version") {
-        options.action = Options::Action::Version;
-    } else if (first == "--level") {
-        if (argc != 3) {
-            options.action = Options::Action::BadUsage;
-            options.problem = argc < 3 ? "--level needs a level file" : "--level takes one level file";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            options.action = Options::Action::Help;
+            return options;
+        } else if (arg == "--version") {
+            options.action = Options::Action::Version;
+            return options;
+        } else if (arg == "--level") {
+            if (!hasValue) return badUsage("--level needs a level file");
+            options.levelPath = argv[++i];
+        } else if (arg == "--ghost") {
+            if (!hasValue) return badUsage("--ghost needs a recording to race");
+            options.ghostPath = argv[++i];
+        } else if (arg == "--no-ghost") {
+            options.noGhost = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return badUsage("unknown option " + arg);
+        } else if (options.levelPath) {
+            return badUsage("--level takes one level file");
+        } else if (!options.replayPath) {
+            options.replayPath = argv[i];
         } else {
-            options.levelPath = argv[2];
+            // Further arguments are ignored, as they always were, but not silently.
+            options.ignored.push_back(argv[i]);
         }
-    } else if (first.size() > 1 && first[0] == '-') {
-        options.action = Options::Action::BadUsage;
-        options.problem = "unknown option " + first;
-    } else {
-        // Further arguments are ignored, as they always were.
-        options.replayPath = argv[1];
     }
+    if (options.levelPath && options.replayPath)
+        return badUsage("--level is for riding: a replay draws the levels of its ride log");
+    if (options.ghostPath && options.noGhost) return badUsage("--ghost and --no-ghost do not go together");
     return options;
 }
 
@@ -90,10 +122,12 @@ std::string workingDirectory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
-void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name) {
-    std::cerr << "skorva: looked for " << name << " in " << workingDirectory()
-              << (baseDir.empty() ? "" : "/" + baseDir)
-              << "; `make play` runs the game in play/ with the shipped course.\n";
+// Only a game run from the source tree has `make play` to offer.
+void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name, const ShippedFiles& shipped) {
+    std::cerr << "skorva: looked for " << name << " in " << workingDirectory() << (baseDir.empty() ? "" : "/" + baseDir)
+              << (shipped.dataDir.empty() ? "" : " and in " + shipped.dataDir)
+              << (shipped.fromBuildTree ? "; `make play` runs the game in play/ with the shipped course" : "")
+              << ".\n";
 }
 
 bool isDirectory(const char* path) {
@@ -140,6 +174,13 @@ void warnWhenNoRecording(const char* path) {
                   << "); replaying it anyway.\n";
 }
 
+void tellIgnoredArguments(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return;
+    std::cerr << "skorva: only one recording is replayed; ignoring";
+    for (const std::string& argument : ignored) std::cerr << " \"" << argument << "\"";
+    std::cerr << ".\n";
+}
+
 bool openReplay(Game& g, const char* path) {
     if (isDirectory(path)) {
         std::cerr << "skorva: \"" << path << "\" is a directory, not a recording.\n";
@@ -154,19 +195,35 @@ bool openReplay(Game& g, const char* path) {
 }
 
 // The first load; false when a level named with --level cannot be used.
-bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) {
-    const std::string path = levelPath ? std::string(levelPath) : baseDir + "0.lev";
+// Without --level and without 0.lev here, the shipped course is ridden (the
+// reloads still look for 0.lev here, so one made meanwhile shows up).
+bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, const ShippedFiles& shipped,
+                    std::vector<std::string>& taken) {
+    const std::string path = levelPath ? std::string(levelPath) : fileToRead(baseDir + "0.lev", "0.lev", shipped, taken);
+    if (levelPath && isDirectory(levelPath)) {
+        std::cerr << "skorva: \"" << path << "\" is a directory, not a level.\n";
+        return false;
+    }
     const LevelLoadResult result = loadLevel(g.level, path);
     const std::string message = describeLevelLoad(result, path);
     if (levelPath && result.status == LevelLoadStatus::Unopened) {
         std::cerr << "skorva: cannot open level \"" << path << "\" (" << std::strerror(errno) << ").\n";
         return false;
     }
-    if (!message.empty()) std::cerr << message << "\n";
+    if (!message.empty()) std::cerr << "skorva: " << message << "\n";
     const std::string goalMessage = describeGoalLoad(result, path);
-    if (!goalMessage.empty()) std::cerr << goalMessage << "\n";
-    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev");
+    if (!goalMessage.empty()) std::cerr << "skorva: " << goalMessage << "\n";
+    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev", shipped);
     return true;
+}
+
+// The ride at path as a ghost over the course in use, or one line saying why
+// there is none.
+void raceGhost(Game& g, const char* path) {
+    const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
+    if (!problem.empty())
+        std::cerr << "skorva: ghost \"" << path << "\" " << problem
+                  << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
 }
 
 void reportNoWindow(bool driverChosenByUser) {
@@ -190,6 +247,7 @@ void reportNoWindow(bool driverChosenByUser) {
 void startNewRide(Game& g, Window& window, const std::string& baseDir) {
     resetRide(g);
     clearWindow(window);
+    g.ghost.onScreen = false;  // the window is black: the ghost starts over from its first record
     openRecording(g, baseDir, SKORVA_VERSION);
 }
 
@@ -224,9 +282,12 @@ int main(int argc, char** argv) {
 
     const Options options = parseOptions(argc, argv);
     switch (options.action) {
-        case Options::Action::Help:
-            std::cout << usageText << helpText;
+        case Options::Action::Help: {
+            const ShippedFiles shipped = findShippedFiles();
+            std::cout << usageText << helpText << "\nData folder (the shipped course and digit strip): "
+                      << (shipped.dataDir.empty() ? "none found" : shipped.dataDir) << "\n";
             return 0;
+        }
         case Options::Action::Version:
             std::cout << "skorva " << SKORVA_VERSION << "\n";
             return 0;
@@ -243,10 +304,13 @@ int main(int argc, char** argv) {
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
     if (!game.recordMode && !openReplay(game, options.replayPath)) return 1;
+    if (!game.recordMode) tellIgnoredArguments(options.ignored);
     const bool levelFromLog = !game.recordMode && useRideLog(game, options.replayPath);
 
+    const ShippedFiles shipped = findShippedFiles();
+    std::vector<std::string> taken;  // files of the data folder used in place of missing ones
     try {
-        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath)) return 1;
+        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath, shipped, taken)) return 1;
     } catch (...) {
         // The level reader reports nothing by exception, but building the
         // path or reading the count can still throw (std::bad_alloc). Had it
@@ -257,11 +321,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (game.recordMode && access((baseDir + "nums.bmp").c_str(), F_OK) != 0)
-        tellWhereTheGameLooked(baseDir, "nums.bmp");
+    if (options.ghostPath) raceGhost(game, options.ghostPath);
+
+    // A replay needs the strip only for its readout, which has digits of its
+    // own without one: only a ride says where it came from, or that it is missing.
+    std::vector<std::string> stripTaken;
+    const std::string digitStrip = fileToRead(baseDir + "nums.bmp", "nums.bmp", shipped, stripTaken);
+    if (game.recordMode) taken.insert(taken.end(), stripTaken.begin(), stripTaken.end());
+    const std::string takenLine = describeTakenFiles(taken, workingDirectory(), shipped);
+    if (!takenLine.empty()) std::cerr << takenLine << "\n";
+    if (game.recordMode && access(digitStrip.c_str(), F_OK) != 0) tellWhereTheGameLooked(baseDir, "nums.bmp", shipped);
 
     const bool driverChosenByUser = videoDriverChosenByUser();  // the Window picks one otherwise
-    Window window(game.recordMode, baseDir);
+    Window window(game.recordMode, digitStrip);
     if (!window.isOpen()) {
         reportNoWindow(driverChosenByUser);
         closeRecordingStream(game);

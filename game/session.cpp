@@ -27,6 +27,10 @@ void openRecording(Game& g, const std::string& dir, const std::string& programVe
     header.levelPath = g.liveLevelPath;
     header.startDate = platform::localDateText();
     header.startTime = platform::localTimeText();
+    if (ghostShown(g.ghost.ride)) {
+        header.ghostRide = g.ghost.ride.path;
+        header.ghostLevelHash = g.ghost.ride.levelHash;
+    }
     if (!openRecorder(g.recorder, makeRecordingPath(dir, header.startDate, header.startTime))) {
         std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
                   << "); this ride is not recorded.\n";
@@ -100,11 +104,13 @@ RideEnd rideEndOf(QuitCause cause) {
 }
 
 Keys keysForWindow(const Game& g, const LoopKeys& keys, const FrameEnd& end) {
-    return g.recordMode ? end.keysLeft : keys.window;
+    Keys handBack = keys.window;
+    if (g.recordMode)
+        for (int k = 0; k < key::stateArraySize; ++k) handBack[k] &= end.keysLeft[k];
+    return handBack;
 }
 
-void takeWindowKeys(const Game& g, LoopKeys& keys, const WindowEvents& events) {
+void takeWindowKeys(const Game&, LoopKeys& keys, const WindowEvents& events) {
     keys.frame = keys.window = events.keys;
-    if (!g.recordMode)
-        for (int k = 0; k < key::stateArraySize; ++k) keys.frame[k] |= events.wentDown[k];
+    for (int k = 0; k < key::stateArraySize; ++k) keys.frame[k] |= events.wentDown[k];
 }
