@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -135,10 +136,22 @@ void printKeyPresses(std::ostream& out, const RideLog& log) {
     out << "\n";
 }
 
+// The log keeps the date as the recording's name has it (MM/DD/YY); the
+// tool writes it year first, as 2027-01-04. Anything else is shown as it is.
+std::string dateText(const std::string& logged) {
+    if (logged.empty()) return "(no date)";
+    if (logged.size() != 8) return logged;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        const bool slash = i == 2 || i == 5;
+        if (slash ? logged[i] != '/' : !std::isdigit(static_cast<unsigned char>(logged[i]))) return logged;
+    }
+    return "20" + logged.substr(6, 2) + "-" + logged.substr(0, 2) + "-" + logged.substr(3, 2);
+}
+
 void printLogReport(std::ostream& out, const RideFiles& ride) {
     const RideLog& log = ride.log.read.log;
     const RideLogHeader& h = log.header;
-    out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
+    out << "ridden " << dateText(h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
         << quoted(h.levelPath) << "\n";
     if (!h.ghostRide.empty())
