@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "tools/digitfont/digit_font.h"
 
 namespace {
 
@@ -50,7 +51,17 @@ bool readDigitStripBmp(const std::string& path, const PixelFormat& format, Digit
     const long got = file.empty() ? -1 : platform::readFully(opened.fd, file.data(), file.size());
     ::close(opened.fd);
     if (got != static_cast<long>(file.size()) || file.empty()) return false;
-    if (file[0] != 'B' || file[1] != 'M') return false;
+    return parseDigitStripBmp(file, format, strip);
+}
+
+DigitStrip makeOwnDigitStrip(const PixelFormat& format) {
+    DigitStrip strip;
+    parseDigitStripBmp(digitStripBmp(), format, strip);
+    return strip;
+}
+
+bool parseDigitStripBmp(const std::vector<std::uint8_t>& file, const PixelFormat& format, DigitStrip& strip) {
+    if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return false;
 
     const std::uint32_t pixelStart = le(file, 10, 4);
     const std::uint32_t infoSize = le(file, 14, 4);

@@ -172,8 +172,9 @@ TEST(BadOutput, AVideoWithAFifoForItsDigitStripEndsAtOnce) {
     const e2e::RunResult r =
         badinput::runLimited("skorva-ride", {"video", "ride.rec", "-o", "out.mkv", "--readout"}, dir.path(), limits);
     ASSERT_TRUE(r.exit.exited);
-    EXPECT_EQ(r.exit.status, 1) << r.err;
-    EXPECT_NE(r.err.find("--readout needs the digit strip \"nums.bmp\", which cannot be read"), std::string::npos) << r.err;
+    // The FIFO is never read; the readout takes the project's own digits.
+    EXPECT_EQ(r.exit.status, 0) << r.err;
+    EXPECT_TRUE(e2e::fileExists(dir.file("out.mkv")));
 }
 
 }  // namespace

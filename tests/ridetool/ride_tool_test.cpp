@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/best_times.h"
 #include "game/course_timing.h"
 #include "tests/ridetool/ride_fixture.h"
 #include "tests/support/e2e.h"
@@ -41,7 +43,7 @@ TEST(RideCheck, ReproducesARideWithKeysAndAReloadBitForBit) {
 
     const e2e::RunResult info = rideTool({"info", ride}, dir.path());
     EXPECT_EQ(info.exit.status, 0) << info.err;
-    for (const char* line : {"1500 frames, 0:24.0 of riding", "levels: 2\n", "from frame 0: 2 triangles",
+    for (const char* line : {"1500 frames, 0:24.0 of riding", "ridden 2027-01-02 10:11:12 ", "levels: 2\n", "from frame 0: 2 triangles",
                              "from frame 1000: 3 triangles", "Up 2", "Space 2", "q 1", "e 1", "Return 1",
                              "ended: Esc, after 1500 frames", "log and recording agree"})
         EXPECT_TRUE(contains(info.out, line)) << "missing \"" << line << "\" in\n" << info.out;
@@ -218,7 +220,7 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
     };
     const e2e::RunResult fromLog = render({"--ride", ride, "-o", dir.file("log.png")});
     ASSERT_EQ(fromLog.exit.status, 0) << fromLog.err;
-    EXPECT_EQ(fromLog.err, ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
+    EXPECT_EQ(fromLog.err, "skorva-level: " + ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
     const e2e::RunResult given = render({dir.file("first.lev"), "--ride", ride, "-o", dir.file("given.png")});
     ASSERT_EQ(given.exit.status, 0) << given.err;
     EXPECT_EQ(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("given.png")));
@@ -229,7 +231,7 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
     ::unlink(rideLogPathFor(ride).c_str());
     const e2e::RunResult noLog = render({"--ride", ride, "-o", dir.file("none.png")});
     EXPECT_EQ(noLog.exit.status, 1);
-    EXPECT_EQ(noLog.err, rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
+    EXPECT_EQ(noLog.err, "skorva-level: " + rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
     EXPECT_FALSE(testfiles::fileExists(dir.file("none.png")));
 }
 
@@ -302,4 +304,39 @@ TEST(RideCheck, InfoTellsGatesPassedAndRidesWithoutAFinishAndACutIsNotTimed) {
     const e2e::RunResult checked = rideTool({"check", timed + ".cut"}, cutDir.path());
     EXPECT_EQ(checked.exit.status, 0) << checked.err;
     EXPECT_FALSE(contains(checked.out, "finish at frame")) << checked.out;
+}
+
+TEST(RideBest, ListsTheBestsAndShowsOneAndNamesADamagedOne) {
+    testfiles::TempDir dir;
+    const std::string ride = ridefixture::writeRide(dir, courseRide());
+    // The ride as the game keeps a best: up to its finish, in the data folder.
+    const RideLog log = readRideLogFile(rideLogPathFor(ride)).log;
+    const std::int32_t frames = log.finish->frame + 1;
+    RideLog kept = log;
+    kept.keyChanges.erase(std::remove_if(kept.keyChanges.begin(), kept.keyChanges.end(),
+                                         [&](const RideKeyChange& k) { return k.frame >= frames; }),
+                          kept.keyChanges.end());
+    kept.end = RideLogEnd{frames, RideEnd::Finished};
+    const std::string folder = dir.file("data/skorva/best");
+    std::filesystem::create_directories(folder);
+    const std::string best = folder + "/" + courseKey(log.levels[0].levelFile) + ".rec";
+    testfiles::writeFileBytes(best, testfiles::readFileBytes(ride).substr(0, 64 * static_cast<std::size_t>(frames)));
+    testfiles::writeFileBytes(rideLogPathFor(best), encodeRideLog(kept));
+    testfiles::writeFileBytes(dir.file("course.lev"), log.levels[0].levelFile);
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + dir.file("data")};
+
+    const e2e::RunResult listed = e2e::run({e2e::program("skorva-ride"), "best"}, dir.path(), "", 60, env);
+    EXPECT_EQ(listed.exit.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "\"0.lev\"  " + timeText(frames) + "  01/02/27 10:11:12  " + best + "\n");
+    const e2e::RunResult one = e2e::run({e2e::program("skorva-ride"), "best", "course.lev"}, dir.path(), "", 60, env);
+    EXPECT_EQ(one.exit.status, 0) << one.err;
+    EXPECT_TRUE(contains(one.out, "course.lev: best " + timeText(frames))) << one.out;
+
+    std::string records = testfiles::readFileBytes(best);
+    records[64 * 50] ^= 1;
+    testfiles::writeFileBytes(best, records);
+    const e2e::RunResult damaged = e2e::run({e2e::program("skorva-ride"), "best", "course.lev"}, dir.path(), "", 60, env);
+    EXPECT_EQ(damaged.exit.status, 1);
+    EXPECT_TRUE(contains(damaged.err, "differs from its ride ridden again at frame 50; it is not used")) << damaged.err;
+    EXPECT_EQ(lineCount(damaged.err), 1u);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "game/best_times.h"
 #include "level/level.h"
 #include "platform/clock.h"
 #include "tools/console/files.h"
@@ -135,10 +137,22 @@ void printKeyPresses(std::ostream& out, const RideLog& log) {
     out << "\n";
 }
 
+// The log keeps the date as the recording's name has it (MM/DD/YY); the
+// tool writes it year first, as 2027-01-04. Anything else is shown as it is.
+std::string dateText(const std::string& logged) {
+    if (logged.empty()) return "(no date)";
+    if (logged.size() != 8) return logged;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        const bool slash = i == 2 || i == 5;
+        if (slash ? logged[i] != '/' : !std::isdigit(static_cast<unsigned char>(logged[i]))) return logged;
+    }
+    return "20" + logged.substr(6, 2) + "-" + logged.substr(0, 2) + "-" + logged.substr(3, 2);
+}
+
 void printLogReport(std::ostream& out, const RideFiles& ride) {
     const RideLog& log = ride.log.read.log;
     const RideLogHeader& h = log.header;
-    out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
+    out << "ridden " << dateText(h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
         << quoted(h.levelPath) << "\n";
     if (!h.ghostRide.empty())
@@ -393,6 +407,48 @@ int runLevel(const Command& command, const CommandArgs& args) {
     if (!error.empty()) return failWith(error);
     console::summaryStream(target) << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
               << plural(level->triangleCount(), "triangle", "triangles") << ")\n";
+    return exitOk;
+}
+
+// ---- best ----
+
+namespace {
+
+std::string bestLine(const BestRide& best) {
+    return quoted(best.levelPath) + "  " + timeText(best.frames) + "  " + best.date + " " + best.time + "  " +
+           best.recordingPath;
+}
+
+}  // namespace
+
+int runBest(const Command&, const CommandArgs& args) {
+    if (args.positional.empty()) {
+        const std::vector<BestRide> bests = listBestRides();
+        if (bests.empty()) std::cout << "no best times yet in " << bestTimesDir() << "\n";
+        for (const BestRide& best : bests) {
+            if (best.problem.empty())
+                std::cout << bestLine(best) << "\n";
+            else
+                std::cerr << "skorva-ride: best ride " << quoted(best.recordingPath) << " " << best.problem
+                          << "; it is not used\n";
+        }
+        return exitOk;
+    }
+    const std::string& coursePath = args.positional[0];
+    std::string levelFile, note;
+    const std::string failure = readRerunLevel(coursePath, levelFile, note);
+    if (!failure.empty()) return failWith(failure);
+    const std::optional<BestRide> best = findBestRide(levelFile);
+    if (!best) {
+        auto level = std::make_unique<Level>();
+        loadLevelBytes(*level, levelFile);
+        std::cout << coursePath << ": no best time yet" << (level->goal ? "" : " (the level has no finish)") << "\n";
+        return exitOk;
+    }
+    if (!best->problem.empty())
+        return failWith("best ride " + quoted(best->recordingPath) + " " + best->problem + "; it is not used");
+    std::cout << coursePath << ": best " << timeText(best->frames) << " (" << best->frames << " frames), ridden "
+              << best->date << " " << best->time << ", " << best->recordingPath << "\n";
     return exitOk;
 }
 
