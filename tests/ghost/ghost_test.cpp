@@ -36,7 +36,7 @@ struct OvertakingGhost {
     std::vector<FrameRecord> rider, ghost;
 
     OvertakingGhost() {
-        dir.copyAsset("0.lev");
+        dir.copyCourseWithoutGoal("0.lev");
         rider = rideRecords(course, riderFrames, testgame::scriptedRideKeys);
         for (int k = 0; k < ghostRecords; ++k) ghost.push_back(rider[k * k / 150]);
         writeRide(ghostPath, ghost, course);
@@ -179,7 +179,7 @@ TEST(GhostRideLog, TheHeaderHoldsTheGhostsTwoTextsOrNone) {
 
 TEST(GhostRefusal, AGhostThatCannotRaceOnTheCourseInUseIsRefusedWithItsReason) {
     testfiles::TempDir dir;
-    dir.copyAsset("0.lev");
+    dir.copyCourseWithoutGoal("0.lev");
     const std::string course = dir.file("0.lev");
     testfiles::writeLevel(dir.file("other.lev"), testfiles::flatFloor(300));
     const std::vector<FrameRecord> records = rideRecords(course, 30, noKeys);
