@@ -222,6 +222,7 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, 
 // there is none.
 void raceGhost(Game& g, const char* path) {
     const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
+    if (problem.empty() && g.recordMode) g.ghostSplits = timeGhost(g.ghost.ride, g.level);
     if (!problem.empty())
         std::cerr << "skorva: ghost \"" << path << "\" " << problem
                   << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
