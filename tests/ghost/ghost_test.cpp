@@ -131,7 +131,7 @@ std::string afterHeader(const std::string& log) {
     constexpr std::size_t headerAt = sizeof rideLogMagic + 4;
     if (log.size() < headerAt + 5) return "";
     const auto* length = reinterpret_cast<const unsigned char*>(log.data() + headerAt + 1);
-    return log.substr(headerAt + 5 + static_cast<std::size_t>(decodeInt32LE(length)));
+    return log.substr(headerAt + 5 + static_cast<std::size_t>(decodeInt32LE(length)) + 4);  // and its CRC-32
 }
 
 TEST(GhostFrames, TheRidersRecordingAndLogAreTheSameWithAndWithoutAGhost) {
@@ -171,6 +171,8 @@ TEST(GhostRideLog, TheHeaderHoldsTheGhostsTwoTextsOrNone) {
         decodeInt32LE(reinterpret_cast<const unsigned char*>(bytes.data() + headerAt + 1)));
     bytes.erase(headerAt + 5 + headerLength - 4, 4);  // the empty hash text
     storeInt32LE(bytes.data() + headerAt + 1, static_cast<std::int32_t>(headerLength - 4));
+    storeInt32LE(bytes.data() + headerAt + 5 + headerLength - 4,
+                 static_cast<std::int32_t>(rideLogEntryChecksum(bytes, headerAt)));
     const RideLogRead damaged = readRideLog(bytes);
     ASSERT_TRUE(damaged.problem);
     EXPECT_NE(damaged.problem->what.find("the header ends inside its texts"), std::string::npos)
