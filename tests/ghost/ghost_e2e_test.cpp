@@ -100,7 +100,7 @@ struct GhostDir {
     std::string ghostPath = dir.file("ghosts/ghost.rec");
     GhostDir() {
         e2e::ensureDisplay();
-        dir.copyAsset("0.lev");
+        dir.copyCourseWithoutGoal("0.lev");
         dir.copyAsset("nums.bmp");
         ::mkdir(dir.file("ghosts").c_str(), 0755);
     }

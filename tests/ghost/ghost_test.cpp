@@ -37,7 +37,7 @@ struct OvertakingGhost {
     std::vector<FrameRecord> rider, ghost;
 
     OvertakingGhost() {
-        dir.copyAsset("0.lev");
+        dir.copyCourseWithoutGoal("0.lev");
         rider = rideRecords(course, riderFrames, testgame::scriptedRideKeys);
         for (int k = 0; k < ghostRecords; ++k) ghost.push_back(rider[k * k / 150]);
         writeRide(ghostPath, ghost, course);
@@ -127,7 +127,7 @@ std::string afterHeader(const std::string& log) {
     constexpr std::size_t headerAt = sizeof rideLogMagic + 4;
     if (log.size() < headerAt + 5) return "";
     const auto* length = reinterpret_cast<const unsigned char*>(log.data() + headerAt + 1);
-    return log.substr(headerAt + 5 + static_cast<std::size_t>(decodeInt32LE(length)));
+    return log.substr(headerAt + 5 + static_cast<std::size_t>(decodeInt32LE(length)) + 4);  // and its CRC-32
 }
 
 TEST(GhostFrames, TheRidersRecordingAndLogAreTheSameWithAndWithoutAGhost) {
@@ -167,6 +167,8 @@ TEST(GhostRideLog, TheHeaderHoldsTheGhostsTwoTextsOrNone) {
         decodeInt32LE(reinterpret_cast<const unsigned char*>(bytes.data() + headerAt + 1)));
     bytes.erase(headerAt + 5 + headerLength - 4, 4);  // the empty hash text
     storeInt32LE(bytes.data() + headerAt + 1, static_cast<std::int32_t>(headerLength - 4));
+    storeInt32LE(bytes.data() + headerAt + 5 + headerLength - 4,
+                 static_cast<std::int32_t>(rideLogEntryChecksum(bytes, headerAt)));
     const RideLogRead damaged = readRideLog(bytes);
     ASSERT_TRUE(damaged.problem);
     EXPECT_NE(damaged.problem->what.find("the header ends inside its texts"), std::string::npos)
@@ -175,7 +177,7 @@ TEST(GhostRideLog, TheHeaderHoldsTheGhostsTwoTextsOrNone) {
 
 TEST(GhostRefusal, AGhostThatCannotRaceOnTheCourseInUseIsRefusedWithItsReason) {
     testfiles::TempDir dir;
-    dir.copyAsset("0.lev");
+    dir.copyCourseWithoutGoal("0.lev");
     const std::string course = dir.file("0.lev");
     testfiles::writeLevel(dir.file("other.lev"), testfiles::flatFloor(300));
     const std::vector<FrameRecord> records = rideRecords(course, 30, noKeys);
