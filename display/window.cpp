@@ -35,6 +35,9 @@ void reportMissingDigitImage(const std::string& path) {
     else
         std::cout << "File \"" << path << "\" not found, terminating.\n";
     std::cout << SDL_GetError() << "\n" << std::flush;
+    // The game then ends without riding. Started from a launcher in a console
+    // window that closes with the game, the message would vanish unread: the
+    // game waits for a number (any answer) first.
     int answer = 0;
     std::cin >> answer;
 }

@@ -11,6 +11,7 @@
 #include "recording/frame_record.h"
 #include "tools/console/files.h"
 #include "tools/level/check.h"
+#include "tools/level/geometry.h"
 
 namespace leveltool {
 
@@ -70,16 +71,6 @@ void circle(Picture& p, double cx, double cy, double r, Colour c) {
 
 // False for NaN too.
 bool withinReach(double x, double y) { return std::fabs(x) <= rideReach && std::fabs(y) <= rideReach; }
-
-struct Bounds {
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    void add(double x, double y) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
 
 }  // namespace
 

@@ -182,7 +182,11 @@ int runInfo(const Command&, const CommandArgs& args) {
         std::cout << std::flush;
         return failWith(problem);
     }
-    std::cout << "log and recording agree\n";
+    if (!ride.log.read.log.end)
+        std::cout << "the log is cut short (it has no end entry): it holds the ride up to frame "
+                  << ride.log.read.lastFrame << " of " << ride.recordCount << "\n";
+    else
+        std::cout << "log and recording agree\n";
     return exitOk;
 }
 
@@ -401,6 +405,10 @@ int runLevel(const Command& command, const CommandArgs& args) {
     if (frame >= ride.recordCount)
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
+    // Past what a log cut short holds, a reload may have brought another level.
+    if (!ride.log.read.log.end && frame > ride.log.read.lastFrame)
+        return failWith(ride.log.path + " is cut short (it has no end entry): it holds the ride up to frame " +
+                        std::to_string(ride.log.read.lastFrame) + ", not frame " + std::to_string(frame));
     const RideLevel* level = levelAt(ride.log.read.log, frame);
     error = console::replaceFile(target, level->levelFile);
     if (!error.empty()) return failWith(error);
