@@ -77,8 +77,9 @@ inline int bresenhamLine(Canvas& canvas, Vec2 from, Vec2 to, Vec2 view, std::uin
 // value as the primitives draw them).
 template <bool store>
 inline int bresenhamScene(Canvas& canvas, const SimState& sim, const Level& level) {
-    const std::uint32_t red = mapColour(canvas, 255, 0, 0), blue = mapColour(canvas, 0, 0, 255);
-    const std::uint32_t grey = mapColour(canvas, 100, 100, 100), green = mapColour(canvas, 0, 255, 0);
+    const auto map = [&](const RgbColour& c) { return mapColour(canvas, c.r, c.g, c.b); };
+    const std::uint32_t red = map(edgeRgb), blue = map(touchedEdgeRgb);
+    const std::uint32_t grey = map(vehicleRgb), green = map(driveMarkerRgb);
     const TouchedEdgeBits touched(sim.touchedEdges, level.triangleCount > 0 ? level.triangleCount : 0);
     int pixels = 0;
     auto pass = [&](Vec2 view, const Vec2 (&pos)[3], std::int32_t driveWheel, bool erase) {
@@ -93,22 +94,23 @@ inline int bresenhamScene(Canvas& canvas, const SimState& sim, const Level& leve
                 }
         const std::uint32_t lineColour = erase ? 0 : grey;
         for (int k = 0; k < 3; ++k) pixels += bresenhamLine<store>(canvas, pos[k], pos[(k + 1) % 3], view, lineColour);
-        for (int k = 0; k < 3; ++k) pixels += bresenhamLine<store>(canvas, pos[k], view, view, lineColour / 2);
+        for (int k = 0; k < 3; ++k) pixels += bresenhamLine<store>(canvas, pos[k], view, view, spokeColour(lineColour));
         if (!store) return;
         const std::uint32_t bodyColours[3] = {red, blue, blue};
         for (int k = 0; k < 3; ++k) drawCircle(canvas, pos[k].x, pos[k].y, sim.radius[k], erase ? 0 : bodyColours[k]);
-        drawCircle(canvas, pos[driveWheel].x, pos[driveWheel].y, 20, erase ? 0 : green);
+        drawCircle(canvas, pos[driveWheel].x, pos[driveWheel].y, driveMarkerRadius, erase ? 0 : green);
     };
     pass(sim.prevCentre, sim.prevPos, sim.prevDriveWheel, true);
     pass(sim.centre, sim.pos, sim.driveWheel, false);
     if (store) {
         std::uint8_t* const bytes = canvas.pixels;
-        for (int y = 0; y < 22; ++y) {
-            std::memset(bytes + y * canvas.pitch, 0, 60 * 4);
-            std::memset(bytes + y * canvas.pitch + 100 * 4, 0, 60 * 4);
-        }
+        for (const HudBox& box : hudBoxes)
+            for (int y = box.y0; y < box.y1; ++y)
+                std::memset(bytes + y * canvas.pitch + box.x0 * 4, 0, static_cast<std::size_t>(box.x1 - box.x0) * 4);
     }
-    return pixels + 2 * 60 * 22 + 2 * 4 * 210;
+    int hudPixels = 0;
+    for (const HudBox& box : hudBoxes) hudPixels += (box.x1 - box.x0) * (box.y1 - box.y0);
+    return pixels + hudPixels + 2 * 4 * 210;
 }
 
 }  // namespace anchor

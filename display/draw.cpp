@@ -11,6 +11,7 @@
 #include "display/circle_table.h"
 #include "display/digit_strip_file.h"
 #include "display/drawn_box.h"
+#include "display/scene_palette.h"
 #include "display/line_stepper.h"
 
 namespace linestep {
@@ -192,9 +193,7 @@ void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, 
     // grey vehicle its darker spokes and every recorded picture its colours;
     // the erase pass repaints the previous frame's.
     const Vec2 hub = colour != 0 ? centre : prevCentre;
-    const auto spokeColour =
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(colour) / 2);
-    for (const Vec2& v : {a, b, c}) drawLine(canvas, v.x, v.y, hub.x, hub.y, spokeColour);
+    for (const Vec2& v : {a, b, c}) drawLine(canvas, v.x, v.y, hub.x, hub.y, spokeColour(colour));
 }
 
 MemoryCanvas::MemoryCanvas() {

@@ -7,15 +7,13 @@
 
 namespace {
 
-constexpr double driveMarkerRadius = 20.0;
-
 struct Palette {
     std::uint32_t black, red, blue, grey, green;
 };
 
 Palette mapPalette(const Canvas& canvas) {
-    return {mapColour(canvas, 0, 0, 0), mapColour(canvas, 255, 0, 0), mapColour(canvas, 0, 0, 255),
-            mapColour(canvas, 100, 100, 100), mapColour(canvas, 0, 255, 0)};
+    auto map = [&](const RgbColour& c) { return mapColour(canvas, c.r, c.g, c.b); };
+    return {map(eraseRgb), map(edgeRgb), map(touchedEdgeRgb), map(vehicleRgb), map(driveMarkerRgb)};
 }
 
 struct GhostColours {
@@ -110,14 +108,13 @@ bool hudValue(double v, std::int32_t& value) {
 }
 
 void drawHudBoxes(Canvas& canvas, std::uint32_t black) {
-    fillRect(canvas, 0, 0, 60, 22, black);
-    fillRect(canvas, 100, 0, 160, 22, black);
+    for (const HudBox& box : hudBoxes) fillRect(canvas, box.x0, box.y0, box.x1, box.y1, black);
 }
 
 void drawHudNumbers(Canvas& canvas, Vec2 bodyPoint) {
     std::int32_t value = 0;
-    if (hudValue(bodyPoint.x / windowWidth, value)) drawNumber(canvas, value, 3, 0, 0);
-    if (hudValue(bodyPoint.y / windowHeight, value)) drawNumber(canvas, value, 3, 100, 0);
+    if (hudValue(bodyPoint.x / windowWidth, value)) drawNumber(canvas, value, 3, hudBoxes[0].x0, hudBoxes[0].y0);
+    if (hudValue(bodyPoint.y / windowHeight, value)) drawNumber(canvas, value, 3, hudBoxes[1].x0, hudBoxes[1].y0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/canvas.h"
+#include "display/scene_palette.h"
 #include "level/level.h"
 #include "physics/sim_state.h"
 #include "recording/ghost.h"
@@ -19,16 +20,6 @@ static_assert(viewBoxHalfWidth == 870.4 && viewBoxHalfHeight == 652.8, "the view
 
 // True when a vertex of level triangle i lies strictly inside the view box.
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view);
-
-// The ghost's own dim colours: the rider's, darker, so the rider stands out
-// wherever the two cross.
-struct RgbColour {
-    std::uint8_t r, g, b;
-};
-constexpr RgbColour ghostBodyPointRgb{110, 40, 40};
-constexpr RgbColour ghostWheelRgb{40, 40, 120};
-constexpr RgbColour ghostTriangleRgb{60, 60, 60};
-constexpr RgbColour ghostMarkerRgb{40, 110, 40};
 
 // The edges a TouchedEdges list holds, one bit per edge of each of a level's
 // triangleCount (at most maxTriangles) triangles. A vehicle inside a heap of

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/canvas.h"
+#include "display/scene_palette.h"
 #include "game/frame.h"
 #include "game/game.h"
 #include "physics/triangle_bounds.h"
@@ -27,14 +28,15 @@ namespace {
 struct Colour {
     int r, g, b;
 };
-// The game's palette (scene drawing); spokes are the grey's pixel value halved.
-constexpr Colour black{0, 0, 0};
-constexpr Colour edgeRed{255, 0, 0};
-constexpr Colour wheelBlue{0, 0, 255};
-constexpr Colour vehicleGrey{100, 100, 100};
-constexpr Colour spokeGrey{50, 50, 50};
-constexpr Colour driveGreen{0, 255, 0};
-constexpr double driveMarkerRadius = 20;
+// The game's palette (scene drawing); spokes are the grey's pixel value
+// halved, which for a grey of even channels is the grey of half each.
+constexpr Colour fromPalette(RgbColour c) { return {c.r, c.g, c.b}; }
+constexpr Colour black = fromPalette(eraseRgb);
+constexpr Colour edgeRed = fromPalette(edgeRgb);
+constexpr Colour wheelBlue = fromPalette(wheelRgb);
+constexpr Colour vehicleGrey = fromPalette(vehicleRgb);
+constexpr Colour spokeGrey{vehicleGrey.r / 2, vehicleGrey.g / 2, vehicleGrey.b / 2};
+constexpr Colour driveGreen = fromPalette(driveMarkerRgb);
 
 // A line with round ends, or a circle's outline; widths in world units.
 struct Stroke {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/scene_palette.h"
 #include "level/goal_colours.h"
 #include "recording/frame_record.h"
 #include "tools/console/files.h"
@@ -17,15 +18,13 @@ namespace leveltool {
 
 namespace {
 
-struct Colour {
-    std::uint8_t r, g, b;
-};
-constexpr Colour edgeRed{255, 0, 0};
-constexpr Colour vehicleGrey{100, 100, 100};
-constexpr Colour wheelBlue{0, 0, 255};
-constexpr Colour bodyRed{255, 0, 0};
-constexpr Colour driveGreen{0, 255, 0};
-constexpr double driveMarkerRadius = 20;  // world units, around wheel 1 at the start
+// The start pose in the game's own colours (driveMarkerRadius: around wheel 1).
+using Colour = RgbColour;
+constexpr Colour edgeRed = edgeRgb;
+constexpr Colour vehicleGrey = vehicleRgb;
+constexpr Colour wheelBlue = wheelRgb;
+constexpr Colour bodyRed = bodyPointRgb;
+constexpr Colour driveGreen = driveMarkerRgb;
 constexpr Colour rideYellow{255, 255, 0};
 constexpr Colour markWhite{255, 255, 255};
 

@@ -100,17 +100,15 @@ bool drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r) {
 
 std::vector<std::uint32_t> rideColours(const Canvas& canvas, bool withGhost) {
     // The scene's colours, and the vehicle's spokes at half the grey's value.
+    // Body point and wheels share the edges' red and blue.
     std::vector<std::uint32_t> colours;
-    for (auto [r, g, b] : {std::array<int, 3>{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {100, 100, 100}, {0, 255, 0}})
-        colours.push_back(mapColour(canvas, r, g, b));
-    const auto halved = [](std::uint32_t colour) {
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(colour) / 2);
-    };
-    colours.push_back(halved(mapColour(canvas, 100, 100, 100)));
+    const auto map = [&](const RgbColour& c) { return mapColour(canvas, c.r, c.g, c.b); };
+    for (const RgbColour& c : {eraseRgb, edgeRgb, touchedEdgeRgb, vehicleRgb, driveMarkerRgb}) colours.push_back(map(c));
+    colours.push_back(spokeColour(map(vehicleRgb)));
     if (withGhost) {
         for (const RgbColour& c : {ghostBodyPointRgb, ghostWheelRgb, ghostTriangleRgb, ghostMarkerRgb})
-            colours.push_back(mapColour(canvas, c.r, c.g, c.b));
-        colours.push_back(halved(mapColour(canvas, ghostTriangleRgb.r, ghostTriangleRgb.g, ghostTriangleRgb.b)));
+            colours.push_back(map(c));
+        colours.push_back(spokeColour(map(ghostTriangleRgb)));
     }
     return colours;
 }
