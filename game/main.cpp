@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/window.h"
+#include "game/window_loop.h"
 #include "game/frame.h"
 #include "game/game.h"
 #include "game/shipped_files.h"
@@ -221,6 +222,7 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, 
 // there is none.
 void raceGhost(Game& g, const char* path) {
     const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
+    if (problem.empty() && g.recordMode) g.ghostSplits = timeGhost(g.ghost.ride, g.level);
     if (!problem.empty())
         std::cerr << "skorva: ghost \"" << path << "\" " << problem
                   << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
@@ -238,40 +240,6 @@ void reportNoWindow(bool driverChosenByUser) {
                                       : std::string("DISPLAY is not set"))
               << "); run it in a desktop session, or under a virtual X server with xvfb-run"
               << " (on a Linux console, SDL_VIDEODRIVER=fbcon).\n";
-}
-
-// Backspace: the ride just ended has been closed like any other; the next one
-// starts from the start pose with full controls and a recording of its own.
-// Its frame count starts at 0 as well, so its first frame re-reads the live
-// level, as the first frame of a game does, and then every 1000th.
-void startNewRide(Game& g, Window& window, const std::string& baseDir) {
-    resetRide(g);
-    clearWindow(window);
-    g.ghost.onScreen = false;  // the window is black: the ghost starts over from its first record
-    openRecording(g, baseDir, SKORVA_VERSION);
-}
-
-// Frames until the window is closed or Esc is pressed (or SIGTERM / SIGINT
-// arrive, which SDL turns into the same quit event as closing the window), or
-// a replay ends. Backspace in a recording ride closes that ride and starts a
-// new one; a quit in the same frame wins. A frame that has begun is always
-// completed, recorded and presented.
-void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
-    LoopKeys keys{window.keys(), window.keys()};
-    for (;;) {
-        const FrameEnd end = runFrame(g, window.canvas, keys.frame);
-        tellTiming(g, end.timing);
-        const WindowEvents events = window.endFrame(keysForWindow(g, keys, end));
-        if (events.quit || end.rideOver) {
-            closeRecordingStream(g, rideEndOf(events.quitCause));
-            return;
-        }
-        takeWindowKeys(g, keys, events);
-        if (events.newRide && g.recordMode) {
-            closeRecordingStream(g, RideEnd::Restart);
-            startNewRide(g, window, baseDir);
-        }
-    }
 }
 
 }  // namespace
@@ -339,7 +307,7 @@ int main(int argc, char** argv) {
     if (game.recordMode) openRecording(game, baseDir, SKORVA_VERSION);
 
     initSimState(game.sim);
-    if (!window.digitStripMissing) runWindowLoop(window, game, baseDir);
+    if (!window.digitStripMissing) runWindowLoop(window, game, baseDir, SKORVA_VERSION);
 
     closeRecordingStream(game);  // after a loop, already closed
     return 0;
