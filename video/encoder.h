@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_rhythm.h"
+
 namespace video {
 
 enum class Container { Mp4, Webm, Matroska, Gif, Png };
@@ -43,8 +45,8 @@ constexpr int gifFrameHundredths = 2;
 struct EncoderSettings {
     int width = 0;
     int height = 0;
-    int rateNumerator = 125;  // frames per second = numerator / denominator
-    int rateDenominator = 2;
+    int rateNumerator = frameRateNumerator;  // frames per second = numerator / denominator
+    int rateDenominator = frameRateDenominator;
     // H.264 and VP9 only: every pixel pushed becomes a block of pixelScale x
     // pixelScale pixels of the video (1 or 2). The 4:2:0 video then holds one
     // colour per pixel pushed, so a one-pixel line keeps its colour.
