@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/canvas.h"
+#include "display/circle_table.h"
 #include "display/drawn_box.h"
 #include "display/line_stepper.h"
 
@@ -106,26 +107,6 @@ std::int64_t lastIndexAtMost(double start, double inc, double end, std::int64_t 
 
 namespace {
 
-// The 210 angles of a circle's outline, 0.0 growing by 0.03 while below 6.28,
-// with their sines and cosines, worked out once.
-struct CirclePoint {
-    double sine;
-    double cosine;
-};
-constexpr int circlePointCount = 210;
-
-const CirclePoint* circlePoints() {
-    static CirclePoint points[circlePointCount];
-    static const bool filled = [] {
-        int i = 0;
-        for (double angle = 0.0; angle < 6.28 && i < circlePointCount; angle += 0.03, ++i)
-            points[i] = {std::sin(angle), std::cos(angle)};
-        return true;
-    }();
-    (void)filled;
-    return points;
-}
-
 inline void storePixel(SDL_Surface* surface, int x, int y, std::uint32_t colour) {
     auto* row = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch;
     std::memcpy(row + x * 4, &colour, 4);
@@ -179,10 +160,9 @@ void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::u
 
 void drawCircle(Canvas& canvas, double cx, double cy, double r, std::uint32_t colour) {
     drawnbox::markCircle(canvas, cx, cy, r);
-    const CirclePoint* points = circlePoints();
-    for (int i = 0; i < circlePointCount; ++i) {
-        const double y = points[i].sine * r + cy;
-        const double x = points[i].cosine * r + cx;
+    for (const circle::Point& point : circle::points) {
+        const double y = point.sine * r + cy;
+        const double x = point.cosine * r + cx;
         if (!linestep::fitsInt32(x) || !linestep::fitsInt32(y)) continue;
         std::int32_t px = static_cast<std::int32_t>(x), py = static_cast<std::int32_t>(y);
         plotPixel(canvas, px, py, colour, true);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
 
+#include "display/circle_table.h"
 #include "tests/support/test_canvas.h"
 
 namespace {
@@ -117,6 +120,23 @@ TEST(Primitives, CircleHas210PointsFromAngleZeroBelow628) {
     EXPECT_EQ(expected.count({static_cast<int>(std::cos(6.30) * 300) + 512,
                               static_cast<int>(std::sin(6.30) * 300) + 384}),
               0u);
+}
+
+// The circle's points are fixed values so that every platform draws the same
+// circles; they are glibc's sines and cosines of the loop's angles, bit for bit.
+TEST(Primitives, CircleTableHoldsGlibcSinesAndCosinesOfTheAngles) {
+    auto bits = [](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    int i = 0;
+    for (double angle = 0.0; angle < circle::angleLimit; angle += circle::angleStep, ++i) {
+        ASSERT_LT(i, circle::pointCount);
+        EXPECT_EQ(bits(circle::points[i].sine), bits(std::sin(angle))) << "point " << i;
+        EXPECT_EQ(bits(circle::points[i].cosine), bits(std::cos(angle))) << "point " << i;
+    }
+    EXPECT_EQ(i, circle::pointCount);
 }
 
 TEST(Primitives, TriangleSpokesHalveTheColourOrEraseToPrevCentre) {
