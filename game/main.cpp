@@ -17,9 +17,9 @@
 #include "display/window.h"
 #include "game/frame.h"
 #include "game/game.h"
+#include "game/session.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
-#include "platform/clock.h"
 
 #ifndef SKORVA_VERSION
 #define SKORVA_VERSION "unknown"
@@ -153,77 +153,6 @@ bool openReplay(Game& g, const char* path) {
     return true;
 }
 
-// The recording, and beside it its ride log (only when the recording exists).
-void openRecording(Game& g, const std::string& baseDir) {
-    RideLogHeader header;
-    header.programVersion = SKORVA_VERSION;
-    header.levelPath = g.liveLevelPath;
-    header.startDate = platform::localDateText();
-    header.startTime = platform::localTimeText();
-    if (!openRecorder(g.recorder, makeRecordingPath(baseDir, header.startDate, header.startTime))) {
-        std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
-                  << "); this ride is not recorded.\n";
-        return;
-    }
-    const std::string logPath = rideLogPathFor(g.recorder.path);
-    if (!openRideLog(g.recorder.log, logPath, header))
-        std::cerr << "skorva: cannot create ride log \"" << logPath << "\" (" << std::strerror(errno)
-                  << "); the ride is recorded without it.\n";
-}
-
-RideEnd rideEndOf(QuitCause cause) {
-    switch (cause) {
-        case QuitCause::Escape: return RideEnd::Escape;
-        case QuitCause::Signal: return RideEnd::Signal;
-        case QuitCause::WindowClosed:
-        case QuitCause::None: break;
-    }
-    return RideEnd::WindowClosed;
-}
-
-// Closes the ride's recording and its log (which learns how the ride ended).
-// Closing it again does nothing.
-void closeRecordingStream(Game& g, RideEnd how = RideEnd::WindowClosed) {
-    if (!g.recordMode) {
-        closePlayer(g.player);
-        return;
-    }
-    if (!g.recorder.file) return;
-    logEnd(g.recorder.log, g.sim.frameCount, how);
-    if (!closeRecorder(g.recorder))
-        std::cerr << "skorva: writing recording \"" << g.recorder.path
-                  << "\" failed; the ride is not complete on disk.\n";
-    else if (g.recorder.log.writeFailed)
-        std::cerr << "skorva: writing ride log \"" << g.recorder.log.path
-                  << "\" failed; the log is not complete on disk.\n";
-}
-
-std::int64_t recordsIn(const char* path) {
-    struct stat info {};
-    if (stat(path, &info) != 0) return 0;
-    return static_cast<std::int64_t>(info.st_size) / static_cast<std::int64_t>(sizeof(FrameRecord));
-}
-
-// The replay's ride log: true when the replay draws its levels from it. Says
-// in one line when there is none, or what is wrong with it and where.
-bool useRideLog(Game& g, const char* recordingPath) {
-    const std::string logPath = rideLogPathFor(recordingPath);
-    RideLogRead read = readRideLogFile(logPath);
-    if (!read.opened) {
-        std::cerr << "skorva: no ride log \"" << logPath << "\"; replaying over 0.lev as it is now.\n";
-        return false;
-    }
-    std::optional<RideLogProblem> problem = read.problem;
-    if (!problem) problem = compareWithRecording(read, recordsIn(recordingPath));
-    const bool usable = !read.log.levels.empty();
-    if (problem)
-        std::cerr << "skorva: ride log \"" << logPath << "\" is damaged at " << describeRideLogProblem(*problem)
-                  << (usable ? "; replaying with what could be read.\n" : "; replaying over 0.lev as it is now.\n");
-    else if (!usable)
-        std::cerr << "skorva: ride log \"" << logPath << "\" holds no level; replaying over 0.lev as it is now.\n";
-    return usable && replayOverRideLog(g, std::move(read.log));
-}
-
 // The first load; false when a level named with --level cannot be used.
 bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) {
     const std::string path = levelPath ? std::string(levelPath) : baseDir + "0.lev";
@@ -257,12 +186,9 @@ void reportNoWindow(bool driverChosenByUser) {
 // Its frame count starts at 0 as well, so its first frame re-reads the live
 // level, as the first frame of a game does, and then every 1000th.
 void startNewRide(Game& g, Window& window, const std::string& baseDir) {
-    g.sim = SimState();
-    g.sim.gravity = gravityOn;
-    initSimState(g.sim);
-    g.controls = ControlState();
+    resetRide(g);
     clearWindow(window);
-    openRecording(g, baseDir);
+    openRecording(g, baseDir, SKORVA_VERSION);
 }
 
 // Frames until the window is closed or Esc is pressed (or SIGTERM / SIGINT
@@ -271,22 +197,15 @@ void startNewRide(Game& g, Window& window, const std::string& baseDir) {
 // new one; a quit in the same frame wins. A frame that has begun is always
 // completed, recorded and presented.
 void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
-    Keys keys = window.keys();
-    Keys sdlKeys = keys;
+    LoopKeys keys{window.keys(), window.keys()};
     for (;;) {
-        const FrameEnd end = runFrame(g, window.canvas, keys);
-        // A replay clears no key: SDL gets its own state back, without the
-        // taps the frame was shown.
-        const WindowEvents events = window.endFrame(g.recordMode ? end.keysLeft : sdlKeys);
+        const FrameEnd end = runFrame(g, window.canvas, keys.frame);
+        const WindowEvents events = window.endFrame(keysForWindow(g, keys, end));
         if (events.quit || end.rideOver) {
             closeRecordingStream(g, rideEndOf(events.quitCause));
             return;
         }
-        keys = sdlKeys = events.keys;
-        // A replay key tapped between two frames still acts once; a ride's
-        // controls see SDL's key state as they always have.
-        if (!g.recordMode)
-            for (int k = 0; k < key::stateArraySize; ++k) keys[k] |= events.wentDown[k];
+        takeWindowKeys(g, keys, events);
         if (events.newRide && g.recordMode) {
             closeRecordingStream(g, RideEnd::Restart);
             startNewRide(g, window, baseDir);
@@ -342,7 +261,7 @@ int main(int argc, char** argv) {
     }
     // Created only once the window is open, so a game that cannot start
     // leaves no empty recording behind (a missing digit image still does).
-    if (game.recordMode) openRecording(game, baseDir);
+    if (game.recordMode) openRecording(game, baseDir, SKORVA_VERSION);
 
     initSimState(game.sim);
     if (!window.digitStripMissing) runWindowLoop(window, game, baseDir);

@@ -1,0 +1,99 @@
+#include "game/session.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "game/frame.h"
+#include "platform/clock.h"
+
+namespace {
+
+std::int64_t recordsIn(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return 0;
+    return static_cast<std::int64_t>(info.st_size) / static_cast<std::int64_t>(sizeof(FrameRecord));
+}
+
+}  // namespace
+
+void openRecording(Game& g, const std::string& dir, const std::string& programVersion) {
+    RideLogHeader header;
+    header.programVersion = programVersion;
+    header.levelPath = g.liveLevelPath;
+    header.startDate = platform::localDateText();
+    header.startTime = platform::localTimeText();
+    if (!openRecorder(g.recorder, makeRecordingPath(dir, header.startDate, header.startTime))) {
+        std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
+                  << "); this ride is not recorded.\n";
+        return;
+    }
+    const std::string logPath = rideLogPathFor(g.recorder.path);
+    if (!openRideLog(g.recorder.log, logPath, header))
+        std::cerr << "skorva: cannot create ride log \"" << logPath << "\" (" << std::strerror(errno)
+                  << "); the ride is recorded without it.\n";
+}
+
+void closeRecordingStream(Game& g, RideEnd how) {
+    if (!g.recordMode) {
+        closePlayer(g.player);
+        return;
+    }
+    if (!g.recorder.file) return;
+    logEnd(g.recorder.log, g.sim.frameCount, how);
+    if (!closeRecorder(g.recorder))
+        std::cerr << "skorva: writing recording \"" << g.recorder.path
+                  << "\" failed; the ride is not complete on disk.\n";
+    else if (g.recorder.log.writeFailed)
+        std::cerr << "skorva: writing ride log \"" << g.recorder.log.path
+                  << "\" failed; the log is not complete on disk.\n";
+}
+
+bool useRideLog(Game& g, const char* recordingPath) {
+    const std::string logPath = rideLogPathFor(recordingPath);
+    RideLogRead read = readRideLogFile(logPath);
+    if (!read.opened) {
+        std::cerr << "skorva: no ride log \"" << logPath << "\"; replaying over 0.lev as it is now.\n";
+        return false;
+    }
+    std::optional<RideLogProblem> problem = read.problem;
+    if (!problem) problem = compareWithRecording(read, recordsIn(recordingPath));
+    const bool usable = !read.log.levels.empty();
+    if (problem)
+        std::cerr << "skorva: ride log \"" << logPath << "\" is damaged at " << describeRideLogProblem(*problem)
+                  << (usable ? "; replaying with what could be read.\n" : "; replaying over 0.lev as it is now.\n");
+    else if (!usable)
+        std::cerr << "skorva: ride log \"" << logPath << "\" holds no level; replaying over 0.lev as it is now.\n";
+    return usable && replayOverRideLog(g, std::move(read.log));
+}
+
+void resetRide(Game& g) {
+    g.sim = SimState();
+    g.sim.gravity = gravityOn;
+    initSimState(g.sim);
+    g.controls = ControlState();
+}
+
+RideEnd rideEndOf(QuitCause cause) {
+    switch (cause) {
+        case QuitCause::Escape: return RideEnd::Escape;
+        case QuitCause::Signal: return RideEnd::Signal;
+        case QuitCause::WindowClosed:
+        case QuitCause::None: break;
+    }
+    return RideEnd::WindowClosed;
+}
+
+Keys keysForWindow(const Game& g, const LoopKeys& keys, const FrameEnd& end) {
+    return g.recordMode ? end.keysLeft : keys.window;
+}
+
+void takeWindowKeys(const Game& g, LoopKeys& keys, const WindowEvents& events) {
+    keys.frame = keys.window = events.keys;
+    if (!g.recordMode)
+        for (int k = 0; k < key::stateArraySize; ++k) keys.frame[k] |= events.wentDown[k];
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Opening and closing what a game reads and writes: a ride's recording with
+// its ride log, a replay's ride log, and a fresh start for a new ride. Shared
+// by every entry of the game (the desktop window's and the browser's); what
+// goes wrong is said in one line on standard error.
+
+#include <string>
+
+#include "display/window.h"
+#include "game/frame.h"
+#include "game/game.h"
+#include "recording/ride_log.h"
+
+// Creates the ride's recording in dir (named after the local date and time)
+// and beside it its ride log, whose header names programVersion. A recording
+// that cannot be created leaves the ride unrecorded, and says so.
+void openRecording(Game& game, const std::string& dir, const std::string& programVersion);
+
+// Closes the ride's recording and its log (which learns how the ride ended),
+// or a replay's recording. Closing it again does nothing.
+void closeRecordingStream(Game& game, RideEnd how = RideEnd::WindowClosed);
+
+// The replay's ride log: true when the replay draws its levels from it. Says
+// in one line when there is none, or what is wrong with it and where.
+bool useRideLog(Game& game, const char* recordingPath);
+
+// The vehicle, controls and frame count of a new ride: the start pose with
+// full boost energy and frame 0, so its first frame re-reads the live level.
+void resetRide(Game& game);
+
+// How a window's quit is told in the ride log.
+RideEnd rideEndOf(QuitCause cause);
+
+// The keys between the frames of a window loop: the key state the next frame
+// sees, and the window's own state, which the window gets back after a frame.
+struct LoopKeys {
+    Keys frame{};
+    Keys window{};
+};
+
+// The key state the window gets back after a frame that left `end`: a ride's
+// keys less what its controls cleared; a replay clears no key, and the window
+// gets its own state back without the taps the frame was shown.
+Keys keysForWindow(const Game& game, const LoopKeys& keys, const FrameEnd& end);
+
+// The keys after the window's end of frame. A replay key tapped between two
+// frames still acts once; a ride's controls see the window's key state.
+void takeWindowKeys(const Game& game, LoopKeys& keys, const WindowEvents& events);
