@@ -1,7 +1,10 @@
 # make play: install what is missing, build the game alone (in build-play/,
 #            without tests and benchmarks), and ride on the shipped level.
 # make test: the same set-up plus the test tools, then every test, once in a
-#            normal build and once built with AddressSanitizer and UBSan.
+#            normal build and once built with AddressSanitizer and UBSan; the
+#            whole tree built with clang and its unit tests; every fuzz target
+#            over its seeds for FUZZ_TEST_SECONDS (default 5). It ends with the
+#            time of each phase and one line: "skorva: N passed, N failed".
 # make bench-replay: seeks in a 1 GiB recording against a bare pread, and
 #            a replay's peak memory at 1 MiB and 1 GiB.
 # make fuzz: builds the libFuzzer targets with clang and runs each one for
@@ -14,13 +17,20 @@
 BUILD ?= build
 PLAY_BUILD ?= build-play
 SANITIZE_BUILD ?= build-sanitize
+CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
 INSTALL_BUILD ?= build-install
 PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 5
 FUZZ_PARALLEL ?= 2
 JOBS ?= $(shell nproc)
+
+# Quiet builds: no Entering/Leaving lines from the makes CMake runs (they
+# inherit this), and CMake's configure step says only what went wrong.
+MAKEFLAGS += --no-print-directory
+CONFIGURE = cmake --log-level=NOTICE
 
 .PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video bench-replay bench-window fuzz install package clean
 
@@ -31,7 +41,7 @@ deps-test:
 	@scripts/install-deps.sh test
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # Everything, tests and benchmarks included.
 build: deps-test $(BUILD)/CMakeCache.txt
@@ -41,7 +51,7 @@ build: deps-test $(BUILD)/CMakeCache.txt
 # the tests and benchmarks out and builds only the programs a player runs and
 # the shipped files (the level tool and digit-strip generator make those).
 $(PLAY_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_TESTS=OFF -DSKORVA_BENCH=OFF
+	$(CONFIGURE) -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_TESTS=OFF -DSKORVA_BENCH=OFF
 
 play-build: deps-play $(PLAY_BUILD)/CMakeCache.txt
 	cmake --build $(PLAY_BUILD) -j $(JOBS) --target skorva trimbo skorva-level skorva-ride assets
@@ -59,35 +69,22 @@ play: play-build
 	cd play && ../$(PLAY_BUILD)/bin/skorva
 
 $(SANITIZE_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_SANITIZE=ON -DSKORVA_BENCH=OFF
+	$(CONFIGURE) -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_SANITIZE=ON -DSKORVA_BENCH=OFF
 
-# Sanitizer reports go to files as well as failing the program that made
-# them, so a report from a child process whose exit status no test looks at
-# still fails the run. System libraries' own leaks are suppressed by name.
-SANITIZER_REPORTS = $(abspath $(SANITIZE_BUILD))/sanitizer-reports
-SANITIZER_ENV = \
-  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_REPORTS)/asan \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan
+$(CLANG_BUILD)/CMakeCache.txt:
+	CC=clang CXX=clang++ $(CONFIGURE) -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-test: deps-test $(BUILD)/CMakeCache.txt $(SANITIZE_BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
-	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS); \
-	status=$$?; \
-	if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then \
-	  echo "Sanitizer reports in $(SANITIZER_REPORTS):"; cat $(SANITIZER_REPORTS)/*; exit 1; \
-	fi; \
-	exit $$status
+# The phases, their timing and the closing line are in scripts/run-tests.sh.
+test: deps-test $(BUILD)/CMakeCache.txt $(SANITIZE_BUILD)/CMakeCache.txt $(CLANG_BUILD)/CMakeCache.txt $(FUZZ_BUILD)/CMakeCache.txt
+	@BUILD=$(BUILD) SANITIZE_BUILD=$(SANITIZE_BUILD) CLANG_BUILD=$(CLANG_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
+	  JOBS=$(JOBS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) scripts/run-tests.sh
 
 # The whole project is compiled with coverage feedback and the sanitizers, so
 # the fuzz targets see inside the code they drive; only they are built there.
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 $(FUZZ_BUILD)/CMakeCache.txt:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CC=clang CXX=clang++ $(CONFIGURE) -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSKORVA_FUZZ=ON -DSKORVA_BENCH=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 
 fuzz: deps-test $(FUZZ_BUILD)/CMakeCache.txt
@@ -140,4 +137,4 @@ package: deps-test
 	lintian $(PACKAGE_BUILD)/skorva_*.deb || true
 
 clean:
-	rm -rf $(BUILD) $(PLAY_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(PLAY_BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

@@ -55,8 +55,7 @@ bool sameContent(const RideLog& a, const RideLog& b) {
 // Eight records and the frames after them, with f held in every other frame.
 void replayOver(RideLog log) {
     Player& player = game->player;
-    player.stream.close();
-    player.stream.clear();
+    closePlayer(player);
     fuzz::require(openPlayer(player, recordingPath), "the scratch recording cannot be opened");
     game->sim = SimState{};
     initSimState(game->sim);

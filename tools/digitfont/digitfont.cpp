@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int cellPitch = glyphPitch;
-constexpr int cellSize = glyphSize;
 constexpr int imageWidth = digitStripWidth;
 constexpr int imageHeight = digitStripHeight;
 

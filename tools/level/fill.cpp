@@ -682,7 +682,9 @@ struct JoinedSoFar {
 // Does the segment from m to q, a point of the outline, touch no edge of
 // any ring and no bridge, except those that end at m or q?
 bool clearSight(const OutlineList& outline, GridPoint m, GridPoint q, const RingIndex& index, const JoinedSoFar& sofar) {
-    const auto [low, high] = boxOf(std::array<GridPoint, 2>{m, q});
+    // Named copies, not structured bindings: a lambda may not capture those in C++17.
+    const std::pair<GridPoint, GridPoint> box = boxOf(std::array<GridPoint, 2>{m, q});
+    const GridPoint low = box.first, high = box.second;
     auto blocks = [&](GridPoint a, GridPoint b) {
         if (std::max(a.x, b.x) < low.x || std::min(a.x, b.x) > high.x || std::max(a.y, b.y) < low.y ||
             std::min(a.y, b.y) > high.y)
