@@ -14,6 +14,7 @@ namespace {
 // opaque, so the browser never blends it with the page.
 EM_JS(void, putBoxOnPage, (const std::uint8_t* rgba, int width, int height, int x, int y), {
     if (!Module.skorvaContext) Module.skorvaContext = Module.canvas.getContext('2d', {alpha : false});
+    if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module.skorvaContext.putImageData(new ImageData(pixels, width, height), x, y);
 });

@@ -3,15 +3,17 @@ server on 127.0.0.1: what the page tests and the page benchmark use. Only
 Python's standard library."""
 
 import base64
-import functools
-import http.server
 import json
 import os
 import shutil
 import subprocess
 import tempfile
 import threading
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import serve  # noqa: E402
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -20,25 +22,11 @@ class BrowserError(Exception):
     pass
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"}
-
-    def log_message(self, *args):
-        pass
-
-    def end_headers(self):
-        # Every load of the page gets the site as it is now.
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-
 class Server:
     """Serves folder on http://127.0.0.1:PORT/ (a free port) in a thread."""
 
     def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = serve.server(folder, 0, quiet=True)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()

@@ -33,6 +33,7 @@ function syncRides(then) {
   syncing = true;
   FS.syncfs(false, (error) => {
     syncing = false;
+    Module.ridesKept += 1;
     if (error) console.warn('skorva: keeping the rides failed:', error);
     if (syncAgain) { syncAgain = false; syncRides(); }
     if (then) then();
@@ -134,6 +135,7 @@ function setUpFiles() {
 var Module = {
   canvas: canvas,
   arguments: [],
+  ridesKept: 0,  // writes of the rides folder to IndexedDB done
   preRun: [setUpFiles],
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
