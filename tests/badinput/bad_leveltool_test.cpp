@@ -124,6 +124,8 @@ std::string svg(const std::string& body) { return "<svg xmlns='http://www.w3.org
 
 std::vector<ToolCase> toolCases() {
     const std::string floorRect = "<rect x='-300' y='240' width='1200' height='60'/>";
+    const std::string endlessMiter =
+        "<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>";
     std::string manyAttributes, badClones = "<defs><g id='a'><use href='#missing'/></g></defs>", siblings, deep;
     for (int i = 0; i < 40000; ++i) manyAttributes += " a" + std::to_string(i) + "='1'";
     for (int i = 0; i < 10000; ++i) badClones += "<use href='#a'/>";
@@ -186,9 +188,9 @@ std::vector<ToolCase> toolCases() {
         {"WatchOverItsSource", floorAndLinks(), {"watch", "floor.level", "-o", "soft.lev"}, 1, "(the same file)", {"floor.level"}},
         // Outputs that are no files are never replaced by one.
         {"BuildOntoAFifo", [](const e2e::TempDir& dir) { files({{"floor.level", floorText}})(dir); fifo("out.lev")(dir); },
-         {"build", "floor.level", "-o", "out.lev"}, 1, "cannot replace out.lev: it is a FIFO, not a file"},
+         {"build", "floor.level", "-o", "out.lev"}, 1, "cannot replace \"out.lev\": it is a FIFO, not a file"},
         {"RenderOntoADirectory", directory("out.png"), {"render", "floor.level", "-o", "out.png"}, 1,
-         "cannot replace out.png: it is a directory"},
+         "cannot replace \"out.png\": it is a directory, not a file"},
         {"DumpOfATextSource", files({{"floor.level", floorText}}), {"dump", "floor.level"}, 1,
          "floor.level: is a source, not a built level"},
         {"DumpIntoItsLevel", files({{"floor.lev", floorLevel}}), {"dump", "floor.lev"}, 1, "standard output is floor.lev itself",
@@ -221,7 +223,44 @@ std::vector<ToolCase> toolCases() {
          "triangles written (simplified from 12000 to "},
         {"SvgCloneOfItsOwnGroup", files({{"l.svg", svg("<g id='g'><use href='#g'/></g>")}}), {"build", "l.svg", "-o", "out.lev"}, 1,
          "refers to an element that contains this use"},
+        // A line turning straight back under an endless miter limit: Clipper's
+        // miter lies past its coordinate range, and it throws.
+        {"SvgEndlessMiterOnALineTurningBack", files({{"m.svg", svg(endlessMiter)}}), {"build", "m.svg", "-o", "out.lev"}, 1,
+         "m.svg: polyline #1 (line 2): its outlines reach beyond what Clipper can join"},
     };
+}
+
+// A self-crossing even-odd polygon of random points: its union takes far more
+// memory than its size tells.
+std::string randomEvenOddPolygon(int points) {
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> coordinate(0, 4000);
+    std::string list;
+    for (int i = 0; i < points; ++i) list += std::to_string(coordinate(random)) + "," + std::to_string(coordinate(random)) + " ";
+    return svg("<polygon fill-rule='evenodd' points='" + list + "'/>");
+}
+
+// Running out of memory anywhere in a build ends it with one line and
+// status 1, the old output untouched, at every limit (Clipper fails inside
+// and carries on half torn down unless allocation failures never reach it).
+// AddressSanitizer runs under no address-space limit, so this is the normal
+// build's test.
+TEST(BadLevelToolMemory, RunningOutOfMemoryInTheUnionLeavesTheOutputAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits here";
+#endif
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("eo.svg"), randomEvenOddPolygon(4000));
+    for (long mib : {60, 70, 90, 100, 120, 140}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        e2e::writeFileBytes(dir.file("out.lev"), "the old level");
+        const e2e::RunResult r =
+            badinput::runLimited("skorva-level", {"build", "eo.svg", "-o", "out.lev"}, dir.path(), {secondsAllowed, mib});
+        ASSERT_TRUE(r.exit.exited);
+        EXPECT_EQ(r.exit.status, 1) << r.err;
+        EXPECT_EQ(r.err, "skorva-level: not enough memory for this work; no output was written\n");
+        EXPECT_EQ(e2e::readFileBytes(dir.file("out.lev")), "the old level");
+    }
 }
 
 class BadLevelToolInput : public ::testing::TestWithParam<ToolCase> {};
@@ -253,12 +292,53 @@ TEST_P(BadLevelToolInput, EndsInTimeWithItsResultOrOneLine) {
         EXPECT_LT(said.size(), 40u * 1000) << "error text without bound";
     }
     for (const std::string& name : dir.filesEndingWith("")) {
-        EXPECT_NE(name.rfind(".skorva-level-", 0), 0u) << "temporary file left: " << name;
+        EXPECT_FALSE(e2e::isTemporaryOutputName(name)) << "temporary file left: " << name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadLevelToolInput, ::testing::ValuesIn(toolCases()),
                          [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
+
+// watch keeps watching whatever a save holds: a drawing that makes Clipper
+// throw, or one that needs more memory than watch may take, costs that one
+// build, and the next good save is built.
+TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("floor.level"), floorText);
+    const std::string good = svg("<rect x='-300' y='240' width='1200' height='60'/>");
+    e2e::writeFileBytes(dir.file("d.svg"), good);
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "";
+#else
+    const std::string limit = "ulimit -v " + std::to_string(200 * 1024) + "; ";
+#endif
+    e2e::Child watch({"/bin/sh", "-c", limit + "exec \"$0\" watch d.svg -o 0.lev", e2e::program("skorva-level")}, dir.path());
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 1000 && !done(); ++tries) e2e::sleepSeconds(0.01);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return e2e::fileExists(dir.file("0.lev")); })) << watch.stderrText();
+    const std::string built = e2e::readFileBytes(dir.file("0.lev"));
+    const auto save = [&](const std::string& text) {
+        e2e::writeFileBytes(dir.file("next"), text);
+        ASSERT_EQ(rename(dir.file("next").c_str(), dir.file("d.svg").c_str()), 0);
+    };
+    save(svg("<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>"));
+    EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("Clipper can join") != std::string::npos; })) << watch.stderrText();
+#if !defined(__SANITIZE_ADDRESS__)
+    save(randomEvenOddPolygon(8000));
+    EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("not enough memory") != std::string::npos; }))
+        << watch.stderrText();
+#endif
+    EXPECT_TRUE(watch.running()) << watch.stderrText();
+    EXPECT_EQ(e2e::readFileBytes(dir.file("0.lev")), built) << "the last good level stays";
+    save(svg("<rect x='-300' y='240' width='600' height='60'/><rect x='500' y='240' width='100' height='60'/>"));
+    EXPECT_TRUE(waitFor([&] { return e2e::readFileBytes(dir.file("0.lev")) != built; })) << watch.stderrText();
+    watch.signal(SIGTERM);
+    const e2e::ExitResult exit = watch.wait(secondsAllowed);
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0) << watch.stderrText();
+}
 
 // watch keeps watching when its source is replaced by a directory, says so,
 // and builds again when a file is back.

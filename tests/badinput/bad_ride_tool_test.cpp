@@ -183,9 +183,9 @@ TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
         std::vector<std::string> args;
         std::string says;
     } refused[] = {
-        {{"rerun", "ride.rec", "--level", "0.lev", "-o", "fifo.rec"}, "cannot replace \"fifo.rec\": it is not a file"},
-        {{"rerun", "ride.rec", "--level", "0.lev", "-o", "null.rec"}, "cannot replace \"null.rec.ride\": it is not a file"},
-        {{"level", "ride.rec", "-o", "fifo.rec"}, "cannot replace fifo.rec: it is a FIFO, not a file"},
+        {{"rerun", "ride.rec", "--level", "0.lev", "-o", "fifo.rec"}, "cannot replace \"fifo.rec\": it is a FIFO, not a file"},
+        {{"rerun", "ride.rec", "--level", "0.lev", "-o", "null.rec"}, "cannot replace \"null.rec.ride\": it is a device, not a file"},
+        {{"level", "ride.rec", "-o", "fifo.rec"}, "cannot replace \"fifo.rec\": it is a FIFO, not a file"},
     };
     for (const auto& r : refused) {
         const e2e::RunResult result = badinput::runLimited("skorva-ride", r.args, dir.path(), limits);
@@ -194,7 +194,7 @@ TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
     }
     const e2e::RunResult cut = badinput::runLimited("trimbo", {"ride.rec", "10", "20"}, dir.path(), limits);
     EXPECT_EQ(cut.exit.status, 0) << cut.err;
-    EXPECT_NE(cut.err.find("not carried (cannot replace \"ride.rec.cut.ride\": it is not a file)"), std::string::npos)
+    EXPECT_NE(cut.err.find("not carried (cannot replace \"ride.rec.cut.ride\": it is a FIFO, not a file)"), std::string::npos)
         << cut.err;
     EXPECT_TRUE(e2e::fileExists(dir.file("ride.rec.cut")));
     EXPECT_TRUE(isFifo("fifo.rec") && isFifo("ride.rec.cut.ride"));

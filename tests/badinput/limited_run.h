@@ -31,7 +31,7 @@ inline e2e::RunResult runLimited(const std::string& program, const std::vector<s
     std::string script = sanitized ? "" : "ulimit -v " + std::to_string(limits.memoryMiB * 1024) + " || exit 99; ";
     script += "exec \"$@\"";
     if (!stdoutTo.empty()) script += " >> '" + stdoutTo + "'";
-    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", e2e::program(program)};
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh", program[0] == '/' ? program : e2e::program(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
     if (sanitized) {

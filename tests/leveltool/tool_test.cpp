@@ -29,10 +29,10 @@ e2e::RunResult tool(const std::vector<std::string>& args, const std::string& cwd
 
 void writeText(const std::string& path, const std::string& text) { e2e::writeFileBytes(path, text); }
 
-// Temporary files of the atomic replace start with this.
+// Temporary files of the atomic replace are hidden: ".NAME.PID-XXXXXX".
 bool temporaryFilesLeft(const e2e::TempDir& dir) {
     for (const std::string& name : dir.filesEndingWith(""))
-        if (name.rfind(".skorva-level-", 0) == 0) return true;
+        if (e2e::isTemporaryOutputName(name)) return true;
     return false;
 }
 

@@ -18,6 +18,16 @@ std::string binDir();    // where skorva, trimbo, ... are built
 std::string assetDir();  // where the shipped 0.lev and nums.bmp are built
 std::string program(const std::string& name);  // binDir() + "/" + name
 
+// The name of a temporary file the tools write an output into before they
+// rename it: ".NAME.PID-XXXXXX".
+inline bool isTemporaryOutputName(const std::string& name) {
+    const std::size_t dash = name.rfind('-');
+    if (name.size() < 10 || name[0] != '.' || dash == std::string::npos || name.size() - dash != 7) return false;
+    const std::size_t dot = name.rfind('.', dash);
+    return dot != std::string::npos && dot > 1 && dot + 1 < dash &&
+           name.find_first_not_of("0123456789", dot + 1) == dash;
+}
+
 // A fresh directory, removed with everything in it when the value goes.
 class TempDir {
 public:

@@ -42,7 +42,8 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// From the call on, SIGINT, SIGTERM and SIGHUP only note themselves.
+// From the call on, SIGINT, SIGTERM, SIGHUP and SIGPIPE (a reader of the
+// output that has gone) only note themselves.
 void catchStopSignals();
 bool stopRequested();
 // Ends the program by the noted signal, as it would have ended without the

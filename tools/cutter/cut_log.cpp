@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/console/files.h"
+
 namespace cutter {
 
 namespace {
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+using console::quoted;
 
 // Where the kept frames of the original ride lie in the cut one.
 struct Renumbering {
@@ -133,9 +135,6 @@ LogCarry carryRideLog(const Recording& recording, const CutPlan& plan, const std
 
     const RideLog cut = cutRideLog(read.log, plan, recordCount(recording));
     const std::string logTarget = rideLogPathFor(target);
-    struct stat existing {};
-    if (::stat(logTarget.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return notCarried(target, "cannot replace " + quoted(logTarget) + ": it is not a file");
     if (!writeFileBeside(logTarget, encodeRideLog(cut), why)) return notCarried(target, why);
     std::string line = "wrote " + quoted(logTarget) + ", its ride log";
     if (keptRecordCount(plan) < recordCount(recording))

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <utility>
 
-#include "tools/console/file_kind.h"
+#include "tools/console/files.h"
 
 namespace cutter {
 
@@ -26,7 +26,7 @@ constexpr std::uint64_t copyPiece = std::uint64_t{32} << 20;
 // The buffer of the fallback copy, allocated only when it is needed.
 constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+using console::quoted;
 
 std::string withReason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -47,32 +47,6 @@ bool readEntry(std::istream& in, const char* name, std::int32_t& value, std::str
     }
     value = *number;
     return true;
-}
-
-struct TempFile {
-    int fd = -1;
-    std::string path;
-};
-
-// Beside the target, so the final rename stays within one file system. The
-// mode is the one a plain create would give (0666 less the umask).
-bool createTempBeside(const std::string& target, TempFile& temp) {
-    const std::string stem = target + ".tmp-" + std::to_string(::getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp.path = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
-        temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (temp.fd >= 0) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-void discard(TempFile& temp) {
-    const int savedErrno = errno;
-    if (temp.fd >= 0) ::close(temp.fd);
-    temp.fd = -1;
-    ::unlink(temp.path.c_str());
-    errno = savedErrno;
 }
 
 // Why a copy stopped.
@@ -187,8 +161,7 @@ bool openRecording(const std::string& path, Recording& recording, std::string& e
 bool openRegularFile(const std::string& path, const char* noun, Recording& recording, std::string& error) {
     recording = Recording{};
     // Looked at before opening, so no device is ever opened; checked again
-    // on the open file, in case the path changed in between. O_NONBLOCK keeps
-    // the open of a FIFO from waiting for a writer.
+    // on the open file, in case the path changed in between.
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         error = withReason("cannot open " + quoted(path));
@@ -198,18 +171,8 @@ bool openRegularFile(const std::string& path, const char* noun, Recording& recor
         error = notARegularFile(path, info.st_mode, noun);
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = withReason("cannot open " + quoted(path));
-        return false;
-    }
-    const bool statted = ::fstat(fd, &info) == 0;
-    if (!statted || !S_ISREG(info.st_mode)) {
-        error = statted ? notARegularFile(path, info.st_mode, noun) : withReason("cannot read " + quoted(path));
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int fd = console::openForReading(path, noun, info, error);
+    if (fd < 0) return false;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     recording.fd_ = fd;
     recording.path_ = path;
@@ -272,52 +235,26 @@ std::string cutPathFor(const std::string& recordingPath) { return recordingPath 
 
 bool writeCut(const std::string& target, const Recording& recording, const CutPlan& plan, std::string& error,
               const CopyOptions& options) {
-    TempFile temp;
-    if (!createTempBeside(target, temp)) {
-        error = withReason("cannot create a file beside " + quoted(target));
-        return false;
-    }
-    SpanCopier copier(recording.fd(), temp.fd, keptRecordCount(plan) * recordSize, options);
+    console::Output output;
+    error = output.open(target, console::OutputStreams::Refused);
+    if (!error.empty()) return false;
+    SpanCopier copier(recording.fd(), output.fd(), keptRecordCount(plan) * recordSize, options);
     CopyEnd end = copier.copy(plan.head.first * recordSize, plan.head.count * recordSize);
     if (end == CopyEnd::done) end = copier.copy(plan.tail.first * recordSize, plan.tail.count * recordSize);
-    // close reports delayed write errors on some file systems.
-    const int fd = std::exchange(temp.fd, -1);
-    if (::close(fd) != 0 && end == CopyEnd::done) end = CopyEnd::failed;
     if (end != CopyEnd::done) {
         if (end == CopyEnd::failed) error = withReason("cannot copy " + quoted(recording.path()) + " to " + quoted(target));
         if (end == CopyEnd::shrank) error = quoted(recording.path()) + " got shorter while it was being cut";
         if (end == CopyEnd::cancelled) error = "interrupted; " + quoted(target) + " is left as it was";
-        discard(temp);
         return false;
     }
-    if (std::rename(temp.path.c_str(), target.c_str()) != 0) {
-        discard(temp);
-        error = withReason("cannot replace " + quoted(target));
-        return false;
-    }
-    return true;
+    // The close in commit reports delayed write errors on some file systems.
+    error = output.commit();
+    return error.empty();
 }
 
 bool writeFileBeside(const std::string& target, const std::string& bytes, std::string& error) {
-    TempFile temp;
-    if (!createTempBeside(target, temp)) {
-        error = withReason("cannot create a file beside " + quoted(target));
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(temp.fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) break;
-        written += static_cast<std::size_t>(put);
-    }
-    const int fd = std::exchange(temp.fd, -1);
-    if (::close(fd) != 0 || written != bytes.size() || std::rename(temp.path.c_str(), target.c_str()) != 0) {
-        error = withReason("cannot write " + quoted(target));
-        discard(temp);
-        return false;
-    }
-    return true;
+    error = console::replaceFile(target, bytes, console::OutputStreams::Refused);
+    return error.empty();
 }
 
 std::string cutSummary(const std::string& target, const Recording& recording, const CutPlan& plan) {

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/console/file_kind.h"
+#include "platform/regular_file.h"
+#include "tools/console/files.h"
 
 namespace leveltool {
 
@@ -16,11 +17,6 @@ namespace {
 
 std::int32_t int32At(const std::string& bytes, std::size_t offset) {
     return decodeInt32LE(reinterpret_cast<const unsigned char*>(bytes.data()) + offset);
-}
-
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -45,37 +41,18 @@ LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize) {
 }
 
 std::string readRegularFile(const std::string& path, std::size_t limit, std::string& bytes, std::size_t& fileSize) {
-    // O_NONBLOCK: opening a FIFO without a writer must not wait; the type is
-    // checked before anything is read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const std::string why = std::strerror(errno);
-        close(fd);
-        return "cannot be read: " + why;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        return "cannot be read: it is " + std::string(console::fileKindName(info.st_mode)) + ", not a file";
-    }
-    fileSize = static_cast<std::size_t>(info.st_size);
+    const platform::RegularFile file = platform::openRegularFile(path);
+    if (file.error != 0) return std::string("cannot be read: ") + std::strerror(file.error);
+    if (!file.ok()) return "cannot be read: it is " + std::string(platform::fileKindName(file.kind)) + ", not a file";
+    fileSize = static_cast<std::size_t>(file.info.st_size);
     bytes.assign(std::min(fileSize, limit), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::string why = std::strerror(errno);
-            close(fd);
-            return "cannot be read: " + why;
-        }
-        if (n == 0) break;  // shrank while being read
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    bytes.resize(got);
-    if (got < std::min(fileSize, limit)) fileSize = got;
+    const long got = platform::readFully(file.fd, bytes.data(), bytes.size());
+    const std::string why = got < 0 ? std::strerror(errno) : "";
+    close(file.fd);
+    if (got < 0) return "cannot be read: " + why;
+    // A file that shrank while it was read is what was read.
+    bytes.resize(static_cast<std::size_t>(got));
+    if (bytes.size() < std::min(fileSize, limit)) fileSize = bytes.size();
     return "";
 }
 
@@ -88,10 +65,7 @@ std::string readInputFile(const std::string& path, std::string& bytes) {
     return "";
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+bool sameFile(const std::string& a, const std::string& b) { return console::sameFile(a, b); }
 
 bool descriptorIsFile(int fd, const std::string& path) {
     struct stat sf {}, sp {};
@@ -99,34 +73,7 @@ bool descriptorIsFile(int fd, const std::string& path) {
 }
 
 std::string replaceFileAtomically(const std::string& path, const std::string& bytes) {
-    // Renaming over a device, FIFO or directory would replace it with a file
-    // (as root even /dev/null); only files are replaced.
-    struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return "cannot replace " + path + ": it is " + console::fileKindName(existing.st_mode) + ", not a file";
-    std::string temp = directoryOf(path) + ".skorva-level-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            close(fd);
-            unlink(temp.c_str());
-            return "cannot write " + temp + ": " + why;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private; a level is an ordinary file.
-    fchmod(fd, 0644);
-    if (close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        unlink(temp.c_str());
-        return "cannot replace " + path + ": " + why;
-    }
-    return "";
+    return console::replaceFile(path, bytes);
 }
 
 }  // namespace leveltool

@@ -2,10 +2,13 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tools/console/files.h"
 #include "tools/level/check.h"
 #include "tools/level/compile.h"
 #include "tools/level/level_file.h"
@@ -195,7 +199,7 @@ int runBuild(const Arguments& a) {
     }
     std::string line;
     const bool ok = buildOnce(a.positional[0], a.options.at("-o"), line, options);
-    (ok ? std::cout : std::cerr) << line << std::endl;
+    (ok ? console::summaryStream(a.options.at("-o")) : std::cerr) << line << std::endl;
     return ok ? exitOk : exitFailed;
 }
 
@@ -354,7 +358,7 @@ int runRender(const Arguments& a) {
         std::cerr << failure << "\n";
         return exitFailed;
     }
-    std::cout << a.options.at("-o") << ": " << picture.width << " x " << picture.height << " pixels, "
+    console::summaryStream(a.options.at("-o")) << a.options.at("-o") << ": " << picture.width << " x " << picture.height << " pixels, "
               << triangleCount(triangles.size()) << std::endl;
     return exitOk;
 }
@@ -366,10 +370,29 @@ std::string clockText() {
     return text;
 }
 
+// Each rebuild runs in a child process, so that whatever a save holds (a
+// drawing that needs more memory than there is, a fault in a library) ends
+// that one build, never the watch.
 void reportRebuild(const std::string& source, const std::string& out) {
-    std::string line;
-    const bool ok = buildOnce(source, out, line);
-    (ok ? std::cout : std::cerr) << clockText() << " " << line << std::endl;
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string line;
+        const bool ok = buildOnce(source, out, line);
+        (ok ? std::cout : std::cerr) << clockText() << " " << line << std::endl;
+        _exit(ok ? exitOk : exitFailed);
+    }
+    int status = 0;
+    if (child < 0) {
+        std::cerr << clockText() << " cannot start a build: " << std::strerror(errno) << "; " << out << " unchanged"
+                  << std::endl;
+        return;
+    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGINT && WTERMSIG(status) != SIGTERM)
+        std::cerr << clockText() << " " << source << ": the build failed (" << strsignal(WTERMSIG(status)) << "); "
+                  << out << " unchanged" << std::endl;
 }
 
 // True when the events read from fd name the watched file.
@@ -450,10 +473,22 @@ int runCommandLine(int argc, char** argv) {
     if (command == "render") return runRender(parsed);
     return runWatch(parsed);
 }
+// Clipper catches every exception inside it and goes on with its state half
+// torn down, so an allocation that fails there must never throw: running out
+// of memory ends the program at once, before anything has been written (an
+// output is only ever renamed into place whole).
+void outOfMemory() {
+    static const char line[] = "skorva-level: not enough memory for this work; no output was written\n";
+    const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+    _exit(exitFailed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::keepFreedMemory();
+    std::set_new_handler(outOfMemory);
     // Every known failure has its own message; this is the last resort that
     // keeps an unforeseen one to a line and a status.
     try {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/console/files.h"
 #include "tools/level/check.h"
 
 namespace leveltool {
@@ -153,7 +154,7 @@ std::string writePng(const std::string& path, const Picture& picture) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return "cannot make the picture " + path;
+        return "cannot make the picture " + console::quoted(path);
     }
     png_set_write_fn(png, &bytes, appendPngBytes, nullptr);
     png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,

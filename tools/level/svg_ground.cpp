@@ -67,12 +67,19 @@ Paths toPaths(const std::vector<Ring>& rings) {
     return paths;
 }
 
+// Clipper reports a failure of its own (it catches everything inside) by
+// returning false, and coordinates beyond its range by throwing; both end
+// the drawing's build with one line, never with half a result.
+void mustSucceed(bool executed) {
+    if (!executed) throw ClipperLib::clipperException("Clipper could not join the outlines");
+}
+
 Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
     ClipperLib::Clipper c;
     c.AddPaths(subject, ClipperLib::ptSubject, true);
     c.AddPaths(clip, ClipperLib::ptClip, true);
     Paths out;
-    c.Execute(type, out, rule, rule);
+    mustSucceed(c.Execute(type, out, rule, rule));
     return out;
 }
 
@@ -551,7 +558,7 @@ std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
     c.StrictlySimple(strictlySimple);
     c.AddPaths(paths, ClipperLib::ptSubject, true);
     Paths rings;
-    c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    mustSucceed(c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero));
     return shapesOf(rings);
 }
 
@@ -890,6 +897,10 @@ Sweep sweepOf(const SvgDrawing& drawing) {
     return sweep;
 }
 
+std::string clipperFailure(const ClipperLib::clipperException& e) {
+    return std::string("its outlines reach beyond what Clipper can join (") + e.what() + ")";
+}
+
 }  // namespace
 
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
@@ -917,7 +928,12 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     for (const Paint& paint : drawing.paints) {
         std::string error;
         bool areaShownApart = false;
-        Paths area = paintedArea(regions, paint, error, areaShownApart);
+        Paths area;
+        try {
+            area = paintedArea(regions, paint, error, areaShownApart);
+        } catch (const ClipperLib::clipperException& e) {
+            error = clipperFailure(e);
+        }
         if (!error.empty()) {
             ground.errors.push_back({paint.origin, error});
             continue;
@@ -984,7 +1000,9 @@ double simplifyGround(std::vector<Shape>& shapes, std::size_t budget, double max
     return worst;
 }
 
-CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName, const SvgBuildOptions& options) {
+namespace {
+
+CompiledLevel compileReadSvg(const std::string& svgText, const std::string& fileName, const SvgBuildOptions& options) {
     CompiledLevel level;
     const SvgDrawing drawing = readSvg(svgText, fileName, options.scale);
     if (!drawing.errors.empty()) {
@@ -1037,6 +1055,18 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
     // opening does not part) may still fill with them cleaned away.
     if (!level.errors.empty()) fillAll(SliverCleaning::DropCorners);
     return level;
+}
+
+}  // namespace
+
+CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName, const SvgBuildOptions& options) {
+    try {
+        return compileReadSvg(svgText, fileName, options);
+    } catch (const ClipperLib::clipperException& e) {
+        CompiledLevel level;
+        level.errors.push_back({fileName, clipperFailure(e)});
+        return level;
+    }
 }
 
 }  // namespace leveltool

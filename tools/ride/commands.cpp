@@ -13,6 +13,7 @@
 
 #include "level/level.h"
 #include "platform/clock.h"
+#include "tools/console/files.h"
 #include "tools/cutter/cutter.h"
 #include "tools/level/level_file.h"
 #include "tools/ride/progress.h"
@@ -30,7 +31,7 @@ namespace {
 // The game paces its frames 16 ms apart.
 constexpr double framesPerSecond = 62.5;
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+using console::quoted;
 
 std::string plural(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -105,16 +106,8 @@ bool openWholeRide(const std::string& path, RideFiles& ride, std::string& error)
 // One output file that is neither of the ride's own files.
 std::string clashWithRide(const std::string& out, const RideFiles& ride) {
     for (const std::string* own : {&ride.recordingPath, &ride.log.path})
-        if (leveltool::sameFile(out, *own)) return "the output " + out + " is " + *own + "; choose another output";
+        if (console::sameFile(out, *own)) return "the output " + out + " is " + *own + "; choose another output";
     return "";
-}
-
-// Renaming over a device, FIFO or directory would replace it with a file (as
-// root even /dev/null): only files, or nothing yet, are replaced.
-std::string notReplaceable(const std::string& out) {
-    struct stat info {};
-    if (::stat(out.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "";
-    return "cannot replace " + quoted(out) + ": it is not a file";
 }
 
 // ---- info ----
@@ -211,30 +204,6 @@ int runCheck(const Command&, const CommandArgs& args) {
 
 namespace {
 
-struct TempOutput {
-    std::string path;
-    bool made = false;
-};
-
-// A fresh name beside target, reserved by creating it.
-bool reserveTempBeside(const std::string& target, TempOutput& temp, std::string& error) {
-    std::string name = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot create a file beside " + quoted(target) + ": " + std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    temp = {name, true};
-    return true;
-}
-
-void removeTemp(TempOutput& temp) {
-    if (temp.made) ::unlink(temp.path.c_str());
-    temp.made = false;
-}
-
 // The level a rerun rides: read as the game reads a level file, only a
 // regular one, and no further than the game reads.
 std::string readRerunLevel(const std::string& path, std::string& levelFile, std::string& note) {
@@ -255,32 +224,39 @@ std::string readRerunLevel(const std::string& path, std::string& levelFile, std:
     return "";
 }
 
+// The new recording and its log, each written beside its name and renamed
+// into place; a recording cannot go to a stream, since its log goes beside it.
 struct RerunOutputs {
-    TempOutput recording;
-    TempOutput log;
-    ~RerunOutputs() {
-        removeTemp(recording);
-        removeTemp(log);
-    }
+    console::Output recording;
+    console::Output log;
 };
+
+std::string reserveRerunOutputs(RerunOutputs& outputs, const std::string& target) {
+    std::string error = outputs.recording.open(target, console::OutputStreams::Refused);
+    if (error.empty()) error = outputs.log.open(rideLogPathFor(target), console::OutputStreams::Refused);
+    outputs.recording.closeDescriptor();
+    outputs.log.closeDescriptor();
+    return error;
+}
 
 // Opens the recorder and its log on the temporary files.
 bool openRerunOutputs(Game& game, RerunOutputs& outputs, const std::string& levelPath, std::string& error) {
     Recorder& recorder = game.recorder;
-    recorder.file = std::fopen(outputs.recording.path.c_str(), "wb");
+    const std::string& recordingPath = outputs.recording.writingPath();
+    recorder.file = std::fopen(recordingPath.c_str(), "wb");
     if (!recorder.file) {
-        error = "cannot write " + quoted(outputs.recording.path) + ": " + std::strerror(errno);
+        error = "cannot write " + quoted(recordingPath) + ": " + std::strerror(errno);
         return false;
     }
     std::setvbuf(recorder.file, nullptr, _IONBF, 0);
-    recorder.path = outputs.recording.path;
+    recorder.path = recordingPath;
     RideLogHeader header;
     header.programVersion = SKORVA_VERSION;
     header.levelPath = levelPath;
     header.startDate = platform::localDateText();
     header.startTime = platform::localTimeText();
-    if (!openRideLog(recorder.log, outputs.log.path, header)) {
-        error = "cannot write " + quoted(outputs.log.path) + ": " + std::strerror(errno);
+    if (!openRideLog(recorder.log, outputs.log.writingPath(), header)) {
+        error = "cannot write " + quoted(outputs.log.writingPath()) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -289,16 +265,13 @@ bool openRerunOutputs(Game& game, RerunOutputs& outputs, const std::string& leve
 // The recording first, then its log: a reader never finds the new log beside
 // an old recording. A stale log is removed when the new one cannot be put in place.
 std::string putRerunInPlace(RerunOutputs& outputs, const std::string& target) {
-    const std::string logTarget = rideLogPathFor(target);
-    if (std::rename(outputs.recording.path.c_str(), target.c_str()) != 0)
-        return "cannot replace " + quoted(target) + ": " + std::strerror(errno);
-    outputs.recording.made = false;
-    if (std::rename(outputs.log.path.c_str(), logTarget.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(logTarget.c_str());
-        return "cannot write the ride log " + quoted(logTarget) + ": " + why + "; " + target + " has none";
+    std::string error = outputs.recording.commit();
+    if (!error.empty()) return error;
+    error = outputs.log.commit();
+    if (!error.empty()) {
+        ::unlink(rideLogPathFor(target).c_str());
+        return error + "; " + target + " has no ride log";
     }
-    outputs.log.made = false;
     return "";
 }
 
@@ -329,9 +302,8 @@ int runRerun(const Command&, const CommandArgs& args) {
     if (!openWholeRide(args.positional[0], ride, error)) return failWith(error);
     for (const std::string& out : {target, rideLogPathFor(target)}) {
         if (error.empty()) error = clashWithRide(out, ride);
-        if (error.empty() && leveltool::sameFile(out, levelPath))
+        if (error.empty() && console::sameFile(out, levelPath))
             error = "the output " + out + " is the level " + levelPath + "; choose another output";
-        if (error.empty()) error = notReplaceable(out);
     }
     if (!error.empty()) return failWith(error);
     std::string levelFile, note;
@@ -341,9 +313,8 @@ int runRerun(const Command&, const CommandArgs& args) {
 
     RerunOutputs outputs;
     catchStopSignals();
-    if (!reserveTempBeside(target, outputs.recording, error) ||
-        !reserveTempBeside(rideLogPathFor(target), outputs.log, error))
-        return failWith(error);
+    error = reserveRerunOutputs(outputs, target);
+    if (!error.empty()) return failWith(error);
     RideAgain again = startRideAgainOn(ride.log.read.log, levelFile);
     if (!openRerunOutputs(*again.game, outputs, levelPath, error)) {
         closeRecorder(again.game->recorder);
@@ -361,8 +332,8 @@ int runRerun(const Command&, const CommandArgs& args) {
     }
     if (stopRequested()) {
         closeRecorder(again.game->recorder);
-        removeTemp(outputs.recording);
-        removeTemp(outputs.log);
+        outputs.recording.abandon();
+        outputs.log.abandon();
         std::cerr << "skorva-ride: interrupted; " << target << " is left as it was\n";
         actOnStopSignal();
         return exitFailed;
@@ -401,9 +372,9 @@ int runLevel(const Command& command, const CommandArgs& args) {
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
     const RideLevel* level = levelAt(ride.log.read.log, frame);
-    error = leveltool::replaceFileAtomically(target, level->levelFile);
+    error = console::replaceFile(target, level->levelFile);
     if (!error.empty()) return failWith(error);
-    std::cout << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
+    console::summaryStream(target) << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
               << plural(level->triangleCount(), "triangle", "triangles") << ")\n";
     return exitOk;
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "tools/level/ride_log_file.h"
-#include "tools/console/file_kind.h"
+#include "tools/console/files.h"
 
 namespace ridetool {
 
@@ -17,27 +17,8 @@ namespace {
 
 constexpr std::size_t recordsPerBatch = 4096;
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-// Opens a regular file for reading without ever waiting on a FIFO.
 int openRegular(const std::string& path, struct stat& info, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + quoted(path) + ": " + std::strerror(errno);
-        return -1;
-    }
-    if (::fstat(fd, &info) != 0) {
-        error = "cannot read " + quoted(path) + ": " + std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = quoted(path) + " is " + console::fileKindName(info.st_mode) + ", not a recording";
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return console::openForReading(path, "a recording", info, error);
 }
 
 }  // namespace
@@ -54,7 +35,7 @@ std::string openRide(const std::string& recordingPath, RideFiles& ride) {
     const std::uint64_t records = ride.recordingBytes / sizeof(FrameRecord);
     // A frame number is 32 bits: no game writes more records than that.
     if (records > static_cast<std::uint64_t>(INT32_MAX))
-        return quoted(recordingPath) + " holds more records than a ride can have frames";
+        return console::quoted(recordingPath) + " holds more records than a ride can have frames";
     ride.recordCount = static_cast<std::int64_t>(records);
     ride.partialBytes = ride.recordingBytes % sizeof(FrameRecord);
     ride.log = leveltool::readRideLogBeside(recordingPath);

@@ -11,13 +11,14 @@
 #include "display/replay_readout.h"
 #include "game/scene.h"
 #include "level/level.h"
+#include "tools/console/files.h"
 #include "tools/ride/ride_files.h"
 
 namespace ridetool {
 
 namespace {
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+using console::quoted;
 
 bool parseWhole(const std::string& digits, std::int64_t& value) {
     if (digits.empty() || digits.size() > 12) return false;
@@ -124,40 +125,6 @@ std::vector<std::uint32_t> rideColours(const Canvas& canvas) {
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// A temporary file beside the output, so the final rename stays on one file
-// system and replaces the output in one step.
-struct TempOutput {
-    std::string path;
-    bool made = false;
-    ~TempOutput() {
-        if (made) ::unlink(path.c_str());
-    }
-};
-
-std::string makeTempOutput(const std::string& output, TempOutput& temp) {
-    struct stat existing {};
-    if (::stat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return "cannot replace " + quoted(output) + ": " + (S_ISDIR(existing.st_mode) ? "it is a directory" : "it is not a file");
-    const std::string dir = directoryOf(output);
-    const std::string name = output.substr(dir.size());
-    temp.path = dir + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.path.data());
-    if (fd < 0) {
-        const std::string folder = dir.empty() ? "." : dir;
-        return "cannot write in " + quoted(folder) + ": " + std::strerror(errno);
-    }
-    temp.made = true;
-    // mkstemp makes the file private; a video is an ordinary file.
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    return "";
-}
-
 // The ride log's levels, or without a usable log the one level drawn
 // throughout; either way one line says what is drawn when it is not the log.
 void loadRideLevels(const VideoJob& job, RideFiles& ride, RideScene& scene, const VideoProgress& progress) {
@@ -165,8 +132,13 @@ void loadRideLevels(const VideoJob& job, RideFiles& ride, RideScene& scene, cons
         if (progress.notice) progress.notice(line);
     };
     RideLogRead& read = ride.log.read;
-    const bool usable = read.opened && !read.log.levels.empty();
-    const std::string fault = leveltool::rideLogFault(ride.log, false);
+    std::string fault = leveltool::rideLogFault(ride.log, false);
+    bool usable = read.opened && !read.log.levels.empty();
+    // A log of another recording would draw the wrong levels and drive wheel.
+    if (const std::optional<RideLogProblem> other = usable ? compareWithRecording(read, ride.recordCount) : std::nullopt) {
+        fault = ride.log.path + ": " + describeRideLogProblem(*other);
+        usable = false;
+    }
     if (usable) {
         if (!fault.empty()) tell(fault + "; drawing with what could be read");
         scene.log = std::move(read.log);
@@ -222,6 +194,9 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     RideFiles ride;
     std::string error = openRide(job.recordingPath, ride);
     if (!error.empty()) return failed(error);
+    for (const std::string* own : {&job.recordingPath, static_cast<const std::string*>(&ride.log.path)})
+        if (console::sameFile(job.outputPath, *own))
+            return failed("the output " + job.outputPath + " is " + *own + "; choose another output");
     Player player;
     if (!openPlayer(player, job.recordingPath))
         return failed("cannot read " + quoted(job.recordingPath) + ": " + std::strerror(errno));
@@ -244,16 +219,18 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     loadRideLevels(job, ride, scene, progress);
     startRideScene(scene);
 
-    TempOutput temp;
-    error = makeTempOutput(job.outputPath, temp);
+    // An encoder seeks back into what it wrote, so a video goes to a file.
+    console::Output output;
+    error = output.open(job.outputPath, console::OutputStreams::Refused);
     if (!error.empty()) return failed(error);
+    output.closeDescriptor();
 
     video::EncoderSettings settings;
     settings.width = windowWidth;
     settings.height = windowHeight;
     settings.palette = rideColours(canvas);
     video::VideoEncoder encoder;
-    if (!encoder.open(temp.path, *format, settings, error)) return failed(error);
+    if (!encoder.open(output.writingPath(), *format, settings, error)) return failed(error);
 
     VideoResult result;
     result.format = format;
@@ -275,9 +252,8 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     if (!encoder.finish(error)) return failed(error);
     // A stop that came while the encoder emptied itself still leaves OUT alone.
     if (stopped()) return result;
-    if (std::rename(temp.path.c_str(), job.outputPath.c_str()) != 0)
-        return failed("cannot replace " + quoted(job.outputPath) + ": " + std::strerror(errno));
-    temp.made = false;
+    error = output.commit();
+    if (!error.empty()) return failed(error);
 
     struct stat written {};
     if (::stat(job.outputPath.c_str(), &written) == 0) result.bytes = static_cast<std::uint64_t>(written.st_size);
