@@ -12,18 +12,55 @@
 
 namespace linestep {
 
+// Why whole stretches of the walk can be taken at once.
+//
+// Take a normal double v of the binade [low, 2 low) of magnitudes, where the
+// doubles are the multiples of u = 2^-52 low, and a step with |step| < low.
+// While the exact sum v + step lies in [low, 2 low] (in magnitude), the
+// doubles around it are the multiples of u (2 low being one of them), so
+// rounding the sum rounds step to that grid: v + step rounds to v + inc, with
+// inc = step rounded to a multiple of u, the same for every such v. One case
+// differs: step halfway between two multiples of u, a tie, which rounds to the
+// sum with an even last significand bit. From an even v that is always the
+// same inc (the one that keeps v even); from an odd v the first addition is
+// taken on its own, and the rest run from an even value.
+//
+// So v + k inc is the walk after k additions as long as every value reached
+// keeps a grid step clear of the binade's ends (the exact sum before rounding
+// lies within u / 2 of the value reached, so inside the binade). Each of these
+// values is a multiple of u no larger than 2 low, so k inc and v + k inc are
+// doubles: multiplying and adding gives them exactly. The first addition
+// tells inc: v + step rounds to v + inc, and (v + step) - v is then exact.
+//
+// Below DBL_MIN (zero and the subnormals) and up to it the doubles are the
+// multiples of 2^-1074, so a step below DBL_MIN adds exactly.
+
 namespace {
 
 constexpr std::int64_t unboundedSteps = std::int64_t(1) << 62;
-constexpr double maxRunSteps = 9007199254740992.0;  // 2^53: every count below is exact in a double
+
+std::uint64_t bitsOf(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// 2^e for a normal v with 2^e <= |v| < 2^(e+1).
+double binadeLow(double v) {
+    const std::uint64_t bits = bitsOf(v) & 0x7ff0000000000000u;
+    double low;
+    std::memcpy(&low, &bits, sizeof low);
+    return low;
+}
 
 // The number of k >= 1 for which start + k * inc stays on the right side of
 // bound (at most bound for inc > 0, at least bound for inc < 0). start and
-// bound lie on the grid of inc, so every start + k * inc tested is exact.
+// bound lie on the grid of inc within one binade, so the quotient is below
+// 2^53 and every start + k * inc tested is exact.
 std::int64_t stepsWithin(double start, double inc, double bound) {
-    double k = std::floor((bound - start) / inc);
-    if (!(k > 0.0)) return 0;
-    if (k > maxRunSteps) k = maxRunSteps;
+    const double quotient = (bound - start) / inc;
+    if (!(quotient >= 1.0)) return 0;
+    double k = static_cast<double>(static_cast<std::int64_t>(quotient));
     auto beyond = [&](double steps) {
         const double v = start + steps * inc;
         return inc > 0.0 ? v > bound : v < bound;
@@ -32,46 +69,24 @@ std::int64_t stepsWithin(double start, double inc, double bound) {
     return static_cast<std::int64_t>(k);
 }
 
-// The increment that rounding gives step on the grid of spacing u, for a value
-// v on that grid; 0 when it depends on v's parity and v is odd (a tie that
-// rounds to even), which the caller resolves with one literal addition.
-bool roundedIncrement(double v, double step, double u, double& inc) {
-    const double q = step / u;  // exact: u is a power of two
-    const double below = std::floor(q);
-    if (q - below != 0.5) {
-        inc = std::nearbyint(q) * u;
-        return true;
-    }
-    // A tie rounds to the neighbour with an even last significand bit. From an
-    // even v that neighbour is always the same, and it keeps v even.
-    if (std::fmod(v / u, 2.0) != 0.0) return false;
-    inc = (std::fmod(below, 2.0) == 0.0 ? below : below + 1.0) * u;
-    return true;
-}
-
 }  // namespace
 
 Run exactRun(double v, double step) {
-    if (v + step == v) return {0.0, unboundedSteps};  // v no longer changes
+    const double next = v + step;
+    if (next == v) return {0.0, unboundedSteps};  // v no longer changes
     const double mag = std::fabs(v);
     if (mag < DBL_MIN) {
-        // Zero and the subnormals share one grid of spacing 2^-1074 up to
-        // DBL_MIN, on which every sum is exact.
         if (std::fabs(step) >= DBL_MIN) return {0.0, 0};
         return {step, stepsWithin(v, step, step > 0.0 ? DBL_MIN : -DBL_MIN)};
     }
-    // v lies in the binade [low, 2 low) of its magnitude, where doubles are
-    // the multiples of u. While v + step stays inside, the rounded sum is
-    // v plus step rounded to that grid.
-    int exponent = 0;
-    std::frexp(mag, &exponent);
-    const double low = std::ldexp(1.0, exponent - 1);
-    const double u = std::ldexp(1.0, exponent - 53);
+    const double low = binadeLow(mag);
     if (std::fabs(step) >= low) return {0.0, 0};
-    double inc = 0.0;
-    if (!roundedIncrement(v, step, u, inc) || inc == 0.0) return {0.0, 0};
-    // Keep every next value one grid step clear of the binade's ends, so the
-    // exact sum before rounding (within u / 2 of it) stays inside the binade.
+    const double u = low * 0x1p-52;
+    const double inc = next - v;
+    // A tie from an odd v: this addition rounds the other way from the next.
+    if (std::fabs(step - inc) == 0.5 * u && (bitsOf(v) & 1u)) return {0.0, 0};
+    // A sum that left the binade makes v + inc pass these bounds, so the run
+    // is empty and the addition is done literally.
     double bound;
     if (v > 0.0)
         bound = inc > 0.0 ? 2.0 * low - u : low + u;
@@ -80,27 +95,19 @@ Run exactRun(double v, double step) {
     return {inc, stepsWithin(v, inc, bound)};
 }
 
-IndexRange indicesInside(double start, double inc, double lo, double hi, std::int64_t last) {
-    if (inc == 0.0) return start > lo && start < hi ? IndexRange{0, last} : IndexRange{0, -1};
-    const double a = (lo - start) / inc;
-    const double b = (hi - start) / inc;
-    // Two indices of slack on each side cover the rounding of a and b.
-    const double from = std::floor(std::fmin(a, b)) - 2.0;
-    const double to = std::ceil(std::fmax(a, b)) + 2.0;
-    const double lastD = static_cast<double>(last);
-    if (!(to >= 0.0) || !(from <= lastD)) return {0, -1};
-    return {from > 0.0 ? static_cast<std::int64_t>(from) : 0,
-            to < lastD ? static_cast<std::int64_t>(to) : last};
-}
-
-std::int64_t lastIndexAtMost(double start, double inc, double end, std::int64_t last) {
-    const double lastD = static_cast<double>(last);
-    double m = std::floor((end - start) / inc);
-    if (!(m >= 0.0)) m = 0.0;
-    if (m > lastD) m = lastD;
-    while (m > 0.0 && start + m * inc > end) m -= 1.0;
-    while (m < lastD && start + (m + 1.0) * inc <= end) m += 1.0;
-    return static_cast<std::int64_t>(m);
+double advance(double v, double step, std::int64_t n) {
+    while (n > 0) {
+        const Run run = exactRun(v, step);
+        if (run.steps == 0) {
+            v += step;
+            --n;
+            continue;
+        }
+        const std::int64_t m = run.steps < n ? run.steps : n;
+        v += static_cast<double>(m) * run.inc;  // exact, as above
+        n -= m;
+    }
+    return v;
 }
 
 }  // namespace linestep

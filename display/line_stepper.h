@@ -1,13 +1,13 @@
 #pragma once
 // The pixels of the stepping line drawer. The drawer walks one world unit at a
 // time along the longer axis, adding the slope to the other coordinate in
-// double arithmetic, and plots the truncation of both. Walking a line millions
-// of units long just to find the few hundred pixels that land in the window
-// would take seconds, so long lines are walked in runs: stretches in which
-// every double addition rounds the same way and the position after m steps is
-// start + m * increment, exactly. Inside a run only the steps whose pixels can
-// land in the window are visited. The pixels plotted are bit for bit those of
-// the one-unit walk.
+// double arithmetic, and plots the truncation of both. A line may be millions
+// of units long and cross the window anywhere, so the walk works out first
+// which of its steps can land in the window at all, jumps straight to the
+// first of them (landing on the very values the one-unit walk would reach
+// there, see advance) and stops after the last: the cost follows the pixels
+// in the window, not the line's length. The pixels plotted are bit for bit
+// those of the one-unit walk.
 
 #include <cmath>
 #include <cstdint>
@@ -50,26 +50,23 @@ struct Run {
 };
 Run exactRun(double v, double step);
 
-// A world pixel (x, y) can land in the window around view only if
-// view - 513 < x < view + 512 on each axis; values further out are skipped.
-// The wider axis's reach serves both.
-constexpr double reachBelow = windowMiddleX + 2.0;  // one more than the window reach, for the truncation
-constexpr double reachAbove = windowMiddleX + 1.0;
+// v after n repetitions of v = v + step, bit for bit, in a few runs for each
+// binade of v crossed on the way.
+double advance(double v, double step, std::int64_t n);
 
-// Lines up to this many steps are walked one unit at a time, as designed.
+// p after n repetitions of p = p + 1.0, bit for bit, for |p| < 2^31 and
+// |p + n| < 2^32. A p on the grid of 2^-21 (the spacing of doubles below
+// 2^32), as every level coordinate is, adds each 1.0 exactly, so the n of
+// them are one exact addition; other values take the runs of advance.
+inline double advanceByOnes(double p, std::int64_t n) {
+    const double scaled = p * 0x1p21;  // exact, and below 2^52
+    if (static_cast<double>(static_cast<std::int64_t>(scaled)) == scaled) return p + static_cast<double>(n);
+    return advance(p, 1.0, n);
+}
+
+// Lines up to this many steps keep within a small fraction of a pixel of
+// their straight path; the drawn box relies on it.
 constexpr double shortLineSteps = 4096.0;
-
-// Indices m in [0, last] at which start + m * inc may lie in (lo, hi); a
-// superset, empty when first > last.
-struct IndexRange {
-    std::int64_t first;
-    std::int64_t last;
-};
-IndexRange indicesInside(double start, double inc, double lo, double hi, std::int64_t last);
-
-// The largest m in [0, last] with start + m * inc <= end (inc > 0, start <= end,
-// start + m * inc exact for every m up to last).
-std::int64_t lastIndexAtMost(double start, double inc, double end, std::int64_t last);
 
 // One axis of the window as the walk sees it: the view's coordinate on it,
 // its middle pixel and its size.
@@ -174,6 +171,64 @@ inline bool wholePixelOffset(double v, int middle, PixelOffset& to) {
     return fraction == 0.0 || std::fabs(v) >= 1028.0 || (fraction > 0x1p-42 && fraction < 1.0 - 0x1p-42);
 }
 
+// The steps k >= 0 of the walk from (p, q) towards pEnd, slope = (qEnd - q) /
+// (pEnd - p), pEnd - p >= 2, whose pixels may land in the window: a superset
+// of them, empty when first > last. Every step outside lands outside.
+//
+// A coordinate v lands on the window's axis only if its truncation i does, and
+// fl(i - view) > -(middle + 1) needs i - view > -(middle + 1) exactly (the
+// rounding is monotonic and the bound a double), likewise at the far side; with
+// |v - i| < 1 that asks view - (middle + 2) < v < view + (size - middle + 1).
+// One more unit on each side takes up the rounding of these bounds.
+//
+// The walk's own coordinates after k steps, against the exact p + k and
+// q + k slope (slope as the walk holds it):
+// - p + 1.0 is exact but where the sum reaches a binade of coarser spacing,
+//   once per binade below 2^32: the drift stays below 2^-20 in all.
+// - every addition to q rounds by at most 2^-53 of a magnitude that stays
+//   below qBound = 2 (max(|q|, |qEnd|) + |qEnd - q|) + 1 (|slope| <=
+//   |qEnd - q| / 2 here, and the drift is a tiny fraction of the line), or by
+//   2^-1075 among the subnormals, so over the at most pEnd - p + 2 steps of the
+//   line it drifts by at most qDrift below.
+struct StepSpan {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+inline StepSpan stepsNearWindow(double p, double q, double pEnd, double qEnd, double slope, Axis major,
+                                Axis minor) {
+    constexpr double none = -1.0, farBeyond = 0x1p40;
+    const StepSpan empty{0, -1};
+    const double pLow = major.view - (major.middle + 3), pHigh = major.view + (major.size - major.middle + 2);
+    const double qLow = minor.view - (minor.middle + 3), qHigh = minor.view + (minor.size - minor.middle + 2);
+    if (!(pEnd > pLow && p < pHigh)) return empty;
+    const double qRise = std::fabs(qEnd - q);
+    const double qBound = 2.0 * (std::fmax(std::fabs(q), std::fabs(qEnd)) + qRise) + 1.0;
+    // The drift, the rounding of the straight path past qEnd (at most 2^-20 of
+    // the rise: the major axis's own drift) and one unit for the rounding of
+    // what follows.
+    const double qDrift = (pEnd - p + 2.0) * qBound * 0x1p-52 + 0x1p-1000 + qRise * 0x1p-19 + 1.0;
+    const double qMin = std::fmin(q, qEnd) - qDrift, qMax = std::fmax(q, qEnd) + qDrift;
+    if (!(qMax > qLow && qMin < qHigh)) return empty;
+    // Major axis: k within one unit of pLow - p .. pHigh - p, and p + k <= pEnd.
+    const double pLast = std::fmin(pHigh, pEnd) - p + 1.0;
+    std::int64_t first = clampedFloor(pLow - p - 1.0, 0.0, farBeyond);
+    std::int64_t last = clampedCeil(pLast, none, farBeyond);
+    // Minor axis: q + k slope within (qLow - qDrift, qHigh + qDrift). A slope
+    // below 2^-40 moves q by less than 2^-7 over any line: it counts as drift.
+    if (std::fabs(slope) < 0x1p-40) {
+        if (!(q + qDrift + 0x1p-6 > qLow && q - qDrift - 0x1p-6 < qHigh)) return empty;
+    } else {
+        const double perStep = 1.0 / slope;
+        const double a = (qLow - qDrift - q) * perStep, b = (qHigh + qDrift - q) * perStep;
+        const std::int64_t qFirst = clampedFloor(std::fmin(a, b) - 1.0, none, farBeyond);
+        const std::int64_t qLast = clampedCeil(std::fmax(a, b) + 1.0, none, farBeyond);
+        if (qFirst > first) first = qFirst;
+        if (qLast < last) last = qLast;
+    }
+    return {first, last};
+}
+
 // Walks the major axis from (p, q) to pEnd in steps of 1.0, the minor axis
 // in steps of slope = (qEnd - q) / (pEnd - p), and calls plot(ip, iq, wp, wq)
 // with every step's world pixel (ip, iq) = (trunc p, trunc q) that lands in
@@ -188,76 +243,50 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
             axisToWindow(iq, minor.view, minor.middle, minor.size, wq))
             plot(ip, iq, wp, wq);
     };
-    const double viewP = major.view, viewQ = minor.view;
-    if (pEnd - p <= shortLineSteps) {
-        // Over so few steps the rounding of q stays far below one unit of the
-        // straight path from q to its end, so a line whose box lies outside
-        // the window's reach has no pixel there. Most lines of a level are
-        // such, so this comes before the division.
-        const double qLow = q < qEnd ? q : qEnd, qHigh = q < qEnd ? qEnd : q;
-        if (pEnd < viewP - reachBelow || p > viewP + reachAbove || qHigh < viewQ - reachBelow - 2.0 ||
-            qLow > viewQ + reachAbove + 2.0)
-            return;
-        // p == pEnd divides by zero; the walk then ends after its first pixel,
-        // before the slope is used.
+    if (!(pEnd - p >= 2.0)) {
+        // At most three steps: walked as designed. p == pEnd divides by zero;
+        // the walk then ends after its first pixel, before the slope is used.
         const double slope = (qEnd - q) / (pEnd - p);
-        // Steps before the window's reach only advance; past it none can land.
-        for (; p <= pEnd && p < viewP - reachBelow; p += 1.0) q += slope;
-        const double pStop = pEnd < viewP + reachAbove ? pEnd : viewP + reachAbove;
-        // Near the window's edges every pixel is tested; between them the
-        // pixels are known to land and go straight to plot. Long steep lines
-        // are all tested: each of their writes lands a row (4 KiB) from the
-        // last, the memory sets their pace, and there the untested loop
-        // measured slower than the tested one.
-        const bool untestedPays = major.size == windowWidth || pStop - p < steepRunSteps;
-        const StepRange inside =
-            untestedPays ? stepsSurelyInside(p, q, slope, pStop, major, minor) : StepRange{0, -1};
-        std::int64_t k = 0;
-        for (; k < inside.first && p <= pStop; ++k, p += 1.0, q += slope) plotTruncated(p, q);
-        PixelOffset toP, toQ;
-        if (k == inside.first && k <= inside.last) {
-            if (wholePixelOffset(viewP, major.middle, toP) && wholePixelOffset(viewQ, minor.middle, toQ)) {
-                for (; k <= inside.last; ++k, p += 1.0, q += slope) {
-                    const auto ip = static_cast<std::int32_t>(p), iq = static_cast<std::int32_t>(q);
-                    plot(ip, iq, toP.window(ip), toQ.window(iq));
-                }
-            } else {
-                for (; k <= inside.last; ++k, p += 1.0, q += slope) {
-                    const auto ip = static_cast<std::int32_t>(p), iq = static_cast<std::int32_t>(q);
-                    plot(ip, iq, static_cast<int>(static_cast<double>(ip) - viewP) + major.middle,
-                         static_cast<int>(static_cast<double>(iq) - viewQ) + minor.middle);
-                }
-            }
-        }
-        for (; p <= pStop; p += 1.0, q += slope) plotTruncated(p, q);
+        for (; p <= pEnd; p += 1.0, q += slope) plotTruncated(p, q);
         return;
     }
     const double slope = (qEnd - q) / (pEnd - p);
-    while (p <= pEnd) {
-        const Run runP = exactRun(p, 1.0);
-        const Run runQ = exactRun(q, slope);
-        const std::int64_t n = runP.steps < runQ.steps ? runP.steps : runQ.steps;
-        if (n == 0) {
-            plotTruncated(p, q);
-            p += 1.0;
-            q += slope;
-            continue;
-        }
-        if (!(runP.inc > 0.0)) return;  // cannot happen for coordinates that fit int32
-        const std::int64_t last = lastIndexAtMost(p, runP.inc, pEnd, n - 1);
-        IndexRange inP = indicesInside(p, runP.inc, viewP - reachBelow, viewP + reachAbove, last);
-        const IndexRange inQ = indicesInside(q, runQ.inc, viewQ - reachBelow, viewQ + reachAbove, last);
-        if (inQ.first > inP.first) inP.first = inQ.first;
-        if (inQ.last < inP.last) inP.last = inQ.last;
-        for (std::int64_t m = inP.first; m <= inP.last; ++m) {
-            const double md = static_cast<double>(m);
-            plotTruncated(p + md * runP.inc, q + md * runQ.inc);
-        }
-        if (last < n - 1) return;  // the walk passed pEnd inside this run
-        const double nd = static_cast<double>(n);
-        p = p + nd * runP.inc;
-        q = q + nd * runQ.inc;
+    const StepSpan span = stepsNearWindow(p, q, pEnd, qEnd, slope, major, minor);
+    if (span.first > span.last) return;
+    // Every step before span.first lands outside; the walk may have ended
+    // before it too (p is increasing, so then p is past pEnd already).
+    if (span.first > 0) {
+        p = advanceByOnes(p, span.first);
+        q = advance(q, slope, span.first);
     }
+    const std::int64_t steps = span.last - span.first + 1;  // a little over the window's size at most
+    // Near the window's edges every pixel is tested; between them the pixels
+    // are known to land and go straight to plot. Long steep lines are all
+    // tested: each of their writes lands a row (4 KiB) from the last, the
+    // memory sets their pace, and there the untested loop measured slower
+    // than the tested one.
+    const bool untestedPays = major.size == windowWidth || steps < steepRunSteps;
+    const StepRange inside = untestedPays ? stepsSurelyInside(p, q, slope, pEnd, major, minor) : StepRange{0, -1};
+    const std::int64_t insideLast = inside.last < steps ? inside.last : steps - 1;
+    std::int64_t k = 0;
+    for (; k < inside.first && k < steps && p <= pEnd; ++k, p += 1.0, q += slope) plotTruncated(p, q);
+    PixelOffset toP, toQ;
+    if (k == inside.first && k <= insideLast) {
+        const double viewP = major.view, viewQ = minor.view;
+        if (wholePixelOffset(viewP, major.middle, toP) && wholePixelOffset(viewQ, minor.middle, toQ)) {
+            for (; k <= insideLast; ++k, p += 1.0, q += slope) {
+                const auto ip = static_cast<std::int32_t>(p), iq = static_cast<std::int32_t>(q);
+                plot(ip, iq, toP.window(ip), toQ.window(iq));
+            }
+        } else {
+            for (; k <= insideLast; ++k, p += 1.0, q += slope) {
+                const auto ip = static_cast<std::int32_t>(p), iq = static_cast<std::int32_t>(q);
+                plot(ip, iq, static_cast<int>(static_cast<double>(ip) - viewP) + major.middle,
+                     static_cast<int>(static_cast<double>(iq) - viewQ) + minor.middle);
+            }
+        }
+    }
+    for (; k < steps && p <= pEnd; ++k, p += 1.0, q += slope) plotTruncated(p, q);
 }
 
 // Calls plot(x, y, wx, wy) for every step of the line from (x1, y1) to
@@ -268,7 +297,9 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
 template <class Plot>
 void stepLinePixels(double x1, double y1, double x2, double y2, Vec2 view, Plot&& plot) {
     if (!fitsInt32(x1) || !fitsInt32(y1) || !fitsInt32(x2) || !fitsInt32(y2)) return;
-    if (!std::isfinite(view.x) || !std::isfinite(view.y)) return;
+    // No int32 pixel lands in the window of a view this far off (nor of one
+    // that is not finite).
+    if (!(std::fabs(view.x) < 0x1p33 && std::fabs(view.y) < 0x1p33)) return;
     const Axis across{view.x, windowMiddleX, windowWidth};
     const Axis down{view.y, windowMiddleY, windowHeight};
     // The truncated differences; below 2^33 in size, so int64 holds them.

@@ -1,6 +1,8 @@
 // drawScene on a canvas in memory: the capacity's worst case,
 // 5000 level triangles all within the view box, an extreme of 5000 large
-// overlapping ones, and a level shaped like a ride, with about 30 in view.
+// overlapping ones, 5000 large ones with two corners each far outside the
+// view (their lines cross the window from thousands of units off), and a
+// level shaped like a ride, with about 30 in view.
 // Reports time per frame and window pixels written per second.
 //
 // The anchor beside each scene draws the same scene (the same triangles in
@@ -19,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "bench/far_corners.h"
 #include "display/line_stepper.h"
 #include "game/scene.h"
 
@@ -60,6 +63,12 @@ std::unique_ptr<Level> largeOverlapping() {
     auto in = [&](double half) { return ((bits() >> 11) * 0x1.0p-53 * 2 - 1) * half; };
     for (int i = 0; i < maxTriangles; ++i)
         addTriangle(*level, {in(860), in(645)}, {in(860), in(645)}, {in(860), in(645)});
+    return level;
+}
+
+std::unique_ptr<Level> farCornered() {
+    auto level = std::make_unique<Level>();
+    loadLevelBytes(*level, encodeLevelFile(farCorneredTriangles(0, 150)));
     return level;
 }
 
@@ -237,6 +246,7 @@ void runScene(benchmark::State& state, const Level& level) {
 
 void BM_DrawScene_5000TilingTheViewBox(benchmark::State& state) { runScene(state, *tiledViewBox()); }
 void BM_DrawScene_5000LargeOverlapping(benchmark::State& state) { runScene(state, *largeOverlapping()); }
+void BM_DrawScene_5000FarCornered(benchmark::State& state) { runScene(state, *farCornered()); }
 void BM_DrawScene_RideLikeLevel(benchmark::State& state) { runScene(state, *rideLike()); }
 void BM_DrawScene_ShippedLevel(benchmark::State& state) {
     static Level* shipped = [] {
@@ -250,6 +260,7 @@ void BM_DrawScene_ShippedLevel(benchmark::State& state) {
 
 BENCHMARK(BM_DrawScene_5000TilingTheViewBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_5000LargeOverlapping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawScene_5000FarCornered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_RideLikeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawScene_ShippedLevel)->Unit(benchmark::kMillisecond);
 

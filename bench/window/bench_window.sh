@@ -9,7 +9,11 @@
 #      held (window_loop game), and the same presenting the whole window
 #      every frame (window_loop game-whole): processor time per frame, the
 #      X server's time per frame, the frame rhythm;
-#   3. the real skorva riding the shipped course with Up held (xdotool), its
+#   3. the game's frames on a level of 5000 large triangles with corners far
+#      outside the view (window_loop far-corners writes it): whether the game
+#      keeps its rhythm there (62.5 frames a second, at most 1 % of the frame
+#      periods over 17 ms);
+#   4. the real skorva riding the shipped course with Up held (xdotool), its
 #      processor time and the X server's per frame measured from outside;
 #      BEFORE_SKORVA=path measures another build of skorva the same way (for
 #      instance one of an older commit) for a before-and-after figure.
@@ -56,20 +60,25 @@ exec 3>&-
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 echo "Xvfb on $DISPLAY, $seconds s per run, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Each window_loop run's processor ms per frame and the X server's, by mode,
-# one "cpu x" pair per round.
+# Each window_loop run's processor ms per frame and the X server's, by name,
+# one line per round: processor ms, X server ms, median period, share over
+# 17 ms, frames.
 declare -A figures
 run_loop() {
-    local mode=$1
-    shift
+    local name=$1 mode=$2
+    shift 2
     local x0 out
     x0=$(cpu_ns "$xvfb")
     out=$("$loop" "$mode" "$seconds" "$@")
+    out=${out/#$mode:/$name:}
     local frames=${out#*frames }
     frames=${frames%% *}
     local xms cpu=${out#*cpu_ms_per_frame }
     xms=$(awk -v n=$(($(cpu_ns "$xvfb") - x0)) -v f="$frames" 'BEGIN { printf "%.4f", n / f / 1e6 }')
-    figures[$mode]+="${cpu%% *} $xms"$'\n'
+    local rate=${out#*period_median_ms }
+    rate=${rate%% *}
+    local late=${out#*over_17ms_share }
+    figures[$name]+="${cpu%% *} $xms ${rate} ${late%% *} $frames"$'\n'
     echo "$out x_server_ms_per_frame $xms"
 }
 
@@ -118,10 +127,12 @@ run_skorva() {
         'BEGIN { printf "skorva %s: frames %d cpu_ms_per_frame %.4f x_server_ms_per_frame %.4f\n", p, f, g / f / 1e6, x / f / 1e6 }'
 }
 
+"$loop" far-corners "$work/far-corners.lev"
 for _ in $(seq "$rounds"); do
-    run_loop bare
-    run_loop game "$assets/0.lev"
-    run_loop game-whole "$assets/0.lev"
+    run_loop bare bare
+    run_loop game game "$assets/0.lev"
+    run_loop game-whole game-whole "$assets/0.lev"
+    run_loop far-corners game "$work/far-corners.lev"
 done
 for program in "${skorvas[@]}"; do run_skorva "$program"; done
 
@@ -131,4 +142,9 @@ awk -v g="$(median game 1)" -v b="$(median bare 1)" -v w="$(median game-whole 1)
     printf "ratio game / bare loop, processor time per frame: %.2f (goal <= 1.3)\n", g / b
     printf "X server per frame: %.4f ms for the game sending what it drew, %.4f ms sending the whole window (%.2f), %.4f ms for the bare loop\n",
         xg, xw, xg / xw, xb
+}'
+awk -v c="$(median far-corners 1)" -v p="$(median far-corners 3)" -v l="$(median far-corners 4)" \
+    -v f="$(median far-corners 5)" -v s="$seconds" 'BEGIN {
+    printf "far-cornered level, medians: processor %.4f ms per frame, %.1f frames a second, median period %.3f ms, share of periods over 17 ms %.4f (goal: 62.5 frames a second, at most 0.01 over 17 ms)\n",
+        c, f / s, p, l
 }'

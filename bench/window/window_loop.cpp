@@ -10,6 +10,10 @@
 //   window_loop game-whole SECONDS LEVEL   the same, presenting the whole
 //                                   window every frame, as the game did before
 //                                   it presented only what each frame drew
+//   window_loop far-corners FILE    writes the level of 5000 large triangles
+//                                   with corners far outside the view around
+//                                   the vehicle's start (the drawing
+//                                   benchmark's scene), for a game run on it
 //
 // Prints one line: frames, processor ms per frame (getrusage, all threads),
 // the median period and the share of periods over 17 ms.
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/far_corners.h"
 #include "display/window.h"
 #include "game/frame.h"
 #include "physics/step.h"
@@ -142,6 +147,16 @@ int runGame(double seconds, const char* levelPath, bool presentWhole) {
     return 0;
 }
 
+int writeFarCorners(const char* path) {
+    const Vec2 start = vehicleStart[0].pos;
+    const std::string bytes = encodeLevelFile(farCorneredTriangles(start.x, start.y));
+    FILE* file = std::fopen(path, "wb");
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) return 1;
+    if (!written) std::fprintf(stderr, "window_loop: cannot write %s\n", path);
+    return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +164,9 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     if (mode == "bare" && argc <= 3) return runBare(seconds);
     if ((mode == "game" || mode == "game-whole") && argc == 4) return runGame(seconds, argv[3], mode != "game");
-    std::fprintf(stderr, "usage: window_loop bare SECONDS | window_loop game|game-whole SECONDS LEVEL\n");
+    if (mode == "far-corners" && argc == 3) return writeFarCorners(argv[2]);
+    std::fprintf(stderr,
+                 "usage: window_loop bare SECONDS | window_loop game|game-whole SECONDS LEVEL | "
+                 "window_loop far-corners FILE\n");
     return 2;
 }

@@ -6,6 +6,7 @@
 // replay is steered with the replay keys the bytes choose: it never ends by
 // itself, and every frame shows a record of the file as it stands.
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/frame.h"
@@ -16,9 +17,11 @@ namespace {
 
 Game* game = nullptr;
 
+// Small triangles below the start pose: a level drawn in every frame is
+// most of a replay frame's cost, the more so the longer its edges.
 void loadSmallLevel(Level& level) {
-    const Vec2 corners[] = {{-300, 300}, {700, 300}, {700, 450}, {-300, 300}, {700, 450}, {-300, 450},
-                            {100, 250}, {160, 250}, {130, 200}};
+    const Vec2 corners[] = {{150, 300}, {250, 300}, {250, 315}, {150, 300}, {250, 315}, {150, 315},
+                            {190, 295}, {196, 295}, {193, 290}};
     for (int v = 0; v < 9; ++v) level.levelVerts[v] = corners[v];
     level.triangleCount = 3;
 }
@@ -61,7 +64,8 @@ std::size_t replay(const std::string& path, bool holdF, std::size_t frameLimit) 
 }
 
 // Frames of a replay touched at once, each pressing the replay key a byte of
-// the input picks (and releasing it in the frame after).
+// the input picks (and releasing it in the frame after): one press per byte,
+// up to 16, so that every input stays cheap to draw.
 void steeredReplay(const std::string& path, const std::uint8_t* data, std::size_t size) {
     static constexpr int keys[] = {key::space, key::period, key::comma, key::right, key::left, key::up,
                                    key::down, key::home, key::end, key::rightBracket, key::leftBracket,
@@ -72,7 +76,8 @@ void steeredReplay(const std::string& path, const std::uint8_t* data, std::size_
     initSimState(game->sim);
     game->replay = ReplayControls{};
     const std::size_t wholeRecords = size / sizeof(FrameRecord);
-    for (std::size_t frame = 0; frame < 2 * 64; ++frame) {
+    const std::size_t frames = 2 * std::min<std::size_t>(16, size + 1);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
         Keys pressed{};
         pressed[key::space] = frame == 0;  // touched from the first frame on
         if (frame % 2 == 1 && frame / 2 < size) pressed[keys[data[frame / 2] % (sizeof keys / sizeof keys[0])]] = 1;

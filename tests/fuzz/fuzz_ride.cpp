@@ -5,7 +5,11 @@
 // previous frame left, so held keys, releases and new presses all occur. The
 // frames are the game's own. Boosts, spreads and nudges may fling the vehicle
 // anywhere; the time step and the drawing must stay defined wherever it goes.
+// Drawing is most of a frame's cost, so every 32nd frame and the last are
+// drawn and the others are run undrawn (the same state, record and drawn
+// state), which keeps each input cheap and the rides long.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -31,6 +35,7 @@ void buildCourse(Level& level) {
 constexpr int keyOfBit[13] = {key::up,    key::down, key::left, key::right, key::q, key::e, key::returnKey,
                               key::leftShift, key::space, key::a, key::d, key::w, key::s};
 constexpr std::size_t maxFrames = 400;
+constexpr std::size_t drawnEvery = 32;
 
 std::uint16_t heldKeys(const std::uint8_t* frameBytes) {
     return static_cast<std::uint16_t>(frameBytes[0] | (frameBytes[1] & 0x1F) << 8);
@@ -59,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Canvas& canvas = testcanvas::canvasWithStandInDigits();
     Keys keys{};
     std::uint16_t held = 0;
-    for (std::size_t frame = 0; frame < maxFrames && 2 * frame + 1 < size; ++frame) {
+    const std::size_t frames = std::min(maxFrames, size / 2);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::uint16_t now = heldKeys(data + 2 * frame);
         applyKeyChanges(keys, held, now);
         held = now;
-        keys = runRecordFrame(*game, canvas, keys).keysLeft;
+        const bool drawn = frame % drawnEvery == drawnEvery - 1 || frame + 1 == frames;
+        keys = (drawn ? runRecordFrame(*game, canvas, keys) : runUndrawnRecordFrame(*game, keys)).keysLeft;
     }
     return 0;
 }
