@@ -4,9 +4,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "display/canvas.h"
 #include "display/circle_table.h"
+#include "display/digit_strip_file.h"
 #include "display/drawn_box.h"
 #include "display/line_stepper.h"
 
@@ -114,24 +117,15 @@ double advance(double v, double step, std::int64_t n) {
 
 namespace {
 
-inline void storePixel(SDL_Surface* surface, int x, int y, std::uint32_t colour) {
-    auto* row = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch;
-    std::memcpy(row + x * 4, &colour, 4);
+inline void storePixel(Canvas& canvas, int x, int y, std::uint32_t colour) {
+    std::memcpy(canvas.pixels + y * canvas.pitch + x * 4, &colour, 4);
 }
 
 // Columns left .. right - 1 of row y, within the window.
-inline void fillRow(SDL_Surface* surface, int left, int right, int y, std::uint32_t colour) {
-    auto* pixel = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + left * 4;
+inline void fillRow(Canvas& canvas, int left, int right, int y, std::uint32_t colour) {
+    std::uint8_t* pixel = canvas.pixels + y * canvas.pitch + left * 4;
     for (int x = left; x < right; ++x, pixel += 4) std::memcpy(pixel, &colour, 4);
 }
-
-}  // namespace
-
-std::uint32_t mapColour(const Canvas& canvas, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return SDL_MapRGB(canvas.surface->format, r, g, b);
-}
-
-namespace {
 
 // putPixel without the drawn-box bookkeeping, for shapes that mark their box
 // once. Leaves the window pixel in x, y; false when it lies outside.
@@ -144,7 +138,7 @@ bool plotPixel(Canvas& canvas, std::int32_t& x, std::int32_t& y, std::uint32_t c
     } else if (x < 0 || x >= windowWidth || y < 0 || y >= windowHeight) {
         return false;
     }
-    storePixel(canvas.surface, x, y, colour);
+    storePixel(canvas, x, y, colour);
     return true;
 }
 
@@ -156,10 +150,10 @@ void putPixel(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colo
 
 void drawLine(Canvas& canvas, double x1, double y1, double x2, double y2, std::uint32_t colour) {
     drawnbox::markLine(canvas, x1, y1, x2, y2);
-    // putPixel for world points with the surface and view held in locals: a
+    // putPixel for world points with the pixels and view held in locals: a
     // byte store may alias them, so the compiler would reload them per pixel.
-    auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
-    const int pitch = canvas.surface->pitch;
+    std::uint8_t* const pixels = canvas.pixels;
+    const int pitch = canvas.pitch;
     const Vec2 view = canvas.viewCentre;
     linestep::stepLineInWindow(x1, y1, x2, y2, view,
                        [=](int wx, int wy) { std::memcpy(pixels + wy * pitch + wx * 4, &colour, 4); });
@@ -187,7 +181,7 @@ void fillRect(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1,
     markDrawn(canvas, left, top, right, bottom);
     // Row by row: one colour, so the order of the writes cannot show, and each
     // row is one run of neighbouring pixels.
-    for (std::int32_t y = top; y < bottom; ++y) fillRow(canvas.surface, left, right, y, colour);
+    for (std::int32_t y = top; y < bottom; ++y) fillRow(canvas, left, right, y, colour);
 }
 
 void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, Vec2 centre, Vec2 prevCentre) {
@@ -202,28 +196,19 @@ void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, 
     for (const Vec2& v : {a, b, c}) drawLine(canvas, v.x, v.y, hub.x, hub.y, spokeColour);
 }
 
-PixelAccess::PixelAccess(const Canvas& canvas) {
-    if (SDL_MUSTLOCK(canvas.surface) && SDL_LockSurface(canvas.surface) == 0) locked_ = canvas.surface;
-}
-
-PixelAccess::~PixelAccess() {
-    if (locked_) SDL_UnlockSurface(locked_);
-}
-
 MemoryCanvas::MemoryCanvas() {
-    canvas.surface =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, windowWidth, windowHeight, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-}
-
-MemoryCanvas::~MemoryCanvas() {
-    if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
-    if (canvas.surface) SDL_FreeSurface(canvas.surface);
+    try {
+        memory_.assign(static_cast<std::size_t>(windowWidth) * windowHeight, 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    canvas.pixels = reinterpret_cast<std::uint8_t*>(memory_.data());
+    canvas.pitch = windowWidth * 4;
 }
 
 bool MemoryCanvas::loadDigitStrip(const char* path) {
-    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
-    if (!image) return false;
-    if (canvas.digitImage) SDL_FreeSurface(canvas.digitImage);
-    canvas.digitImage = image;
+    DigitStrip strip;
+    if (!readDigitStripBmp(path, canvas.format, strip)) return false;
+    canvas.digits = std::move(strip);
     return true;
 }

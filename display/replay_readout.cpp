@@ -44,22 +44,17 @@ std::int32_t lastDigits(std::uint64_t value) {
 }  // namespace
 
 void eraseReplayReadout(Canvas& canvas) {
-    const PixelAccess access(canvas);
     fillRect(canvas, readoutBoxX0, readoutBoxY0, readoutBoxX1, readoutBoxY1, mapColour(canvas, 0, 0, 0));
 }
 
 void drawReplayReadout(Canvas& canvas, const ReplayReadout& readout) {
-    if (!canvas.digitImage) return;
+    if (!canvas.digits.loaded()) return;
     eraseReplayReadout(canvas);
-    {
-        const PixelAccess access(canvas);
-        const std::uint32_t white = mapColour(canvas, 255, 255, 255);
-        drawSlash(canvas, countX - 18, white);
-        drawSlash(canvas, speedX + 2 * glyphPitch + 4, white);
-        if (readout.paused) drawPauseMark(canvas, white);
-        drawArrow(canvas, readout.backwards, white);
-    }
-    // Blits, with the pixels unlocked.
+    const std::uint32_t white = mapColour(canvas, 255, 255, 255);
+    drawSlash(canvas, countX - 18, white);
+    drawSlash(canvas, speedX + 2 * glyphPitch + 4, white);
+    if (readout.paused) drawPauseMark(canvas, white);
+    drawArrow(canvas, readout.backwards, white);
     drawNumber(canvas, lastDigits(readout.record), recordDigits, recordX, glyphTop);
     drawNumber(canvas, lastDigits(readout.count), recordDigits, countX, glyphTop);
     drawNumber(canvas, readout.speedNumerator, 2, speedX, glyphTop);

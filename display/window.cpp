@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "display/sdl_pixels.h"
 #include "platform/clock.h"
 
 namespace {
@@ -45,14 +46,14 @@ unsigned char* sdlKeyState() {
 
 // Sends the window the boxes of pixels drawn since the last present: the
 // rest of the surface is what the window already shows.
-void presentDrawn(Canvas& canvas) {
+void presentDrawn(SDL_Surface* surface, Canvas& canvas) {
     SDL_Rect rects[DrawnBands::count];
     int n = 0;
     for (const PixelBox& box : canvas.drawn.band)
         if (!box.empty())
             rects[n++] = {static_cast<Sint16>(box.left), static_cast<Sint16>(box.top),
                           static_cast<Uint16>(box.right - box.left), static_cast<Uint16>(box.bottom - box.top)};
-    if (n > 0) SDL_UpdateRects(canvas.surface, n, rects);
+    if (n > 0) SDL_UpdateRects(surface, n, rects);
     canvas.drawn = DrawnBands{};
 }
 
@@ -100,14 +101,20 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     SDL_Init(SDL_INIT_VIDEO);
     noteBeforeSdl(SIGTERM, sdlTermAction);
     noteBeforeSdl(SIGINT, sdlIntAction);
-    canvas.surface = openWindowSurface();
-    if (!canvas.surface) return;
+    surface_ = openWindowSurface();
+    if (!surface_) return;
     SDL_WM_SetCaption("KERU", nullptr);
+    canvas.format = pixelFormatOf(*surface_->format);
+    drawOnSurface();
     const std::string path = baseDir + "nums.bmp";
-    canvas.digitImage = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    // The strip is turned into plain pixels once; the image itself is done with.
+    if (SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1)) {
+        digitStripFromSurface(image, *surface_->format, canvas.digits);
+        SDL_FreeSurface(image);
+    }
     // A replay draws digits only in its readout, and goes without one when
     // the strip is missing.
-    if (!canvas.digitImage && recordMode) {
+    if (!canvas.digits.loaded() && recordMode) {
         digitStripMissing = true;
         reportMissingDigitImage(path);
     }
@@ -134,13 +141,25 @@ WindowEvents Window::endFrame(const Keys& keysLeft) {
         if (event.key.keysym.sym == SDLK_BACKSPACE) events.newRide = true;
     }
     events.keys = keys();
-    presentDrawn(canvas);
+    // SDL presents a surface only while it is unlocked.
+    if (locked_) SDL_UnlockSurface(surface_);
+    locked_ = false;
+    presentDrawn(surface_, canvas);
+    drawOnSurface();
     if (lastTick != 0xFFFFFFFFu) platform::waitUntilElapsed(lastTick, framePeriodMs);
     lastTick = platform::tickCount();
     return events;
 }
 
+void Window::drawOnSurface() {
+    // A software surface, as the window takes, needs no lock; a surface SDL
+    // says must be locked gives its pixels only while it is.
+    if (SDL_MUSTLOCK(surface_)) locked_ = SDL_LockSurface(surface_) == 0;
+    canvas.pixels = static_cast<std::uint8_t*>(surface_->pixels);
+    canvas.pitch = surface_->pitch;
+}
+
 void clearWindow(Window& window) {
-    SDL_FillRect(window.canvas.surface, nullptr, 0);
+    fillRect(window.canvas, 0, 0, windowWidth, windowHeight, 0);
     markWholeWindowDrawn(window.canvas);
 }

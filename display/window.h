@@ -1,6 +1,6 @@
 #pragma once
-// The game's window: the 1024 x 768 surface the frames are drawn on (one
-// Canvas), the event pump, presenting and the 16 ms frame rhythm. It holds no
+// The game's window: the 1024 x 768 surface the frames are drawn on (handed
+// to them as a Canvas), the event pump, presenting and the 16 ms frame rhythm. It holds no
 // gameplay state: what a frame does is the frame's business, and the window's
 // end of frame only reports what happened meanwhile.
 
@@ -9,6 +9,8 @@
 
 #include "display/canvas.h"
 #include "physics/keys.h"
+
+struct SDL_Surface;
 
 // What ended the game, when something did.
 enum class QuitCause { None, WindowClosed, Escape, Signal };
@@ -41,9 +43,11 @@ public:
     // is never what a player wants.
     Window(bool recordMode, const std::string& baseDir);
 
-    bool isOpen() const { return canvas.surface != nullptr; }
+    bool isOpen() const { return surface_ != nullptr; }
     bool digitStripMissing = false;
-    Canvas canvas;  // the window surface and the digit strip; SDL owns both
+    // The window surface's pixels and format, and the digit strip as plain
+    // pixels: what every frame draws on.
+    Canvas canvas;
 
     // The key state as SDL holds it now: what the first frame sees.
     Keys keys() const;
@@ -55,6 +59,11 @@ public:
     WindowEvents endFrame(const Keys& keysLeft);
 
 private:
+    // Points the canvas at the surface's pixels, locking it first if it must be.
+    void drawOnSurface();
+
+    SDL_Surface* surface_ = nullptr;  // SDL owns it
+    bool locked_ = false;             // held locked while frames draw, when SDL says it must be
     std::uint32_t lastTick = 0xFFFFFFFFu;  // all bits set: no frame has ended yet
 };
 

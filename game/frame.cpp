@@ -80,7 +80,7 @@ bool showChosenRecord(Game& game, const RecordCount& count) {
 
 void drawReadout(Game& game, Canvas& canvas, const RecordCount& count, bool fastForwardHeld) {
     const ReplayControls& controls = game.replay;
-    const bool shown = controls.readoutShown && canvas.digitImage;
+    const bool shown = controls.readoutShown && canvas.digits.loaded();
     if (!shown) return;
     const SpeedFraction speed = speedFraction(controls.speedStep, fastForwardHeld);
     drawReplayReadout(canvas, {controls.record, count.shown(), speed.numerator, speed.denominator, controls.paused,
@@ -125,7 +125,7 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     }
     // A readout hidden since the last frame leaves its box black for the
     // scene to be drawn over.
-    const bool readoutWanted = controls.readoutShown && canvas.digitImage;
+    const bool readoutWanted = controls.readoutShown && canvas.digits.loaded();
     if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
     drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false);
     keepDrawnState(sim);

@@ -81,20 +81,17 @@ bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
 
 void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode) {
     const Palette colours = mapPalette(canvas);
-    {
-        const PixelAccess access(canvas);
 
-        setViewCentre(canvas, sim.prevCentre);
-        eraseLevel(canvas, erased, sim.prevCentre, colours.black);
-        const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
-        drawVehicle(canvas, sim, sim.prevPos, sim.prevDriveWheel, allBlack, colours.black, colours.black);
+    setViewCentre(canvas, sim.prevCentre);
+    eraseLevel(canvas, erased, sim.prevCentre, colours.black);
+    const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
+    drawVehicle(canvas, sim, sim.prevPos, sim.prevDriveWheel, allBlack, colours.black, colours.black);
 
-        setViewCentre(canvas, sim.centre);
-        drawLevel(canvas, drawn, sim, colours);
-        const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
-        drawVehicle(canvas, sim, sim.pos, sim.driveWheel, bodyColours, colours.grey, colours.green);
+    setViewCentre(canvas, sim.centre);
+    drawLevel(canvas, drawn, sim, colours);
+    const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
+    drawVehicle(canvas, sim, sim.pos, sim.driveWheel, bodyColours, colours.grey, colours.green);
 
-        drawHudBoxes(canvas, colours.black);
-    }
+    drawHudBoxes(canvas, colours.black);
     if (recordMode) drawHudNumbers(canvas, sim.pos[0]);
 }

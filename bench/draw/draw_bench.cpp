@@ -165,8 +165,8 @@ int bresenhamLine(Canvas& canvas, Vec2 from, Vec2 to, Vec2 view, std::uint32_t c
     const int x2 = static_cast<int>(b.x + 0.5), y2 = static_cast<int>(b.y + 0.5);
     const int dx = std::abs(x2 - x), dy = -std::abs(y2 - y);
     const int sx = x < x2 ? 1 : -1, sy = y < y2 ? 1 : -1;
-    auto* const pixels = static_cast<std::uint8_t*>(canvas.surface->pixels);
-    const int pitch = canvas.surface->pitch;
+    std::uint8_t* const pixels = canvas.pixels;
+    const int pitch = canvas.pitch;
     int err = dx + dy, count = 0;
     for (;;) {
         if (store) std::memcpy(pixels + y * pitch + x * 4, &colour, 4);
@@ -206,10 +206,10 @@ int bresenhamScene(Canvas& canvas, const SimState& sim, const Level& level) {
     pass(sim.prevCentre, sim.prevPos, sim.prevDriveWheel, true);
     pass(sim.centre, sim.pos, sim.driveWheel, false);
     if (store) {
-        auto* const bytes = static_cast<std::uint8_t*>(canvas.surface->pixels);
+        std::uint8_t* const bytes = canvas.pixels;
         for (int y = 0; y < 22; ++y) {
-            std::memset(bytes + y * canvas.surface->pitch, 0, 60 * 4);
-            std::memset(bytes + y * canvas.surface->pitch + 100 * 4, 0, 60 * 4);
+            std::memset(bytes + y * canvas.pitch, 0, 60 * 4);
+            std::memset(bytes + y * canvas.pitch + 100 * 4, 0, 60 * 4);
         }
     }
     return pixels + 2 * 60 * 22 + 2 * 4 * 210;
@@ -220,7 +220,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 void runScene(benchmark::State& state, const Level& level) {
     Canvas& canvas = benchCanvas();
-    if (!canvas.surface) state.SkipWithError("no canvas in memory");
+    if (!canvas.pixels) state.SkipWithError("no canvas in memory");
     SimState sim = vehicle();
     double sceneSeconds = 0, anchorSeconds = 0;
     for (auto _ : state) {

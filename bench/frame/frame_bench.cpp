@@ -37,7 +37,7 @@ std::unique_ptr<Game> startRide() {
 void BM_Anchor_ClearCanvas(benchmark::State& state) {
     Canvas& canvas = benchCanvas();
     for (auto _ : state) {
-        std::memset(canvas.surface->pixels, 0, static_cast<std::size_t>(canvas.surface->pitch) * windowHeight);
+        std::memset(canvas.pixels, 0, static_cast<std::size_t>(canvas.pitch) * windowHeight);
         benchmark::ClobberMemory();
     }
 }

@@ -57,7 +57,7 @@ int draw(const char* ridePath, const char* levelPath) {
     std::uint64_t checksum = 0;
     for (std::uint64_t r = 0; r < records; ++r) {
         if (!ridetool::drawRideFrame(scene, memory.canvas, player, r)) return 1;
-        checksum += static_cast<const std::uint32_t*>(memory.canvas.surface->pixels)[r % 1000];
+        checksum += reinterpret_cast<const std::uint32_t*>(memory.canvas.pixels)[r % 1000];
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("drawn %llu frames in %.3f s: %.0f frames/s (checksum %llu)\n", static_cast<unsigned long long>(records),

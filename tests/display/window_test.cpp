@@ -1,6 +1,7 @@
 // The window's end of frame on SDL's dummy video driver: it hands SDL back
 // the key state the frame left and reports what the events said.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "display/window.h"

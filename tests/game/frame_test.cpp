@@ -183,7 +183,7 @@ TEST(ReplayFrame, TheReadoutLiesOnTopAndLeavesNothingWhenHidden) {
     EXPECT_GT(lit, 200) << "digits and marks";
     // The readout of the record on screen, paused, at normal speed.
     MemoryCanvas alone;
-    alone.canvas.digitImage = SDL_ConvertSurface(canvas.digitImage, canvas.digitImage->format, SDL_SWSURFACE);
+    alone.canvas.digits = canvas.digits;
     drawReplayReadout(alone.canvas, {game->player.shownRecord, 50, 1, 1, true, false});
     for (int y = readoutBoxY0; y < readoutBoxY1; ++y)
         for (int x = readoutBoxX0; x < readoutBoxX1; ++x)

@@ -181,27 +181,19 @@ TEST(Scene, EraseLeavesNothingOfThePreviousFrame) {
 
 // The HUD area as the boxes and the colour-keyed glyphs of the shipped strip
 // make it, on a window that was white before.
-std::vector<Rgb> expectedHud(SDL_Surface* digitImage, const SDL_PixelFormat* format,
+std::vector<Rgb> expectedHud(const DigitStrip& strip, const PixelFormat& format,
                              const std::vector<std::vector<int>>& numbers) {
     std::vector<Rgb> hud(160 * 22, white);
     for (int x : {0, 100})
         for (int y = 0; y < 22; ++y)
             for (int dx = 0; dx < 60; ++dx) hud[y * 160 + x + dx] = black;
-    SDL_Surface* strip = SDL_ConvertSurface(digitImage, const_cast<SDL_PixelFormat*>(format), SDL_SWSURFACE);
     for (std::size_t n = 0; n < numbers.size(); ++n)
         for (std::size_t i = 0; i < numbers[n].size(); ++i)
             for (int r = 0; r < 20; ++r)
                 for (int c = 0; c < 20; ++c) {
-                    std::uint32_t value;
-                    std::memcpy(&value,
-                                static_cast<std::uint8_t*>(strip->pixels) + r * strip->pitch +
-                                    (19 * numbers[n][i] + c) * 4,
-                                4);
-                    Uint8 red, green, blue;
-                    SDL_GetRGB(value, strip->format, &red, &green, &blue);
-                    if (red || green || blue) hud[r * 160 + 100 * n + 19 * i + c] = {red, green, blue};
+                    const Rgb c2 = testcanvas::rgbOf(format, strip.pixels[r * strip.width + 19 * numbers[n][i] + c]);
+                    if (c2.r || c2.g || c2.b) hud[r * 160 + 100 * n + 19 * i + c] = c2;
                 }
-    SDL_FreeSurface(strip);
     return hud;
 }
 
@@ -213,7 +205,7 @@ TEST(Scene, HudShowsTheWindowSizedAreaOfTheBodyPointInRecordMode) {
         std::vector<std::vector<int>> glyphs;  // glyphs that show at x = 0 and x = 100
     };
     Canvas& s = testcanvas::canvas();
-    ASSERT_NE(s.digitImage, nullptr);
+    ASSERT_TRUE(s.digits.loaded());
     for (const Case& c : std::vector<Case>{
              {true, {2500, -100}, {{0, 0, 2}, {0, 0, 0}}},
              // -1500 / 1024 gives digits 0, 0, -1; glyph -1 would show only the
@@ -230,7 +222,7 @@ TEST(Scene, HudShowsTheWindowSizedAreaOfTheBodyPointInRecordMode) {
         std::vector<Rgb> hud;
         for (int y = 0; y < 22; ++y)
             for (int x = 0; x < 160; ++x) hud.push_back(testcanvas::rgbAt(s, x, y));
-        EXPECT_TRUE(hud == expectedHud(s.digitImage, s.surface->format, c.glyphs));
+        EXPECT_TRUE(hud == expectedHud(s.digits, s.format, c.glyphs));
     }
 }
 

@@ -22,7 +22,7 @@ inline std::string digitStripPath() {
 }
 
 [[noreturn]] inline void giveUp(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", what.c_str(), SDL_GetError());
+    std::fprintf(stderr, "%s\n", what.c_str());
     std::abort();
 }
 
@@ -43,9 +43,11 @@ inline Canvas& canvasWithStandInDigits() {
     static MemoryCanvas* instance = [] {
         auto* made = new MemoryCanvas;
         if (!made->ok()) giveUp("no in-memory canvas");
-        made->canvas.digitImage = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 20, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-        if (!made->canvas.digitImage) giveUp("no stand-in digit strip");
-        SDL_FillRect(made->canvas.digitImage, nullptr, SDL_MapRGB(made->canvas.digitImage->format, 200, 200, 200));
+        DigitStrip& strip = made->canvas.digits;
+        strip.width = 200;
+        strip.height = 20;
+        strip.pixels.assign(200 * 20, mapColour(made->canvas, 200, 200, 200));
+        strip.opaque.assign(200 * 20, 1);
         return made;
     }();
     return instance->canvas;
@@ -53,14 +55,14 @@ inline Canvas& canvasWithStandInDigits() {
 
 inline std::uint32_t pixel(const Canvas& s, int x, int y) {
     std::uint32_t value;
-    std::memcpy(&value, static_cast<const std::uint8_t*>(s.surface->pixels) + y * s.surface->pitch + x * 4, 4);
+    std::memcpy(&value, s.pixels + y * s.pitch + x * 4, 4);
     return value;
 }
 
 inline void fill(Canvas& s, std::uint32_t colour) {
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x)
-            std::memcpy(static_cast<std::uint8_t*>(s.surface->pixels) + y * s.surface->pitch + x * 4, &colour, 4);
+            std::memcpy(s.pixels + y * s.pitch + x * 4, &colour, 4);
 }
 
 inline std::vector<std::uint32_t> snapshot(const Canvas& s) {
@@ -87,10 +89,12 @@ struct Rgb {
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
-inline Rgb rgbAt(const Canvas& s, int x, int y) {
-    Uint8 r, g, b;
-    SDL_GetRGB(pixel(s, x, y), s.surface->format, &r, &g, &b);
-    return {r, g, b};
+// The red, green and blue of a pixel value in a format of 8-bit channels.
+inline Rgb rgbOf(const PixelFormat& f, std::uint32_t value) {
+    return {static_cast<int>((value & f.redMask) >> f.redShift), static_cast<int>((value & f.greenMask) >> f.greenShift),
+            static_cast<int>((value & f.blueMask) >> f.blueShift)};
 }
+
+inline Rgb rgbAt(const Canvas& s, int x, int y) { return rgbOf(s.format, pixel(s, x, y)); }
 
 }  // namespace testcanvas

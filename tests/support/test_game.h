@@ -61,7 +61,7 @@ inline void drawOnBlack(Canvas& canvas, const Level& level, SimState drawn, bool
     for (int k = 0; k < 3; ++k) drawn.prevPos[k] = drawn.pos[k];
     drawn.prevCentre = drawn.centre;
     drawn.prevDriveWheel = drawn.driveWheel;
-    SDL_FillRect(canvas.surface, nullptr, 0);
+    fillRect(canvas, 0, 0, windowWidth, windowHeight, 0);
     drawScene(canvas, drawn, level, recordMode);
 }
 

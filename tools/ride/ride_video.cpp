@@ -235,7 +235,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     VideoResult result;
     result.format = format;
     const std::uint64_t total = plan.frameCount();
-    const auto* pixels = static_cast<const std::uint32_t*>(canvas.surface->pixels);
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(canvas.pixels);
     const auto stopped = [&] {
         result.cancelled = progress.cancelled && progress.cancelled();
         if (result.cancelled) result.error = "interrupted";
@@ -246,7 +246,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
         const std::uint64_t r = plan.recordOfFrame(k);
         if (!drawRideFrame(scene, canvas, player, r))
             return failed("cannot read record " + std::to_string(r) + " of " + quoted(job.recordingPath));
-        if (!encoder.push(pixels, canvas.surface->pitch, error)) return failed(error);
+        if (!encoder.push(pixels, canvas.pitch, error)) return failed(error);
         if (progress.update) progress.update(k + 1, total);
     }
     if (!encoder.finish(error)) return failed(error);
