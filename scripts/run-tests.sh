@@ -148,8 +148,7 @@ elif ! NODE_PATH=/usr/share/nodejs timed "web configure" \
     failed_builds+=("web (not configured: is emscripten installed?)")
     builds_failed=$((builds_failed + 1))
 elif NODE_PATH=/usr/share/nodejs build_tree web "$WEB_BUILD"; then
-    timed "web tests" /usr/bin/python3 tests/web/test_page.py --site "$WEB_BUILD/site" --bin "$BUILD/bin" \
-        --assets "$BUILD/assets"
+    timed "web tests" /usr/bin/python3 tests/web/test_page.py --site "$WEB_BUILD/site" --bin "$BUILD/bin"
     line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed$' "$logs/web tests.log" | tail -1)
     if [ -n "$line" ]; then
         ok=$(echo "$line" | awk '{print $2}')

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,11 +25,15 @@
 
 namespace {
 
-// The page packs the shipped 0.lev and nums.bmp into the game's folder, the
-// working directory; rides are written to the folder the page keeps in the
-// browser's storage.
+// The game's folder, the working directory, is kept in the browser's storage
+// by the page: the rides are written there, named as on the desktop, and the
+// level is read from its 0.lev. The shipped course and digit strip are packed
+// with the site in their own folder; the course is put in the game's folder
+// on every load, so a level chosen on the page lasts until the page is
+// reloaded.
 constexpr const char* gameFolder = "/game";
-constexpr const char* rideFolder = "/rides/";
+constexpr const char* shippedCourse = "/shipped/0.lev";
+constexpr const char* shippedDigitStrip = "/shipped/nums.bmp";
 
 // 16 ms a frame, 62.5 frames a second, whatever the display's refresh rate.
 // After a pause longer than a few frames (a hidden tab gets no animation
@@ -94,7 +99,7 @@ void startRide() {
     g.recordMode = true;
     resetRide(g);
     loadLiveLevel(g);
-    openRecording(g, rideFolder, SKORVA_VERSION);
+    openRecording(g, "", SKORVA_VERSION);
     if (g.recorder.file) tellPageRideStarted(g.recorder.path.c_str());
     startFrames();
     setMode(Mode::Riding);
@@ -153,6 +158,13 @@ void onAnimationFrame() {
     if (now - session.nextFrameAt > maxFramesPerCallback * framePeriodMs) session.nextFrameAt = now;
 }
 
+bool copyFile(const char* from, const char* to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return in && out;
+}
+
 }  // namespace
 
 // Called by the page.
@@ -179,9 +191,10 @@ EMSCRIPTEN_KEEPALIVE int skorva_mode() { return static_cast<int>(session.mode); 
 }  // extern "C"
 
 int main(int argc, char** argv) {
-    if (chdir(gameFolder) != 0) std::cerr << "skorva: no folder " << gameFolder << " with the shipped course.\n";
-    mkdir(rideFolder, 0755);  // mounted by the page when it keeps rides; a plain folder otherwise
-    session.window = std::make_unique<BrowserWindow>("nums.bmp");
+    mkdir(gameFolder, 0755);  // mounted by the page, which keeps it; a plain folder otherwise
+    if (chdir(gameFolder) != 0 || !copyFile(shippedCourse, "0.lev"))
+        std::cerr << "skorva: cannot put the shipped course in " << gameFolder << ".\n";
+    session.window = std::make_unique<BrowserWindow>(shippedDigitStrip);
     if (!session.window->canvas.digits.loaded())
         std::cerr << "skorva: the digit strip nums.bmp is missing; the numbers are not drawn.\n";
     if (argc < 2 || !startReplay(argv[1])) startRide();

@@ -5,7 +5,7 @@ desktop's pixels (from the page's file input and from a share link), a level
 given through the page is ridden from the next reload, and rides survive a
 reload of the page.
 
-test_page.py --site BUILD-WEB/site --bin BUILD/bin --assets BUILD/assets
+test_page.py --site BUILD-WEB/site --bin BUILD/bin [TEST-NAME-PART...]
 Ends with the line "web: N passed, N failed"."""
 
 import argparse
@@ -135,6 +135,14 @@ class Page:
         self.browser.key(code, False)
         self.wait_frames(2)
 
+    def end_ride(self):
+        """Esc, and the ride listed."""
+        count = len(self.rides())
+        self.browser.key("Escape", True)
+        self.browser.key("Escape", False)
+        self.wait_mode(OVER)
+        self.wait_rides(count + 1)
+
     def rides(self):
         """[(name, {link text: (download name, url)})] of the listed rides."""
         return self.browser.evaluate(
@@ -163,9 +171,7 @@ class Page:
         self.wait_frames(20)
         for code in keys:
             self.press(code, frames=30)
-        self.press("Escape")
-        self.wait_mode(OVER)
-        self.wait_rides(1)
+        self.end_ride()
         return self.download_ride(folder)
 
     def canvas_rgb(self):
@@ -230,8 +236,7 @@ class PageTest(PageCase):
             self.browser.key("Space", True, repeat=True)
         self.page.wait_frames(3)
         self.browser.key("Space", False)
-        self.page.press("Escape")
-        self.page.wait_rides(1)
+        self.page.end_ride()
         recording, _ = self.page.download_ride(self.folder)
         self.assertRegex(self.info(recording), r"key presses: .*Space 1\b")
         self.check_on_desktop(recording)
@@ -243,8 +248,7 @@ class PageTest(PageCase):
         self.browser.set_files("#level-file", [level])
         self.browser.wait_until("Module._skorva_frame_count() > 1010", timeout=300, what="the reload at frame 1000")
         self.browser.evaluate("document.getElementById('canvas').focus()")
-        self.page.press("Escape")
-        self.page.wait_rides(1)
+        self.page.end_ride()
         recording, _ = self.page.download_ride(self.folder)
         info = self.info(recording)
         self.assertIn("levels: 2", info)
@@ -284,6 +288,8 @@ class DesktopRideTest(PageCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         width, height, pixels = png_rgb(picture)
         self.assertEqual((width, height), (1024, 768))
+        lit = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != b"\0\0\0")
+        self.assertGreater(lit, 1000, "the last picture shows the level and the vehicle")
         return desktop, pixels
 
     def assert_ends_on(self, pixels):
@@ -319,7 +325,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--bin", required=True)
-    parser.add_argument("--assets", required=True)
     parser.add_argument("tests", nargs="*", help="test names (unittest's -k patterns)")
     OPTIONS = parser.parse_args()
     if not os.path.exists(os.path.join(OPTIONS.site, "index.html")):

@@ -4,16 +4,15 @@
 // and takes the keys there.
 'use strict';
 
-const rideFolder = '/rides';
+const rideFolder = '/game';  // the game's working folder: its rides and its 0.lev
 const replayFolder = '/replays';
-const gameFolder = '/game';
 const syncPeriodMs = 1000;  // the game writes its rides out about once a second
 
 const canvas = document.getElementById('canvas');
 const statusLine = document.getElementById('status');
 const rideList = document.getElementById('rides');
 
-let currentRide = '';   // the recording being written now: listed once closed
+let currentRide = '';   // the name of the recording being written now: listed once closed
 let syncing = false;
 let syncAgain = false;
 let listedUrls = [];
@@ -64,7 +63,7 @@ function listRides() {
   const names = FS.readdir(rideFolder).filter((n) => /\.rec$/.test(n)).sort().reverse();
   for (const name of names) {
     const path = rideFolder + '/' + name;
-    if (path === currentRide) continue;
+    if (name === currentRide) continue;
     const item = document.createElement('li');
     item.className = 'ride';
     const frames = FS.stat(path).size / 64;
@@ -97,7 +96,7 @@ function replayFiles(files) {
 
 function useLevelFile(file) {
   readFileBytes(file).then((bytes) => {
-    FS.writeFile(gameFolder + '/0.lev', bytes);
+    FS.writeFile(rideFolder + '/0.lev', bytes);
     Module._skorva_level_chosen();
     say('Level ' + file.name + ' is in use from the next reload of the ride (every 1000 frames).');
     canvas.focus();
@@ -144,9 +143,9 @@ var Module = {
     setInterval(() => syncRides(), syncPeriodMs);
     canvas.focus();
   },
-  onRideStarted: (path) => { currentRide = path; },
+  onRideStarted: (path) => { currentRide = baseName(path); },
   onRideClosed: (path) => {
-    if (path === currentRide) currentRide = '';
+    if (baseName(path) === currentRide) currentRide = '';
     syncRides();
     listRides();
   },
