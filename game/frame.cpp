@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "display/replay_readout.h"
+#include "game/ride_timer.h"
 #include "game/scene.h"
 #include "physics/controls.h"
 #include "physics/step.h"
@@ -18,6 +19,7 @@ bool reloadLiveLevel(Game& game) {
         game.replacedLevel = game.level;
         loadLevel(game.level, game.liveLevelPath);
         changed = !sameLevel(game.replacedLevel, game.level);
+        if (changed) ++game.levelGeneration;
     }
     if (rideLogOpen(log)) logLevel(log, game.sim.frameCount, levelFileBytes(game.level));
     return changed;
@@ -38,6 +40,25 @@ bool showLoggedLevel(Game& game, std::int32_t record) {
     return true;
 }
 
+// The gate a timed ride passes next, marked in the scene; -1 for none.
+std::int32_t nextGateOf(const Game& game) {
+    const CourseTiming& timing = game.timing;
+    if (!timing.timed || timing.finished() || timing.gatesPassed >= timing.goal.gates.size()) return -1;
+    return static_cast<std::int32_t>(timing.gatesPassed);
+}
+
+// The running time while the ride is timed, stopped at the finish; the box
+// painted black once when the timing ends.
+void drawTimer(Game& game, Canvas& canvas) {
+    if (game.timing.timed) {
+        drawRideTimer(canvas, game.timing.framesTimed(game.sim.frameCount));
+        game.timerOnScreen = true;
+    } else if (game.timerOnScreen) {
+        eraseRideTimer(canvas);
+        game.timerOnScreen = false;
+    }
+}
+
 // Drawing only reads the state, so a frame drawn on no canvas leaves every
 // state, record and log entry exactly as a drawn one does.
 FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
@@ -47,14 +68,28 @@ FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
     // disk the keys its frame saw go with it.
     logKeys(game.recorder.log, sim.frameCount, keys);
     const bool levelChanged = sim.frameCount % framesPerLevelReload == 0 && reloadLiveLevel(game);
+    if (sim.frameCount == 0) {
+        startTiming(game.timing, game.level, game.levelGeneration);
+        game.finishLogged = false;
+    }
     stepPhysics(sim, game.level.view());
+    FrameEnd end{keys, false, advanceTiming(game.timing, sim, sim.frameCount, game.levelGeneration)};
+    if (end.timing == TimingEvent::Finished) {
+        logFinish(game.recorder.log, rideFinishOf(game.timing));
+        game.finishLogged = true;
+    }
     writeFrame(game.recorder, sim);
-    if (canvas) drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true);
+    if (canvas) {
+        drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true, nextGateOf(game));
+        drawTimer(game, *canvas);
+    }
     keepDrawnState(sim);
+    // Keys seen here act in the next frame's time step: those of the frame
+    // that reached the finish come too late to help the ride there.
+    noteAssistKeys(game.timing, keys);
     // The controls act after the frame was stepped, recorded and drawn, so a
     // key takes effect in the next frame's time step and a recording holds
     // the consequences of key presses, never the presses.
-    FrameEnd end{keys, false};
     applyControls(end.keysLeft, sim, game.controls);
     advanceGameClock(game.controls);
     ++sim.frameCount;
@@ -66,6 +101,13 @@ FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys) { return recordFrame(game, &canvas, keys); }
 
 FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys) { return recordFrame(game, nullptr, keys); }
+
+void logUnloggedTiming(Game& game) {
+    const CourseTiming& timing = game.timing;
+    if (game.finishLogged || !(timing.timed || timing.endedByReload)) return;
+    logFinish(game.recorder.log, rideFinishOf(timing));
+    game.finishLogged = true;
+}
 
 namespace {
 

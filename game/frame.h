@@ -16,13 +16,20 @@ struct FrameEnd {
     Keys keysLeft{};
     // A replay reached the end of its recording: this frame was its last.
     bool rideOver = false;
+    // Record mode: what this frame's time step did to the ride's timing
+    // (game.timing says the rest).
+    TimingEvent timing = TimingEvent::Nothing;
 };
 
 // touchedEdges emptied; the keys logged; every 1000th frame (the first
-// included) the live level re-read and logged when it changed; stepPhysics;
-// writeFrame; drawScene on canvas (erasing the level the frame before drew);
-// the drawn state kept; applyControls with keys; the game clock advanced;
-// frameCount + 1. Logging happens only while game.recorder.log is open.
+// included) the live level re-read and logged when it changed; at frame 0
+// the timing started on the level in use; stepPhysics; the timing advanced
+// from the stepped positions (the finish logged when reached); writeFrame;
+// drawScene on canvas (erasing the level the frame before drew, its finish
+// and gates too); the HUD's timer while the ride is timed; the drawn state
+// kept; the assist keys noted; applyControls with keys; the game clock
+// advanced; frameCount + 1. Logging happens only while game.recorder.log is
+// open.
 FrameEnd runRecordFrame(Game& game, Canvas& canvas, const Keys& keys);
 
 // The same frame with nothing drawn, for riding a ride again with no window:
@@ -43,6 +50,10 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
 // record 0 is put in use at once. False, changing nothing, when the log holds
 // no level (the replay then keeps the level it has).
 bool replayOverRideLog(Game& game, RideLog log);
+
+// Logs the timing of a ride that has not logged it yet (one that did not
+// finish, or whose timing a reload ended), before the ride's end is logged.
+void logUnloggedTiming(Game& game);
 
 // The frame of the game's run mode.
 inline FrameEnd runFrame(Game& game, Canvas& canvas, const Keys& keys) {

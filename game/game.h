@@ -3,8 +3,10 @@
 // clock, the level and the recording it writes or replays. The entry owns
 // exactly one; tests and tools make their own.
 
+#include <cstdint>
 #include <string>
 
+#include "game/course_timing.h"
 #include "level/level.h"
 #include "physics/controls.h"
 #include "physics/sim_state.h"
@@ -36,6 +38,14 @@ struct Game {
     // in a replay) keeps the one it replaced here, so its erase pass repaints
     // what the frame before drew.
     Level replacedLevel;
+    // Grows by one whenever the level in use changes (a reload in record
+    // mode, a logged level of a ride ridden again): the timing ends when it
+    // moves on under an unfinished timed ride.
+    std::uint64_t levelGeneration = 0;
+    // Record mode: the timing of the ride on a course, started at its frame 0.
+    CourseTiming timing;
+    bool finishLogged = false;   // the ride log has the timing's entry
+    bool timerOnScreen = false;  // the last frame drew the HUD's timer
 };
 
 constexpr int framesPerLevelReload = 1000;

@@ -163,6 +163,8 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) 
         return false;
     }
     if (!message.empty()) std::cerr << message << "\n";
+    const std::string goalMessage = describeGoalLoad(result, path);
+    if (!goalMessage.empty()) std::cerr << goalMessage << "\n";
     if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev");
     return true;
 }
@@ -200,6 +202,7 @@ void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
     LoopKeys keys{window.keys(), window.keys()};
     for (;;) {
         const FrameEnd end = runFrame(g, window.canvas, keys.frame);
+        tellTiming(g, end.timing);
         const WindowEvents events = window.endFrame(keysForWindow(g, keys, end));
         if (events.quit || end.rideOver) {
             closeRecordingStream(g, rideEndOf(events.quitCause));

@@ -1,6 +1,9 @@
 #include "game/scene.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "level/goal_colours.h"
 
 namespace {
 
@@ -32,12 +35,40 @@ void eraseLevel(Canvas& canvas, const Level& level, Vec2 view, std::uint32_t bla
 }
 
 void drawLevel(Canvas& canvas, const Level& level, const SimState& sim, const Palette& colours) {
+    const TouchedEdgeBits touched(sim.touchedEdges, levelTriangleCount(level));
     for (std::int32_t i = 0; i < levelTriangleCount(level); ++i)
         if (triangleInView(level, i, sim.centre))
-            for (int e = 0; e < 3; ++e) {
-                const bool touched = sim.touchedEdges.contains(EdgeRef{i, e});
-                drawTriangleEdge(canvas, level, i, e, touched ? colours.blue : colours.red);
-            }
+            for (int e = 0; e < 3; ++e)
+                drawTriangleEdge(canvas, level, i, e, touched.contains(i, e) ? colours.blue : colours.red);
+}
+
+std::uint32_t mapGoalColour(const Canvas& canvas, GoalColour c) { return mapColour(canvas, c.r, c.g, c.b); }
+
+// A goal box whose outline may show in the window seen from view.
+bool boxInView(const GoalBox& box, Vec2 view) {
+    return levelScale * box.x1 > view.x - windowWidth && levelScale * box.x0 < view.x + windowWidth &&
+           levelScale * box.y1 > view.y - windowHeight && levelScale * box.y0 < view.y + windowHeight;
+}
+
+void drawBoxOutline(Canvas& canvas, const GoalBox& box, Vec2 view, std::uint32_t colour) {
+    if (!boxInView(box, view)) return;
+    const double x0 = levelScale * box.x0, y0 = levelScale * box.y0;
+    const double x1 = levelScale * box.x1, y1 = levelScale * box.y1;
+    drawLine(canvas, x0, y0, x1, y0, colour);
+    drawLine(canvas, x1, y0, x1, y1, colour);
+    drawLine(canvas, x1, y1, x0, y1, colour);
+    drawLine(canvas, x0, y1, x0, y0, colour);
+}
+
+// The gates, then the finish over them. With black for every colour this
+// erases what an earlier frame drew of the same goal.
+void drawGoal(Canvas& canvas, const Level& level, Vec2 view, std::int32_t nextGate, std::uint32_t gate,
+              std::uint32_t next, std::uint32_t finish) {
+    if (!level.goal) return;
+    const std::vector<GoalBox>& gates = level.goal->gates;
+    for (std::size_t g = 0; g < gates.size(); ++g)
+        drawBoxOutline(canvas, gates[g], view, static_cast<std::int32_t>(g) == nextGate ? next : gate);
+    drawBoxOutline(canvas, level.goal->finish, view, finish);
 }
 
 // The vehicle at the given positions: the triangle with its spokes, the
@@ -70,6 +101,13 @@ void drawHudNumbers(Canvas& canvas, Vec2 bodyPoint) {
 
 }  // namespace
 
+TouchedEdgeBits::TouchedEdgeBits(const TouchedEdges& touched, std::int32_t triangleCount) {
+    std::memset(edges, 0, static_cast<std::size_t>(triangleCount));
+    for (const EdgeRef& ref : touched.entries)
+        if (ref.triangle >= 0 && ref.triangle < triangleCount && ref.edge >= 0 && ref.edge < 3)
+            edges[ref.triangle] |= static_cast<std::uint8_t>(1u << ref.edge);
+}
+
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
     for (int k = 0; k < 3; ++k) {
         const Vec2& v = level.levelVerts[3 * i + k];
@@ -79,16 +117,21 @@ bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
     return false;
 }
 
-void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode) {
+void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode,
+               std::int32_t nextGate) {
     const Palette colours = mapPalette(canvas);
 
     setViewCentre(canvas, sim.prevCentre);
     eraseLevel(canvas, erased, sim.prevCentre, colours.black);
+    drawGoal(canvas, erased, sim.prevCentre, -1, colours.black, colours.black, colours.black);
     const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
     drawVehicle(canvas, sim, sim.prevPos, sim.prevDriveWheel, allBlack, colours.black, colours.black);
 
     setViewCentre(canvas, sim.centre);
     drawLevel(canvas, drawn, sim, colours);
+    if (drawn.goal)
+        drawGoal(canvas, drawn, sim.centre, nextGate, mapGoalColour(canvas, gateColour),
+                 mapGoalColour(canvas, nextGateColour), mapGoalColour(canvas, finishColour));
     const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
     drawVehicle(canvas, sim, sim.pos, sim.driveWheel, bodyColours, colours.grey, colours.green);
 

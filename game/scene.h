@@ -19,12 +19,26 @@ static_assert(viewBoxHalfWidth == 870.4 && viewBoxHalfHeight == 652.8, "the view
 // True when a vertex of level triangle i lies strictly inside the view box.
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view);
 
+// The edges a TouchedEdges list holds, one bit per edge of each of a level's
+// triangleCount (at most maxTriangles) triangles. A vehicle inside a heap of
+// large triangles touches hundreds of edges a frame; searching that list for
+// every edge drawn would cost more than drawing the edges.
+struct TouchedEdgeBits {
+    TouchedEdgeBits(const TouchedEdges& touched, std::int32_t triangleCount);
+    bool contains(std::int32_t triangle, int edge) const { return (edges[triangle] >> edge) & 1u; }
+
+    std::uint8_t edges[maxTriangles];
+};
+
 // Erases what prevPos, prevCentre and prevDriveWheel show and draws pos,
 // centre and driveWheel. In record mode the HUD shows which window-sized area
 // of the world the body point is in.
 // `erased` is the level the frame before drew, `drawn` the one this frame
-// uses: they differ only in a frame that changes the level.
-void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode);
+// uses: they differ only in a frame that changes the level. A level's finish
+// and gates are outlines, erased and drawn with its edges; gate `nextGate`
+// (of the drawn level) is marked as the one to pass next (-1: none).
+void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode,
+               std::int32_t nextGate = -1);
 inline void drawScene(Canvas& canvas, const SimState& sim, const Level& level, bool recordMode) {
     drawScene(canvas, sim, level, level, recordMode);
 }

@@ -44,6 +44,7 @@ void closeRecordingStream(Game& g, RideEnd how) {
         return;
     }
     if (!g.recorder.file) return;
+    logUnloggedTiming(g);
     logEnd(g.recorder.log, g.sim.frameCount, how);
     if (!closeRecorder(g.recorder))
         std::cerr << "skorva: writing recording \"" << g.recorder.path
@@ -76,6 +77,16 @@ void resetRide(Game& g) {
     g.sim.gravity = gravityOn;
     initSimState(g.sim);
     g.controls = ControlState();
+    g.timerOnScreen = false;  // the window is cleared for the new ride
+}
+
+void tellTiming(const Game& g, TimingEvent event) {
+    if (event == TimingEvent::Finished) {
+        const CourseTiming& timing = g.timing;
+        std::cout << finishText(timing.framesTimed(timing.finishFrame), timing.assisted) << std::endl;
+    } else if (event == TimingEvent::Ended) {
+        std::cout << "The level changed: this ride is no longer timed." << std::endl;
+    }
 }
 
 RideEnd rideEndOf(QuitCause cause) {

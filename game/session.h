@@ -28,6 +28,10 @@ bool useRideLog(Game& game, const char* recordingPath);
 // full boost energy and frame 0, so its first frame re-reads the live level.
 void resetRide(Game& game);
 
+// What the timing of a ride says on standard output when a frame changed
+// it: the finish line, or that the ride is no longer timed.
+void tellTiming(const Game& game, TimingEvent event);
+
 // How a window's quit is told in the ride log.
 RideEnd rideEndOf(QuitCause cause);
 

@@ -6,11 +6,29 @@
 
 namespace {
 
+// The goal block (or nothing) that follows the triangles.
+void storeGoal(Level& level, LevelLoadResult& result, const std::string& tail) {
+    const GoalBlockRead read = decodeGoalBlock(tail);
+    result.goalStatus = read.status;
+    result.goalProblem = read.problem;
+    if (read.status == GoalBlockStatus::Read)
+        level.goal = read.goal;
+    else
+        level.goal.reset();
+}
+
+// Where the goal block starts: after every triangle the count announces.
+std::size_t tailOffset(std::int32_t announced) {
+    return levelCountBytes + levelTriangleBytes * static_cast<std::size_t>(announced > 0 ? announced : 0);
+}
+
 // The count has been read; reads the triangles it announces (up to the cap)
 // with readBody, which fills a buffer of the size asked for and says whether
-// it could. The level changes only when all of them were there.
-template <typename ReadBody>
-LevelLoadResult storeLevel(Level& level, std::int32_t announced, ReadBody readBody) {
+// it could, then the bytes after all announced triangles (at most a goal
+// block's worth) with readTail. The level changes only when all of the
+// triangles were there.
+template <typename ReadBody, typename ReadTail>
+LevelLoadResult storeLevel(Level& level, std::int32_t announced, ReadBody readBody, ReadTail readTail) {
     LevelLoadResult result{LevelLoadStatus::Loaded, announced, level.triangleCount};
     const std::int32_t wanted = announced > maxTriangles ? maxTriangles : announced;
     if (wanted <= 0) {
@@ -19,6 +37,7 @@ LevelLoadResult storeLevel(Level& level, std::int32_t announced, ReadBody readBo
         level.triangleCount = announced;
         indexLevel(level);
         result.stored = level.triangleCount;
+        storeGoal(level, result, readTail());
         return result;
     }
 
@@ -33,15 +52,18 @@ LevelLoadResult storeLevel(Level& level, std::int32_t announced, ReadBody readBo
     // The game re-reads its level every 1000 frames, mostly unchanged: the
     // boxes and the grid are rebuilt only when a vertex or the count changed.
     bool changed = wanted != level.triangleCount;
-    for (std::size_t v = 0; v < static_cast<std::size_t>(wanted) * 3; ++v) {
-        const double x = decodeInt32LE(&body[v * 8]);
-        const double y = decodeInt32LE(&body[v * 8 + 4]);
-        const Vec2 vertex(levelScale * x, levelScale * y);
-        changed = changed || vertex.x != level.levelVerts[v].x || vertex.y != level.levelVerts[v].y;
-        level.levelVerts[v] = vertex;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(wanted); ++i) {
+        const FileTriangle t = fileTriangleAt(&body[i * levelTriangleBytes]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vec2 vertex(levelScale * t[2 * k], levelScale * t[2 * k + 1]);
+            Vec2& stored = level.levelVerts[3 * i + k];
+            changed = changed || vertex.x != stored.x || vertex.y != stored.y;
+            stored = vertex;
+        }
     }
     level.triangleCount = wanted;
     if (changed) indexLevel(level);
+    storeGoal(level, result, readTail());
     result.stored = wanted;
     result.status = wanted < announced ? LevelLoadStatus::Clipped : LevelLoadStatus::Loaded;
     return result;
@@ -70,20 +92,36 @@ LevelLoadResult loadLevel(Level& level, const std::string& path) {
         result.status = LevelLoadStatus::NoCount;
         return result;
     }
-    return storeLevel(level, decodeInt32LE(countBytes), [&in](std::vector<unsigned char>& body) {
+    const std::int32_t announced = decodeInt32LE(countBytes);
+    auto readBody = [&in](std::vector<unsigned char>& body) {
         in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
         return static_cast<std::size_t>(in.gcount()) == body.size();
-    });
+    };
+    auto readTail = [&in, announced]() {
+        std::string tail(maxGoalBlockBytes, '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(tailOffset(announced)));
+        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+        tail.resize(in ? tail.size() : static_cast<std::size_t>(in.gcount()));
+        return tail;
+    };
+    return storeLevel(level, announced, readBody, readTail);
 }
 
 LevelLoadResult loadLevelBytes(Level& level, const std::string& bytes) {
     if (bytes.size() < levelCountBytes) return {LevelLoadStatus::NoCount, 0, level.triangleCount};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    return storeLevel(level, decodeInt32LE(data), [&](std::vector<unsigned char>& body) {
+    const std::int32_t announced = decodeInt32LE(data);
+    auto readBody = [&](std::vector<unsigned char>& body) {
         if (bytes.size() - levelCountBytes < body.size()) return false;
         std::memcpy(body.data(), data + levelCountBytes, body.size());
         return true;
-    });
+    };
+    auto readTail = [&]() {
+        const std::size_t at = tailOffset(announced);
+        return at < bytes.size() ? bytes.substr(at, maxGoalBlockBytes) : std::string();
+    };
+    return storeLevel(level, announced, readBody, readTail);
 }
 
 std::string levelFileBytes(const Level& level) {
@@ -97,12 +135,13 @@ std::string levelFileBytes(const Level& level) {
         appendInt32LE(out, fileUnits(level.levelVerts[v].x));
         appendInt32LE(out, fileUnits(level.levelVerts[v].y));
     }
+    if (level.goal) out += encodeGoalBlock(*level.goal);
     return out;
 }
 
 bool sameLevel(const Level& a, const Level& b) {
     const std::int32_t count = storedCount(a);
-    if (count != storedCount(b)) return false;
+    if (count != storedCount(b) || a.goal != b.goal) return false;
     return std::memcmp(a.levelVerts.data(), b.levelVerts.data(), sizeof(Vec2) * 3 * static_cast<std::size_t>(count)) == 0;
 }
 
@@ -128,4 +167,9 @@ std::string describeLevelLoad(const LevelLoadResult& result, const std::string& 
                    " triangles; the level is empty.";
     }
     return "";
+}
+
+std::string describeGoalLoad(const LevelLoadResult& result, const std::string& path) {
+    if (result.goalStatus != GoalBlockStatus::Damaged) return "";
+    return "Level \"" + path + "\": its goal block " + result.goalProblem + "; riding it without a finish.";
 }

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "level/goal_format.h"
 #include "level/level_format.h"
 #include "physics/level_view.h"
 #include "physics/triangle_bounds.h"
@@ -22,6 +24,9 @@ struct Level {
     // with levelVerts by indexLevel.
     std::array<TriangleBounds, maxTriangles> bounds{};
     TriangleGrid grid;
+    // The finish and gates, when the file carries a whole goal block. They
+    // are no ground: nothing in the time step reads them.
+    std::optional<Goal> goal;
 
     LevelView view() const { return {levelVerts.data(), triangleCount, bounds.data(), &grid}; }
 };
@@ -42,23 +47,31 @@ struct LevelLoadResult {
     LevelLoadStatus status;
     std::int32_t announced;  // the count in the file, when it could be read
     std::int32_t stored;     // triangles now in the store
+    // What followed the triangles, when the level changed: a damaged goal
+    // block leaves the level without a goal, its triangles in use.
+    GoalBlockStatus goalStatus = GoalBlockStatus::Absent;
+    std::string goalProblem = {};
 };
 
 // Replaces the level with the file's, all or nothing: a file that is missing
 // or shorter than its count (an editor may be writing it) leaves the level in
-// use whole and unchanged. Bytes after the last triangle are ignored.
+// use whole and unchanged. After the last triangle a goal block is read;
+// other bytes there are ignored.
 LevelLoadResult loadLevel(Level& level, const std::string& path);
 
 // The same from a level file's bytes in memory (a ride log keeps them).
 LevelLoadResult loadLevelBytes(Level& level, const std::string& bytes);
 
 // The level as a level file, exactly as the game uses it: the stored count
-// (0 for an empty level, whatever its file said) and the stored triangles in
-// file units. Loading these bytes gives the same level bit for bit.
+// (0 for an empty level, whatever its file said), the stored triangles in
+// file units and the goal block when there is a goal. Loading these bytes
+// gives the same level bit for bit.
 std::string levelFileBytes(const Level& level);
 
-// The same triangles in use, vertex for vertex.
+// The same triangles in use, vertex for vertex, and the same goal.
 bool sameLevel(const Level& a, const Level& b);
 
 // One line for the player, or "" when there is nothing to say.
 std::string describeLevelLoad(const LevelLoadResult& result, const std::string& path);
+// The line about a damaged goal block, or "".
+std::string describeGoalLoad(const LevelLoadResult& result, const std::string& path);

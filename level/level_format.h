@@ -2,18 +2,26 @@
 // The level file "0.lev", as the game reads it and the level tool and the
 // tests write it: a little-endian int32 triangle count, then per triangle six
 // int32 file units (x0 y0 x1 y1 x2 y2). World units are file units times
-// levelScale. The game uses at most maxTriangles of them.
+// levelScale. The game uses at most maxTriangles of them. A goal block
+// (goal_format.h) may follow the triangles. Everything that reads or writes
+// level files takes the layout from here.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "level/goal_format.h"
 
 constexpr std::int32_t maxTriangles = 5000;
 constexpr double levelScale = 1.5;
 constexpr std::size_t levelCountBytes = 4;
 constexpr std::size_t levelTriangleBytes = 24;
+// The game reads no more of a level than its count and maxTriangles triangles.
+constexpr std::size_t levelBytesRead = levelCountBytes + levelTriangleBytes * static_cast<std::size_t>(maxTriangles);
 
 // A triangle as the file holds it, in file units.
 using FileTriangle = std::array<std::int32_t, 6>;
@@ -48,3 +56,38 @@ inline std::string encodeLevelFile(const std::vector<FileTriangle>& triangles) {
         }
     return out;
 }
+
+// The same followed by the goal block, when there is a goal.
+inline std::string encodeLevelFile(const std::vector<FileTriangle>& triangles, const std::optional<Goal>& goal) {
+    return goal ? encodeLevelFile(triangles) + encodeGoalBlock(*goal) : encodeLevelFile(triangles);
+}
+
+// The triangle at `at`, the start of its 24 bytes.
+inline FileTriangle fileTriangleAt(const unsigned char* at) {
+    FileTriangle t;
+    for (std::size_t k = 0; k < 6; ++k) t[k] = decodeInt32LE(at + 4 * k);
+    return t;
+}
+
+// Everything a file holds, read without the game's leniency, so that a tool
+// can say what is wrong with it.
+struct LevelBytes {
+    bool opened = false;
+    bool hasCount = false;
+    std::int32_t announced = 0;
+    std::size_t present = 0;              // whole triangles in the file, at most the announced count
+    std::vector<FileTriangle> triangles;  // the first of them, at most maxTriangles
+    GoalBlockRead goal;                   // what follows the announced triangles
+    std::size_t extraBytes = 0;           // after the announced triangles (and a goal block read)
+};
+// The game takes a level only when it holds every triangle of its count that
+// the game reads; otherwise it keeps the level it had.
+inline bool gameTakesLevel(const LevelBytes& level) {
+    const std::size_t wanted = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
+    return level.hasCount && level.present >= std::min(wanted, static_cast<std::size_t>(maxTriangles));
+}
+
+// bytes is the start of a file of fileSize bytes (at least levelBytesRead +
+// maxGoalBlockBytes of it, or all of it); what lies beyond is counted, never read.
+LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize);
+inline LevelBytes decodeLevel(const std::string& bytes) { return decodeLevel(bytes, bytes.size()); }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "level/goal_format.h"
 #include "level/level_format.h"
 
 namespace {
@@ -23,7 +24,15 @@ constexpr std::size_t maxHeaderText = 4096;
 constexpr std::size_t levelHeadBytes = 8;  // first frame + triangle count
 constexpr std::uint8_t highestRideEnd = static_cast<std::uint8_t>(RideEnd::KeysRanOut);
 
-enum EntryType : char { headerEntry = 'H', levelEntry = 'L', keysEntry = 'K', cutEntry = 'C', endEntry = 'E' };
+enum EntryType : char {
+    headerEntry = 'H',
+    levelEntry = 'L',
+    keysEntry = 'K',
+    cutEntry = 'C',
+    finishEntry = 'F',
+    endEntry = 'E'
+};
+constexpr std::uint8_t allFinishFlags = finishAssisted | finishEndedByReload | finishCut;
 
 void appendUint32LE(std::string& out, std::uint32_t value) { appendInt32LE(out, static_cast<std::int32_t>(value)); }
 
@@ -92,6 +101,16 @@ std::string cutPayload(const RideCut& cut) {
     return payload;
 }
 
+std::string finishPayload(const RideFinish& finish) {
+    std::string payload;
+    appendInt32LE(payload, finish.frame);
+    payload.push_back(static_cast<char>(finish.gatesPassed));
+    payload.push_back(static_cast<char>(finish.gateCount));
+    payload.push_back(static_cast<char>((finish.assisted ? finishAssisted : 0) |
+                                        (finish.endedByReload ? finishEndedByReload : 0) | (finish.cut ? finishCut : 0)));
+    return payload;
+}
+
 std::string endPayload(std::int32_t frameCount, RideEnd how) {
     std::string payload;
     appendInt32LE(payload, frameCount);
@@ -120,13 +139,15 @@ const char* entryName(char type) {
         case levelEntry: return "level";
         case keysEntry: return "key";
         case cutEntry: return "cut";
+        case finishEntry: return "finish";
         case endEntry: return "end";
     }
     return "unknown";
 }
 
 bool knownType(char type) {
-    return type == headerEntry || type == levelEntry || type == keysEntry || type == cutEntry || type == endEntry;
+    return type == headerEntry || type == levelEntry || type == keysEntry || type == cutEntry || type == finishEntry ||
+           type == endEntry;
 }
 
 // Whether a writer could have made an entry of this type and payload length.
@@ -135,10 +156,11 @@ bool possibleLength(char type, std::uint32_t length) {
         case headerEntry: return length >= 16 && length <= 4 * (4 + maxHeaderText);
         case levelEntry:
             return length >= levelHeadBytes &&
-                   length <= levelHeadBytes + levelTriangleBytes * static_cast<std::uint32_t>(maxTriangles) &&
-                   (length - levelHeadBytes) % levelTriangleBytes == 0;
+                   length <= levelHeadBytes + levelTriangleBytes * static_cast<std::uint32_t>(maxTriangles) +
+                                 maxGoalBlockBytes;
         case keysEntry: return length > 0 && length <= keyChangeBytes * maxKeyBatch && length % keyChangeBytes == 0;
         case cutEntry: return length == 8;
+        case finishEntry: return length == 7;
         case endEntry: return length == 5;
     }
     return false;
@@ -230,6 +252,37 @@ bool readCut(Reader& r, std::size_t at) {
     return true;
 }
 
+bool readFinish(Reader& r, std::size_t at) {
+    RideFinish finish;
+    finish.frame = r.int32At(at);
+    finish.gatesPassed = r.bytes[at + 4];
+    finish.gateCount = r.bytes[at + 5];
+    const std::uint8_t flags = r.bytes[at + 6];
+    if (r.result.log.finish) {
+        r.fail(at - entryHeadBytes, "a second finish entry");
+        return false;
+    }
+    if (finish.frame < -1) {
+        r.fail(at, "finish at frame " + std::to_string(finish.frame));
+        return false;
+    }
+    if (finish.gateCount > maxGates || finish.gatesPassed > finish.gateCount) {
+        r.fail(at + 4, std::to_string(finish.gatesPassed) + " of " + std::to_string(finish.gateCount) +
+                           " gates passed, more than a course has");
+        return false;
+    }
+    if ((flags & ~allFinishFlags) != 0) {
+        r.fail(at + 6, "unknown finish flags " + std::to_string(flags));
+        return false;
+    }
+    finish.assisted = (flags & finishAssisted) != 0;
+    finish.endedByReload = (flags & finishEndedByReload) != 0;
+    finish.cut = (flags & finishCut) != 0;
+    r.result.log.finish = finish;
+    if (finish.frame >= 0) r.sawFrame(finish.frame);
+    return true;
+}
+
 bool readEnd(Reader& r, std::size_t at) {
     const std::int32_t frameCount = r.int32At(at);
     const std::uint8_t how = r.bytes[at + 4];
@@ -277,9 +330,15 @@ bool readEntry(Reader& r, std::size_t entryAt, char type, std::uint32_t length) 
         case levelEntry: return readLevel(r, at, length);
         case keysEntry: return readKeys(r, at, length);
         case cutEntry: return readCut(r, at);
+        case finishEntry: return readFinish(r, at);
         case endEntry: return readEnd(r, at);
     }
     return false;
+}
+
+// Whether `extra` bytes after a level's triangles can be a goal block.
+bool isGoalBlockLength(std::uint64_t extra) {
+    return extra >= goalBlockBytes(0) && extra <= maxGoalBlockBytes && (extra - goalBlockBytes(0)) % goalBoxBytes == 0;
 }
 
 // A level entry's count, checked as soon as its bytes are there: a count that
@@ -294,7 +353,8 @@ bool checkLevelCount(Reader& r, std::size_t entryAt, std::uint32_t length) {
         return false;
     }
     const std::uint64_t wanted = levelHeadBytes + levelTriangleBytes * static_cast<std::uint64_t>(count);
-    if (length != wanted) {
+    // The triangles may be followed by the level's goal block, which tells its own size.
+    if (length != wanted && !isGoalBlockLength(length - wanted)) {
         r.fail(entryAt + 1, "a level entry of " + std::to_string(length) + " bytes for " + std::to_string(count) +
                                 " triangles (" + std::to_string(wanted) + " bytes)");
         return false;
@@ -456,6 +516,7 @@ std::optional<RideLogProblem> compareWithRecording(const RideLogRead& read, std:
     if (!log.levels.empty()) reach = std::max<std::int64_t>(reach, log.levels.back().firstFrame);
     if (!log.keyChanges.empty()) reach = std::max<std::int64_t>(reach, log.keyChanges.back().frame);
     if (!log.cuts.empty()) reach = std::max<std::int64_t>(reach, log.cuts.back().frame - 1);
+    if (log.finish) reach = std::max<std::int64_t>(reach, log.finish->frame);
     if (reach >= recordCount && !(reach == 0 && recordCount == 0))
         return RideLogProblem{"the log reaches frame " + std::to_string(reach) + ", longer than its recording of " +
                                   std::to_string(recordCount) + " records",
@@ -469,6 +530,7 @@ std::string encodeRideLog(const RideLog& log) {
     for (const RideLevel& level : log.levels) appendEntry(out, levelEntry, levelPayload(level.firstFrame, level.levelFile));
     appendKeyEntries(out, log.keyChanges.data(), log.keyChanges.size());
     for (const RideCut& cut : log.cuts) appendEntry(out, cutEntry, cutPayload(cut));
+    if (log.finish) appendEntry(out, finishEntry, finishPayload(*log.finish));
     if (log.end) appendEntry(out, endEntry, endPayload(log.end->frameCount, log.end->how));
     return out;
 }
@@ -531,6 +593,12 @@ void logCut(RideLogWriter& writer, std::int32_t frame, std::int32_t removed) {
     if (!writer.file) return;
     closeKeyBatch(writer);
     appendEntry(writer.pending, cutEntry, cutPayload({frame, removed}));
+}
+
+void logFinish(RideLogWriter& writer, const RideFinish& finish) {
+    if (!writer.file) return;
+    closeKeyBatch(writer);
+    appendEntry(writer.pending, finishEntry, finishPayload(finish));
 }
 
 void logEnd(RideLogWriter& writer, std::int32_t frameCount, RideEnd how) {

@@ -17,10 +17,15 @@
 //   'H' header   four texts (uint32 length + bytes): program version, level
 //                path, start date "MM/DD/YY", start time "hh:mm:ss"
 //   'L' level    int32 first frame, then a level file's bytes as the game
-//                used them: int32 count (0..5000), 24 bytes per triangle
+//                used them: int32 count (0..5000), 24 bytes per triangle,
+//                then the goal block when the level has one (level/goal_format.h)
 //   'K' keys     changes, 7 bytes each: int32 frame, uint16 key code, uint8
 //                1 (down) or 0 (up)
 //   'C' cut      int32 frame (first frame after the cut), int32 frames removed
+//   'F' finish   the timing of a ride on a course: int32 frame of the
+//                finish (-1: not finished), uint8 gates passed, uint8 gates
+//                of the course, uint8 flags (RideFinish); at most one, written
+//                at the finish or, for a ride that did not finish, at its end
 //   'E' end      int32 frame count, uint8 how the ride ended (RideEnd)
 //
 // No SDL here: the game, the tools and the tests all read and write logs.
@@ -91,6 +96,19 @@ struct RideCut {
     std::int32_t removed = 0;
 };
 
+// How a ride on a course was timed. A ride on a level without a finish has
+// no such entry.
+struct RideFinish {
+    std::int32_t frame = -1;  // the frame of the finish (its time: frame + 1 frames), -1 when not finished
+    std::uint8_t gatesPassed = 0;
+    std::uint8_t gateCount = 0;
+    bool assisted = false;      // a nudge key or gravity off was used before the finish
+    bool endedByReload = false;  // a reload changed the level: the ride went on untimed
+    bool cut = false;            // trimbo cut frames out: the cut ride is not timed
+    bool finished() const { return frame >= 0 && !endedByReload && !cut; }
+};
+enum RideFinishFlag : std::uint8_t { finishAssisted = 1, finishEndedByReload = 2, finishCut = 4 };
+
 struct RideLogEnd {
     std::int32_t frameCount = 0;
     RideEnd how = RideEnd::WindowClosed;
@@ -110,6 +128,7 @@ struct RideLog {
     std::vector<RideLevel> levels;          // firstFrame strictly increasing, the first 0
     std::vector<RideKeyChange> keyChanges;  // frame never decreasing
     std::vector<RideCut> cuts;              // frame never decreasing
+    std::optional<RideFinish> finish;       // a ride on a course
     std::optional<RideLogEnd> end;          // missing: the game was killed
     // Derived from keyChanges by indexRideLog (the reader calls it).
     std::vector<RideDriveSpan> driveSpans;
@@ -191,6 +210,8 @@ bool logLevel(RideLogWriter& writer, std::int32_t frame, const std::string& leve
 // The keys the frame's controls see; the changes since the last frame are logged.
 void logKeys(RideLogWriter& writer, std::int32_t frame, const Keys& keys);
 void logCut(RideLogWriter& writer, std::int32_t frame, std::int32_t removed);
+// The timing of the ride; written with the next flush. Log it once.
+void logFinish(RideLogWriter& writer, const RideFinish& finish);
 // The ride ended after frameCount frames; written with the next flush.
 void logEnd(RideLogWriter& writer, std::int32_t frameCount, RideEnd how);
 void flushRideLog(RideLogWriter& writer);

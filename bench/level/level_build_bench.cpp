@@ -98,7 +98,7 @@ void buildBesideParse(benchmark::State& state, const std::string& text, const st
 
         const Clock::time_point buildStart = Clock::now();
         const CompiledLevel level = compileSourceFile(source.path());
-        std::string bytes = encodeLevel(level.triangles);
+        std::string bytes = encodeLevelFile(level.triangles);
         benchmark::DoNotOptimize(bytes);
         buildSeconds += secondsSince(buildStart);
 

@@ -9,14 +9,20 @@
 #      held (window_loop game), and the same presenting the whole window
 #      every frame (window_loop game-whole): processor time per frame, the
 #      X server's time per frame, the frame rhythm;
-#   3. the game's frames on a level of 5000 large triangles with corners far
-#      outside the view (window_loop far-corners writes it): whether the game
-#      keeps its rhythm there (62.5 frames a second, at most 1 % of the frame
-#      periods over 17 ms);
-#   4. the real skorva riding the shipped course with Up held (xdotool), its
+#   3. the floor for those frames (window_loop floor): the bare loop, the
+#      game's frames undrawn and the same scene drawn with clipped Bresenham
+#      lines, the drawing benchmark's anchor (goal: the game at most 1.15
+#      times the floor's processor time);
+#   4. the game's frames and their floor on a level of 5000 large triangles
+#      with corners far outside the view (window_loop far-corners writes it):
+#      whether the game keeps its rhythm there (62.5 frames a second, at most
+#      1 % of the frame periods over 17 ms);
+#   5. the real skorva riding the shipped course with Up held (xdotool), its
 #      processor time and the X server's per frame measured from outside;
 #      BEFORE_SKORVA=path measures another build of skorva the same way (for
-#      instance one of an older commit) for a before-and-after figure.
+#      instance one of an older commit) for a before-and-after figure;
+#      BEFORE_LOOP=path/to/window_loop runs another build's game frames on
+#      both levels in every round too (game-before, far-corners-before).
 #
 # The window_loop runs are repeated ROUNDS times (default 3), interleaved, so
 # load on a shared machine falls on each alike; the summary takes medians.
@@ -33,6 +39,7 @@ loop=$build/bin/window_loop
 assets=$build/assets
 skorvas=("$build/bin/skorva")
 [ -n "${BEFORE_SKORVA:-}" ] && skorvas+=("$(realpath "$BEFORE_SKORVA")")
+before_loop=${BEFORE_LOOP:+$(realpath "$BEFORE_LOOP")}
 for tool in Xvfb xdotool; do
     command -v $tool >/dev/null || { echo "needs $tool (scripts/install-deps.sh test)" >&2; exit 1; }
 done
@@ -65,11 +72,14 @@ echo "Xvfb on $DISPLAY, $seconds s per run, $(nproc) processors, load $(cut -d' 
 # 17 ms, frames.
 declare -A figures
 run_loop() {
-    local name=$1 mode=$2
-    shift 2
+    run_loop_of "$loop" "$@"
+}
+run_loop_of() {
+    local program=$1 name=$2 mode=$3
+    shift 3
     local x0 out
     x0=$(cpu_ns "$xvfb")
-    out=$("$loop" "$mode" "$seconds" "$@")
+    out=$("$program" "$mode" "$seconds" "$@")
     out=${out/#$mode:/$name:}
     local frames=${out#*frames }
     frames=${frames%% *}
@@ -132,19 +142,40 @@ for _ in $(seq "$rounds"); do
     run_loop bare bare
     run_loop game game "$assets/0.lev"
     run_loop game-whole game-whole "$assets/0.lev"
+    run_loop floor floor "$assets/0.lev"
     run_loop far-corners game "$work/far-corners.lev"
+    run_loop far-corners-floor floor "$work/far-corners.lev"
+    if [ -n "$before_loop" ]; then
+        run_loop_of "$before_loop" game-before game "$assets/0.lev"
+        run_loop_of "$before_loop" far-corners-before game "$work/far-corners.lev"
+    fi
 done
 for program in "${skorvas[@]}"; do run_skorva "$program"; done
 
 awk -v g="$(median game 1)" -v b="$(median bare 1)" -v w="$(median game-whole 1)" -v xb="$(median bare 2)" \
-    -v xg="$(median game 2)" -v xw="$(median game-whole 2)" -v r="$rounds" 'BEGIN {
+    -v xg="$(median game 2)" -v xw="$(median game-whole 2)" -v r="$rounds" -v f="$(median floor 1)" 'BEGIN {
     printf "medians of %d rounds, ms per frame: processor bare loop %.4f, game %.4f, game sending the whole window %.4f\n", r, b, g, w
     printf "ratio game / bare loop, processor time per frame: %.2f (goal <= 1.3)\n", g / b
+    printf "ratio game / floor (bare loop, physics and the same drawing by clipped Bresenham lines): %.2f (goal <= 1.15), floor %.4f ms\n", g / f, f
     printf "X server per frame: %.4f ms for the game sending what it drew, %.4f ms sending the whole window (%.2f), %.4f ms for the bare loop\n",
         xg, xw, xg / xw, xb
 }'
-awk -v c="$(median far-corners 1)" -v p="$(median far-corners 3)" -v l="$(median far-corners 4)" \
-    -v f="$(median far-corners 5)" -v s="$seconds" 'BEGIN {
-    printf "far-cornered level, medians: processor %.4f ms per frame, %.1f frames a second, median period %.3f ms, share of periods over 17 ms %.4f (goal: 62.5 frames a second, at most 0.01 over 17 ms)\n",
-        c, f / s, p, l
-}'
+# The rhythm on a level: processor ms per frame, frames a second, median
+# period, share of periods over 17 ms, all medians of the rounds.
+rhythm() {
+    awk -v what="$1" -v c="$(median "$2" 1)" -v p="$(median "$2" 3)" -v l="$(median "$2" 4)" \
+        -v f="$(median "$2" 5)" -v s="$seconds" 'BEGIN {
+        printf "%s: processor %.4f ms per frame, %.1f frames a second, median period %.3f ms, share of periods over 17 ms %.4f\n",
+            what, c, f / s, p, l
+    }'
+}
+echo "far-cornered level, medians (goal for the game: 62.5 frames a second, at most 0.01 of the periods over 17 ms):"
+rhythm "  game" far-corners
+rhythm "  floor" far-corners-floor
+awk -v g="$(median far-corners 1)" -v f="$(median far-corners-floor 1)" \
+    'BEGIN { printf "  ratio game / floor, processor time per frame: %.2f\n", g / f }'
+if [ -n "$before_loop" ]; then
+    rhythm "  before: game" far-corners-before
+    awk -v g="$(median game 1)" -v b="$(median game-before 1)" \
+        'BEGIN { printf "shipped course, before: game %.4f ms per frame (after / before %.2f)\n", b, g / b }'
+fi

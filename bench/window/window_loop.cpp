@@ -10,6 +10,12 @@
 //   window_loop game-whole SECONDS LEVEL   the same, presenting the whole
 //                                   window every frame, as the game did before
 //                                   it presented only what each frame drew
+//   window_loop floor SECONDS LEVEL the floor for the game's frames: the bare
+//                                   loop's whole-window flip and 16 ms sleep,
+//                                   the game's frames undrawn (physics,
+//                                   controls) and the same scene drawn by the
+//                                   drawing benchmark's anchor, clipped
+//                                   Bresenham lines, on the same cold memory
 //   window_loop far-corners FILE    writes the level of 5000 large triangles
 //                                   with corners far outside the view around
 //                                   the vehicle's start (the drawing
@@ -30,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bresenham_scene.h"
 #include "bench/far_corners.h"
 #include "display/window.h"
 #include "game/frame.h"
@@ -112,7 +119,32 @@ int runBare(double seconds) {
     return 0;
 }
 
-int runGame(double seconds, const char* levelPath, bool presentWhole) {
+enum class GameLoop { game, gameWhole, floor };
+
+const char* loopName(GameLoop loop) {
+    return loop == GameLoop::game ? "game" : loop == GameLoop::gameWhole ? "game-whole" : "floor";
+}
+
+// The floor's frame: the game's frame without its drawing, then the anchor's
+// drawing of what the game would have drawn (the erase pass from the drawn
+// state the frame began with) and the bare loop's present of the whole window.
+FrameEnd floorFrame(Game& game, Window& window, const Keys& keys) {
+    SimState& sim = game.sim;
+    Vec2 drawnPos[3];
+    for (int k = 0; k < 3; ++k) drawnPos[k] = sim.prevPos[k];
+    const Vec2 drawnCentre = sim.prevCentre;
+    const std::int32_t drawnDriveWheel = sim.prevDriveWheel;
+    const FrameEnd frame = runUndrawnRecordFrame(game, keys);
+    for (int k = 0; k < 3; ++k) sim.prevPos[k] = drawnPos[k];
+    sim.prevCentre = drawnCentre;
+    sim.prevDriveWheel = drawnDriveWheel;
+    anchor::bresenhamScene<true>(window.canvas, sim, game.level);
+    keepDrawnState(sim);
+    markWholeWindowDrawn(window.canvas);
+    return frame;
+}
+
+int runGame(double seconds, const char* levelPath, GameLoop loop) {
     auto game = std::make_unique<Game>();
     game->liveLevelPath.clear();
     game->sim.gravity = gravityOn;
@@ -134,15 +166,16 @@ int runGame(double seconds, const char* levelPath, bool presentWhole) {
     while (Clock::now() < end) {
         keys[key::up] = 1;
         const double frameStart = threadMs();
-        const FrameEnd frame = runRecordFrame(*game, window.canvas, keys);
+        const FrameEnd frame = loop == GameLoop::floor ? floorFrame(*game, window, keys)
+                                                       : runRecordFrame(*game, window.canvas, keys);
         inFrameMs += threadMs() - frameStart;
-        if (presentWhole) markWholeWindowDrawn(window.canvas);
+        if (loop == GameLoop::gameWhole) markWholeWindowDrawn(window.canvas);
         const WindowEvents events = window.endFrame(frame.keysLeft);
         periods.tick();
         if (events.quit) break;
         keys = events.keys;
     }
-    report(presentWhole ? "game-whole" : "game", periods, processorMs() - cpuStart, inFrameMs);
+    report(loopName(loop), periods, processorMs() - cpuStart, inFrameMs);
     SDL_Quit();
     return 0;
 }
@@ -163,10 +196,11 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     if (mode == "bare" && argc <= 3) return runBare(seconds);
-    if ((mode == "game" || mode == "game-whole") && argc == 4) return runGame(seconds, argv[3], mode != "game");
+    for (GameLoop loop : {GameLoop::game, GameLoop::gameWhole, GameLoop::floor})
+        if (mode == loopName(loop) && argc == 4) return runGame(seconds, argv[3], loop);
     if (mode == "far-corners" && argc == 3) return writeFarCorners(argv[2]);
     std::fprintf(stderr,
-                 "usage: window_loop bare SECONDS | window_loop game|game-whole SECONDS LEVEL | "
+                 "usage: window_loop bare SECONDS | window_loop game|game-whole|floor SECONDS LEVEL | "
                  "window_loop far-corners FILE\n");
     return 2;
 }

@@ -135,7 +135,7 @@ std::vector<ToolCase> toolCases() {
     std::string saw = "<path d='M0 300";  // 6000 teeth 3 units deep along a floor
     for (int i = 0; i < 6000; ++i) saw += " L" + std::to_string(3 * i + 1.5) + " 3 L" + std::to_string(3 * i + 3) + " 0";
     saw += " L18000 300 Z'/>";
-    const std::string floorLevel = leveltool::encodeLevel({{-200, 160, 600, 160, 600, 200}, {-200, 160, 600, 200, -200, 200}});
+    const std::string floorLevel = encodeLevelFile({{-200, 160, 600, 160, 600, 200}, {-200, 160, 600, 200, -200, 200}});
     std::string manyBadLines;
     for (int i = 0; i < 100000; ++i) manyBadLines += "bogus 1 2 3\n";
     return {

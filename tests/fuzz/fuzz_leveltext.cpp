@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(!error.what.empty(), "a message that says nothing");
     if (!compiled.errors.empty()) return 0;
 
-    const std::string bytes = leveltool::encodeLevel(compiled.triangles);
+    const std::string bytes = encodeLevelFile(compiled.triangles);
     const std::string& path = fuzz::writeScratch(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), ".lev");
     level.triangleCount = 0;
     const LevelLoadResult loaded = loadLevel(level, path);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only small drawings are built: the search is for faults, not for size.
     if (points <= 2000 && read.errors.empty()) {
         const leveltool::CompiledLevel level = leveltool::compileSvg(text, "fuzz.svg", {});
-        for (const leveltool::FileTriangle& t : level.triangles) {
+        for (const FileTriangle& t : level.triangles) {
             const long long area2 = (static_cast<long long>(t[2]) - t[0]) * (static_cast<long long>(t[5]) - t[1]) -
                                     (static_cast<long long>(t[3]) - t[1]) * (static_cast<long long>(t[4]) - t[0]);
             fuzz::require(area2 != 0, "a triangle without area");

@@ -104,7 +104,7 @@ TEST(TextSource, SmallestAreaOnTheGridIsATriangle) {
 
 TEST(Shapes, TrianglesSpanningTheWholeFileRangeAreKept) {
     // File units of 2^31 in size: differences of 2^32 and products of 2^64.
-    const double far = 2147483647 * worldPerFileUnit, near = -2147483648.0 * worldPerFileUnit;
+    const double far = 2147483647 * levelScale, near = -2147483648.0 * levelScale;
     const CompiledLevel level = compileShapes({{{{near, near}, {far, near}, {far, far}, {near, far}}, {}, "s"}}, "f.svg");
     ASSERT_TRUE(level.errors.empty()) << formatError(level.errors[0]);
     EXPECT_EQ(level.triangles.size(), 2u);

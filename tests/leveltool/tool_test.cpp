@@ -55,7 +55,7 @@ TEST(LevelTool, DumpThenBuildGivesBackTheSameBytes) {
     };
     for (std::size_t i = 0; i < levels.size(); ++i) {
         SCOPED_TRACE("level " + std::to_string(i));
-        const std::string original = encodeLevel(levels[i]);
+        const std::string original = encodeLevelFile(levels[i]);
         e2e::writeFileBytes(dir.file("in.lev"), original);
         const e2e::RunResult dumped = tool({"dump", "in.lev"}, dir.path());
         ASSERT_EQ(dumped.exit.status, 0) << dumped.err;
@@ -114,10 +114,10 @@ TEST(LevelTool, UsageErrorsExitTwoAndHelpExitsZero) {
 
 TEST(LevelTool, CheckTellsWhatTheGameWillMakeOfAFile) {
     e2e::TempDir dir;
-    const std::string good = encodeLevel(floorUnderStart);
-    std::string tooMany = encodeLevel(std::vector<FileTriangle>(5001, FileTriangle{0, 0, 1, 0, 0, 1}));
+    const std::string good = encodeLevelFile(floorUnderStart);
+    std::string tooMany = encodeLevelFile(std::vector<FileTriangle>(5001, FileTriangle{0, 0, 1, 0, 0, 1}));
     // The count says more than the store holds; the file holds what the game reads, or less.
-    std::string fullStore = encodeLevel(std::vector<FileTriangle>(5000, FileTriangle{0, 0, 1, 0, 0, 1}));
+    std::string fullStore = encodeLevelFile(std::vector<FileTriangle>(5000, FileTriangle{0, 0, 1, 0, 0, 1}));
     fullStore.replace(0, 4, std::string("\x70\x17\x00\x00", 4));  // 6000
     const std::string shortStore = fullStore.substr(0, 4 + 24 * 4000);
     // A flat triangle inside the body point, then one that really covers wheel 2.
@@ -139,15 +139,15 @@ TEST(LevelTool, CheckTellsWhatTheGameWillMakeOfAFile) {
         {"count above capacity, store full", fullStore, 1, {"error: 6000 triangles announced, more than the 5000 the game holds: it uses the first 5000"}},
         {"count above capacity, store short", shortStore, 1,
          {"error: the file is shorter than the 5000 of its count 6000 that the game reads, 4000 present; the game keeps the level it had"}},
-        {"flat triangle at the start", encodeLevel(pointThenWheel), 0,
+        {"flat triangle at the start", encodeLevelFile(pointThenWheel), 0,
          {"warning: triangle 0 has zero area", "warning: triangle 3 overlaps the vehicle's start pose (wheel 2 at 300, 200)"}},
         {"trailing bytes", good + "xyz", 0, {"warning: 3 bytes after the last triangle"}},
-        {"zero area", encodeLevel({floorUnderStart[0], floorUnderStart[1], {5, 5, 10, 10, 20, 20}}), 0, {"warning: triangle 2 has zero area"}},
-        {"repeated", encodeLevel({floorUnderStart[0], floorUnderStart[1], {600, 200, -200, 160, 600, 160}}), 0, {"warning: triangle 2 repeats"}},
-        {"start pose inside ground", encodeLevel({floorUnderStart[0], {60, 120, 80, 120, 70, 140}}), 0,
+        {"zero area", encodeLevelFile({floorUnderStart[0], floorUnderStart[1], {5, 5, 10, 10, 20, 20}}), 0, {"warning: triangle 2 has zero area"}},
+        {"repeated", encodeLevelFile({floorUnderStart[0], floorUnderStart[1], {600, 200, -200, 160, 600, 160}}), 0, {"warning: triangle 2 repeats"}},
+        {"start pose inside ground", encodeLevelFile({floorUnderStart[0], {60, 120, 80, 120, 70, 140}}), 0,
          {"warning: triangle 1 overlaps the vehicle's start pose (wheel 1 at 100, 200)"}},
-        {"nothing below", encodeLevel({{400, 160, 600, 160, 600, 200}}), 0, {"warning: nothing lies below the start position"}},
-        {"empty", encodeLevel({}), 0, {"warning: nothing lies below", "0 triangles"}},
+        {"nothing below", encodeLevelFile({{400, 160, 600, 160, 600, 200}}), 0, {"warning: nothing lies below the start position"}},
+        {"empty", encodeLevelFile({}), 0, {"warning: nothing lies below", "0 triangles"}},
         {"negative count", negative, 0, {"warning: the count is negative (-1)", "warning: nothing lies below"}},
     };
     for (const Case& c : cases) {
@@ -193,7 +193,7 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
 TEST(LevelTool, RenderDrawsEdgesInRedAtTheAskedWidth) {
     e2e::TempDir dir;
     const std::vector<FileTriangle> level = {floorUnderStart[0], floorUnderStart[1], {700, 100, 900, 150, 760, 190}};
-    e2e::writeFileBytes(dir.file("x.lev"), encodeLevel(level));
+    e2e::writeFileBytes(dir.file("x.lev"), encodeLevelFile(level));
     // A ride of 100 frames moving right along the floor.
     std::vector<FrameRecord> ride(100);
     for (int f = 0; f < 100; ++f) {
@@ -287,7 +287,7 @@ TEST(LevelTool, CheckTakesSourcesAsBuildDoes) {
         {"high.level", "tri -200 160 600 160 600 200\ntri 120 50 150 50 135 80\n", 0,
          "warning: triangle 1 overlaps the vehicle's start pose (body point"},
         {"bad.level", "tri 1 2 3\n", 1, "bad.level:1: error: tri needs 6 numbers"},
-        {"binary", encodeLevel(floorUnderStart), 0, "binary: 2 triangles, x -300 to 900"},
+        {"binary", encodeLevelFile(floorUnderStart), 0, "binary: 2 triangles, x -300 to 900"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -313,7 +313,7 @@ TEST(LevelTool, WatchReplacesOutAtomicallyAndKeepsTheLastGoodOne) {
     e2e::Child watch({e2e::program("skorva-level"), "watch", "course.level", "-o", "0.lev"}, dir.path());
 
     auto waitForOut = [&](const std::string& levelText) {
-        const std::string wanted = encodeLevel(compileLevelText(levelText, "x").triangles);
+        const std::string wanted = encodeLevelFile(compileLevelText(levelText, "x").triangles);
         for (int i = 0; i < 200; ++i) {
             if (e2e::fileExists(out) && e2e::readFileBytes(out) == wanted) return true;
             e2e::sleepSeconds(0.05);

@@ -12,7 +12,6 @@
 namespace {
 
 using leveltool::CompiledLevel;
-using leveltool::FileTriangle;
 
 CompiledLevel build(const std::string& svg, double simplify = 0) {
     leveltool::SvgBuildOptions options;
@@ -23,7 +22,7 @@ CompiledLevel build(const std::string& svg, double simplify = 0) {
 std::string inSvg(const std::string& body) { return "<svg xmlns='http://www.w3.org/2000/svg'>" + body + "</svg>"; }
 
 double worldArea(const FileTriangle& t) {
-    const double k = leveltool::worldPerFileUnit;
+    const double k = levelScale;
     return std::fabs((t[2] - t[0]) * k * (t[5] - t[1]) * k - (t[3] - t[1]) * k * (t[4] - t[0]) * k) / 2;
 }
 
@@ -36,7 +35,7 @@ double totalArea(const CompiledLevel& level) {
 // How many triangles hold the world point (nudged off round numbers) inside: 1 for ground,
 // 0 for none; never 2, since the ground is one union.
 int coverCount(const CompiledLevel& level, double x, double y) {
-    const double k = leveltool::worldPerFileUnit;
+    const double k = levelScale;
     x += 0.0123;  // off the edges that run through round points
     y += 0.0371;
     int count = 0;

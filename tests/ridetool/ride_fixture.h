@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct RidePlan {
     // The live level: the first from frame 0; the second, when there is one,
     // written over it before frame 1000 re-reads it.
     std::vector<std::vector<FileTriangle>> levels = {wideFloor()};
+    // The goal of the first level, when it is a course.
+    std::optional<Goal> goal;
 };
 
 // Rides plan in dir and leaves dir/ride.rec, its log dir/ride.rec.ride and
@@ -56,7 +59,8 @@ inline std::string writeRide(const testfiles::TempDir& dir, const RidePlan& plan
     const std::string recording = dir.file("ride.rec");
     auto game = testgame::recordingGame();
     game->liveLevelPath = dir.file("0.lev");
-    testfiles::writeLevel(game->liveLevelPath, plan.levels[0]);
+    testfiles::writeFileBytes(game->liveLevelPath, encodeLevelFile(plan.levels[0]) +
+                                                       (plan.goal ? encodeGoalBlock(*plan.goal) : std::string()));
     if (!openRecorder(game->recorder, recording)) return "";
     RideLogHeader header;
     header.programVersion = "test";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/course_timing.h"
 #include "tests/ridetool/ride_fixture.h"
 #include "tests/support/e2e.h"
 
@@ -233,3 +234,72 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Up held along the floor, through a gate to a finish it reaches well before
+// the ride ends.
+ridefixture::RidePlan courseRide() {
+    ridefixture::RidePlan plan;
+    plan.presses = {{key::up, 20, 1500}};
+    plan.goal = Goal{{1000, -10000, 100000, 10000}, {{500, -10000, 520, 10000}}};
+    return plan;
+}
+
+}  // namespace
+
+TEST(RideCheck, ProvesTheFinishOfATimedRideAndFailsWhenTheLogLiesAboutIt) {
+    testfiles::TempDir dir;
+    const std::string ride = ridefixture::writeRide(dir, courseRide());
+    ASSERT_FALSE(ride.empty());
+    const RideLogRead read = readRideLogFile(rideLogPathFor(ride));
+    ASSERT_TRUE(read.log.finish && read.log.finish->finished());
+    const std::int32_t frame = read.log.finish->frame;
+    const std::string time = timeText(frame + 1);
+
+    const e2e::RunResult info = rideTool({"info", ride}, dir.path());
+    EXPECT_EQ(info.exit.status, 0) << info.err;
+    EXPECT_TRUE(contains(info.out, "course: finished in " + time + " (" + std::to_string(frame + 1) + " frames)\n"))
+        << info.out;
+    const e2e::RunResult checked = rideTool({"check", ride}, dir.path());
+    EXPECT_EQ(checked.exit.status, 0) << checked.err;
+    EXPECT_EQ(checked.out, ride + ": 1500 frames reproduced bit for bit\n" + ride + ": finish at frame " +
+                               std::to_string(frame) + " reproduced: " + time + "\n");
+
+    RideLog lying = read.log;
+    lying.finish->frame -= 1;
+    testfiles::writeFileBytes(rideLogPathFor(ride), encodeRideLog(lying));
+    const e2e::RunResult refused = rideTool({"check", ride}, dir.path());
+    EXPECT_EQ(refused.exit.status, 1);
+    EXPECT_TRUE(contains(refused.err, "the log has the finish at frame " + std::to_string(frame - 1) +
+                                          ", ridden again it is at frame " + std::to_string(frame)))
+        << refused.err;
+}
+
+TEST(RideCheck, InfoTellsGatesPassedAndRidesWithoutAFinishAndACutIsNotTimed) {
+    testfiles::TempDir dir;
+    ridefixture::RidePlan unfinished = courseRide();
+    unfinished.goal->finish = {90000, 0, 90010, 10};
+    unfinished.goal->gates.push_back({80000, 0, 80010, 10});
+    const std::string ride = ridefixture::writeRide(dir, unfinished);
+    RideLogRead read = readRideLogFile(rideLogPathFor(ride));
+    EXPECT_FALSE(read.log.finish) << "the fixture ends its ride without the game's close";
+    // As the game closes a ride: the timing of an unfinished ride goes in before its end.
+    read.log.finish = RideFinish{-1, 1, 2, false, false, false};
+    testfiles::writeFileBytes(rideLogPathFor(ride), encodeRideLog(read.log));
+    EXPECT_TRUE(contains(rideTool({"info", ride}, dir.path()).out, "course: gates 1 of 2, not finished\n"));
+
+    testfiles::TempDir plain;
+    const std::string untimed = ridefixture::writeRide(plain, ridefixture::RidePlan{});
+    EXPECT_TRUE(contains(rideTool({"info", untimed}, plain.path()).out, "course: no finish: the level has none\n"));
+
+    testfiles::TempDir cutDir;
+    const std::string timed = ridefixture::writeRide(cutDir, courseRide());
+    const e2e::RunResult cut = e2e::run({e2e::program("trimbo"), timed, "10", "20"}, cutDir.path());
+    ASSERT_EQ(cut.exit.status, 0) << cut.err;
+    const e2e::RunResult info = rideTool({"info", timed + ".cut"}, cutDir.path());
+    EXPECT_TRUE(contains(info.out, "course: not timed: frames were cut out of the ride\n")) << info.out;
+    const e2e::RunResult checked = rideTool({"check", timed + ".cut"}, cutDir.path());
+    EXPECT_EQ(checked.exit.status, 0) << checked.err;
+    EXPECT_FALSE(contains(checked.out, "finish at frame")) << checked.out;
+}

@@ -176,8 +176,8 @@ void clipAt(std::vector<Corner>& poly, bool alongX, double at, Keep keep) {
 // units = pixels), as an antialiasing renderer measures coverage: sampling
 // would add noise on every edge pixel, which on a drawing of thin parts is
 // a good part of a percent of IoU.
-void rasterize(const leveltool::FileTriangle& t, int width, int height, std::vector<float>& cover) {
-    const double k = leveltool::worldPerFileUnit;
+void rasterize(const FileTriangle& t, int width, int height, std::vector<float>& cover) {
+    const double k = levelScale;
     const std::vector<Corner> triangle{{t[0] * k, t[1] * k}, {t[2] * k, t[3] * k}, {t[4] * k, t[5] * k}};
     if (ringArea(triangle) == 0) return;
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
@@ -225,10 +225,10 @@ std::string featuresOf(const std::string& text, const leveltool::SvgDrawing& dra
 }
 
 // The ground's boundary is the triangles' edges that no other triangle shares.
-double gridShareOf(const std::vector<leveltool::FileTriangle>& triangles) {
+double gridShareOf(const std::vector<FileTriangle>& triangles) {
     std::map<std::array<std::int32_t, 4>, int> edges;
     double area = 0;
-    for (const leveltool::FileTriangle& t : triangles) {
+    for (const FileTriangle& t : triangles) {
         area += std::fabs(static_cast<double>(t[2] - t[0]) * (t[5] - t[1]) -
                           static_cast<double>(t[3] - t[1]) * (t[4] - t[0])) / 2;
         for (int e = 0; e < 3; ++e) {
@@ -307,7 +307,7 @@ Comparison compareWithLibrsvg(const std::string& svgPath, double size, double si
     result.width = picture.width;
     result.height = picture.height;
     std::vector<float> ground(static_cast<size_t>(picture.width) * picture.height, 0);
-    for (const leveltool::FileTriangle& t : level.triangles) rasterize(t, picture.width, picture.height, ground);
+    for (const FileTriangle& t : level.triangles) rasterize(t, picture.width, picture.height, ground);
     // Shares of each pixel: the IoU of two coverings, so that an edge on a
     // pixel's middle counts as half a pixel on both sides.
     double both = 0, either = 0, groundOnly = 0, paintedOnly = 0;

@@ -117,6 +117,14 @@ RideLog cutRideLog(const RideLog& log, const CutPlan& plan, std::uint64_t record
         cutKeys(log, r, cut);
         cutCuts(log, r, cut);
         if (log.end) cut.end = RideLogEnd{frame32(static_cast<std::int64_t>(keptRecordCount(plan))), log.end->how};
+        // A time is the frames ridden to the finish: with frames cut out of
+        // the ride, it is no time of the ride any more.
+        if (log.finish) {
+            RideFinish untimed;
+            untimed.gateCount = log.finish->gateCount;
+            untimed.cut = true;
+            cut.finish = untimed;
+        }
     }
     indexRideLog(cut);
     return cut;

@@ -16,8 +16,8 @@ struct WorldTriangle {
 WorldTriangle toWorld(const FileTriangle& t) {
     WorldTriangle w;
     for (int k = 0; k < 3; ++k) {
-        w.x[k] = worldPerFileUnit * t[2 * k];
-        w.y[k] = worldPerFileUnit * t[2 * k + 1];
+        w.x[k] = levelScale * t[2 * k];
+        w.y[k] = levelScale * t[2 * k + 1];
     }
     return w;
 }
@@ -90,6 +90,55 @@ std::string number(double v) {
 
 std::string triangleName(std::size_t i) { return "triangle " + std::to_string(i); }
 
+struct WorldBox {
+    double left, top, right, bottom;
+};
+
+WorldBox toWorld(const GoalBox& b) {
+    return {levelScale * b.x0, levelScale * b.y0, levelScale * b.x1, levelScale * b.y1};
+}
+
+std::string describeBox(const WorldBox& b) {
+    return "x " + number(b.left) + " to " + number(b.right) + ", y " + number(b.top) + " to " + number(b.bottom);
+}
+
+bool circleMeetsBox(const StartBody& body, const WorldBox& b) {
+    const double dx = body.x - std::clamp(body.x, b.left, b.right);
+    const double dy = body.y - std::clamp(body.y, b.top, b.bottom);
+    return dx * dx + dy * dy <= body.radius * body.radius;
+}
+
+// The goal's lines and its warnings: a finish the vehicle touches at the
+// start, or one no ground comes near.
+void checkGoal(const LevelBytes& level, CheckReport& report) {
+    if (level.goal.status == GoalBlockStatus::Damaged) {
+        report.warnings.push_back("the goal block " + level.goal.problem + ": the game rides the level without a finish");
+        return;
+    }
+    if (level.goal.status != GoalBlockStatus::Read) return;
+    const Goal& goal = level.goal.goal;
+    const WorldBox finish = toWorld(goal.finish);
+    report.goal.push_back("finish " + describeBox(finish) + " (world units)");
+    for (std::size_t g = 0; g < goal.gates.size(); ++g)
+        report.goal.push_back("gate " + std::to_string(g + 1) + " " + describeBox(toWorld(goal.gates[g])));
+    for (const StartBody& body : startPose)
+        if (circleMeetsBox(body, finish)) {
+            report.warnings.push_back("the finish overlaps the vehicle's start pose: every ride finishes in its first frame");
+            break;
+        }
+    const WorldBox near{finish.left - finishGroundReach, finish.top - finishGroundReach,
+                        finish.right + finishGroundReach, finish.bottom + finishGroundReach};
+    bool groundNear = false;
+    for (const FileTriangle& t : level.triangles)
+        if (!hasZeroArea(t) && overlapsBox(toWorld(t), near.left, near.top, near.right, near.bottom)) {
+            groundNear = true;
+            break;
+        }
+    if (!groundNear)
+        report.warnings.push_back("no ground comes within " + number(finishGroundReach) +
+                                  " world units of the finish: the vehicle may have no way to reach it");
+}
+
 }  // namespace
 
 CheckReport checkLevel(const LevelBytes& level) {
@@ -103,7 +152,7 @@ CheckReport checkLevel(const LevelBytes& level) {
         return report;
     }
     const std::size_t announced = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
-    const std::size_t read = std::min(announced, static_cast<std::size_t>(triangleCapacity));
+    const std::size_t read = std::min(announced, static_cast<std::size_t>(maxTriangles));
     if (level.present < read) {
         const std::string counted = announced > read ? "the " + std::to_string(read) + " of its count " + std::to_string(announced) + " that the game reads"
                                                      : "its count: " + std::to_string(announced) + " triangles announced";
@@ -111,8 +160,8 @@ CheckReport checkLevel(const LevelBytes& level) {
                                 " present; the game keeps the level it had");
     } else if (announced > read) {
         report.errors.push_back(std::to_string(announced) + " triangles announced, more than the " +
-                                std::to_string(triangleCapacity) + " the game holds: it uses the first " +
-                                std::to_string(triangleCapacity) + " and never reads the rest");
+                                std::to_string(maxTriangles) + " the game holds: it uses the first " +
+                                std::to_string(maxTriangles) + " and never reads the rest");
     }
     if (level.announced < 0)
         report.warnings.push_back("the count is negative (" + std::to_string(level.announced) +
@@ -153,6 +202,7 @@ CheckReport checkLevel(const LevelBytes& level) {
     }
     if (!somethingBelow)
         report.warnings.push_back("nothing lies below the start position: the vehicle falls forever");
+    checkGoal(level, report);
 
     report.summary = std::to_string(level.present) + (level.present == 1 ? " triangle" : " triangles");
     if (level.triangles.size() < level.present)

@@ -12,10 +12,15 @@ namespace leveltool {
 struct CheckReport {
     std::vector<std::string> errors;    // the game cannot use the file as it is
     std::vector<std::string> warnings;  // it can, but probably not as meant
+    std::vector<std::string> goal;      // the finish and the gates, one line each
     std::string summary;
 };
 
 CheckReport checkLevel(const LevelBytes& level);
+
+// Ground farther than this from the finish box leads nowhere near it: more
+// than a jump carries the vehicle.
+constexpr double finishGroundReach = 600;
 
 // The vehicle at the start of a ride, in world units: the game's start pose.
 struct StartBody {

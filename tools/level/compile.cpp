@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tools/level/fill.h"
+#include "tools/level/goal_source.h"
 #include "tools/level/svg_ground.h"
 
 namespace leveltool {
@@ -53,8 +54,8 @@ std::string_view nextWord(std::string_view& text) {
 }
 
 std::string capacityMessage(std::size_t count) {
-    return "more than " + std::to_string(triangleCapacity) + " triangles (" + std::to_string(count) +
-           "); the game uses only the first " + std::to_string(triangleCapacity);
+    return "more than " + std::to_string(maxTriangles) + " triangles (" + std::to_string(count) +
+           "); the game uses only the first " + std::to_string(maxTriangles);
 }
 
 FileTriangle toFileTriangle(const Triangle& t) {
@@ -87,8 +88,11 @@ TextLine parseLine(std::string_view rawLine) {
             line.error = "poly needs pairs of numbers, found " + std::to_string(line.numbers.size());
         else if (line.numbers.size() < 6)
             line.error = "poly has too few points (" + std::to_string(line.numbers.size() / 2) + ", at least 3)";
+    } else if (line.command == "finish" || line.command == "gate") {
+        if (line.numbers.size() != 4)
+            line.error = line.command + " needs 4 numbers (x0 y0 x1 y1), found " + std::to_string(line.numbers.size());
     } else {
-        line.error = "unknown command " + quotedToken(line.command) + " (expected tri or poly)";
+        line.error = "unknown command " + quotedToken(line.command) + " (expected tri, poly, finish or gate)";
     }
     return line;
 }
@@ -135,6 +139,7 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
     // any filling, at the line where the count goes over. Lines to build are
     // kept only while the source still fits, so memory stays bounded too.
     std::vector<std::pair<int, TextLine>> kept;
+    std::vector<GoalMark> goalMarks;
     std::size_t needed = 0;
     int overflowLine = 0;
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
@@ -147,8 +152,14 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
             continue;
         }
         if (line.command.empty()) continue;
+        if (line.command == "finish" || line.command == "gate") {
+            const std::vector<std::int32_t>& n = line.numbers;
+            goalMarks.push_back({fileName + ":" + std::to_string(lineNumber), line.command == "finish",
+                                 static_cast<long>(goalMarks.size()), GoalBox{n[0], n[1], n[2], n[3]}});
+            continue;
+        }
         needed += trianglesOfLine(line);
-        if (needed > static_cast<std::size_t>(triangleCapacity) && overflowLine == 0) {
+        if (needed > static_cast<std::size_t>(maxTriangles) && overflowLine == 0) {
             overflowLine = lineNumber;
             kept = {};
         }
@@ -174,6 +185,10 @@ CompiledLevel compileLevelText(const std::string& text, const std::string& fileN
         }
         for (const Triangle& t : filled.triangles) level.triangles.push_back(toFileTriangle(t));
     }
+    std::vector<SourceError> goalErrors;
+    level.goal = assembleGoal(std::move(goalMarks), goalErrors);
+    for (SourceError& e : goalErrors)
+        errors.emplace_back(std::stoi(e.where.substr(fileName.size() + 1)), std::move(e.what));
     std::stable_sort(errors.begin(), errors.end(), [](const auto& e, const auto& f) { return e.first < f.first; });
     for (auto& [lineNumber, what] : errors) {
         if (level.errors.size() < maxErrorsListed)
@@ -190,12 +205,12 @@ CompiledLevel compileShapes(const std::vector<Shape>& shapes, const std::string&
     // makes n + 2h - 2 triangles of a shape of n points and h holes.
     std::size_t needed = 0;
     for (const Shape& shape : shapes) needed += trianglesNeeded(shape);
-    if (needed > static_cast<std::size_t>(triangleCapacity)) {
+    if (needed > static_cast<std::size_t>(maxTriangles)) {
         level.errors.push_back({fileName, capacityMessage(needed)});
         return level;
     }
     auto toFile = [](double world, bool& inRange) {
-        const double units = std::round(world / worldPerFileUnit);
+        const double units = std::round(world / levelScale);
         if (!(units >= std::numeric_limits<std::int32_t>::min() && units <= std::numeric_limits<std::int32_t>::max())) {
             inRange = false;
             return std::int32_t{0};
@@ -258,7 +273,7 @@ SourceKind sourceKindOf(const std::string& path, const std::string& content) {
 SourceFile readSourceFile(const std::string& path) {
     SourceFile source;
     source.kindFromExtension = endsWith(path, ".lev") || endsWith(path, ".level") || endsWith(path, ".svg");
-    const std::size_t limit = endsWith(path, ".lev") ? levelBytesRead : maxInputBytes;
+    const std::size_t limit = endsWith(path, ".lev") ? levelBytesRead + maxGoalBlockBytes : maxInputBytes;
     source.error = readRegularFile(path, limit, source.bytes, source.size);
     if (!source.error.empty()) return source;
     source.kind = sourceKindOf(path, source.bytes);
@@ -279,6 +294,7 @@ CompiledLevel compileSource(const SourceFile& source, const std::string& path, c
     if (!gameTakesLevel(stored))
         level.errors.push_back({path, "is not a whole level file"});
     level.triangles = stored.triangles;
+    if (stored.goal.status == GoalBlockStatus::Read) level.goal = stored.goal.goal;
     return level;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Turning a level source into the game's triangles.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "level/goal_format.h"
 
 #include "tools/level/level_file.h"
 #include "tools/level/shapes.h"
@@ -11,6 +14,7 @@ namespace leveltool {
 
 struct CompiledLevel {
     std::vector<FileTriangle> triangles;
+    std::optional<Goal> goal;         // the finish and the gates, when the source has a finish
     std::vector<SourceError> errors;  // the level is usable only when empty
     std::size_t errorsNotListed = 0;  // found beyond the first maxErrorsListed
     std::vector<std::string> notes;   // what the build did beyond the obvious (a simplification)
@@ -25,6 +29,8 @@ inline std::size_t errorCount(const CompiledLevel& level) { return level.errors.
 // The text format, in file units, one command a line, '#' starts a comment:
 //   tri x0 y0 x1 y1 x2 y2      one triangle, vertices kept in the order written
 //   poly x0 y0 x1 y1 ... xn yn a simple polygon, filled with triangles
+//   finish x0 y0 x1 y1         the finish box (at most one)
+//   gate x0 y0 x1 y1           a gate box; gates are passed in the order written
 CompiledLevel compileLevelText(const std::string& text, const std::string& fileName);
 
 // Shapes in world units (as read from a drawing), filled and rounded to file

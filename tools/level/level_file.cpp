@@ -13,33 +13,6 @@
 
 namespace leveltool {
 
-namespace {
-
-std::int32_t int32At(const std::string& bytes, std::size_t offset) {
-    return decodeInt32LE(reinterpret_cast<const unsigned char*>(bytes.data()) + offset);
-}
-
-}  // namespace
-
-std::string encodeLevel(const std::vector<FileTriangle>& triangles) { return encodeLevelFile(triangles); }
-
-LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize) {
-    LevelBytes level;
-    level.opened = true;
-    if (bytes.size() < 4) return level;
-    level.hasCount = true;
-    level.announced = int32At(bytes, 0);
-    const std::size_t available = (fileSize - 4) / 24;
-    const std::size_t wanted = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
-    level.present = std::min(wanted, available);
-    const std::size_t decoded = std::min({level.present, (bytes.size() - 4) / 24, std::size_t{triangleCapacity}});
-    level.triangles.resize(decoded);
-    for (std::size_t i = 0; i < decoded; ++i)
-        for (std::size_t k = 0; k < 6; ++k) level.triangles[i][k] = int32At(bytes, 4 + 24 * i + 4 * k);
-    if (level.present == wanted) level.extraBytes = fileSize - 4 - 24 * level.present;
-    return level;
-}
-
 std::string readRegularFile(const std::string& path, std::size_t limit, std::string& bytes, std::size_t& fileSize) {
     const platform::RegularFile file = platform::openRegularFile(path);
     if (file.error != 0) return std::string("cannot be read: ") + std::strerror(file.error);

@@ -1,48 +1,19 @@
 #pragma once
-// Levels as the game stores them: a little-endian int32 count, then six int32
-// file units per triangle (x0 y0 x1 y1 x2 y2). World units are file units * 1.5.
+// Reading and writing the level tool's files: inputs read without blocking
+// and within a bound, outputs replaced atomically. The level file's layout
+// and its decoding are the level library's (level/level_format.h).
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "level/goal_format.h"
 #include "level/level_format.h"
 
 namespace leveltool {
-
-using FileTriangle = ::FileTriangle;
-
-constexpr std::int32_t triangleCapacity = maxTriangles;  // the game reads no more than this
-constexpr double worldPerFileUnit = levelScale;
-
-std::string encodeLevel(const std::vector<FileTriangle>& triangles);
-
-// The game reads no more of a level than its count and this many triangles.
-constexpr std::size_t levelBytesRead = 4 + 24 * static_cast<std::size_t>(triangleCapacity);
-
-// Everything a file holds, read without the game's leniency, so that check can
-// say what is wrong with it.
-struct LevelBytes {
-    bool opened = false;
-    bool hasCount = false;
-    std::int32_t announced = 0;
-    std::size_t present = 0;              // whole triangles in the file, at most the announced count
-    std::vector<FileTriangle> triangles;  // the first of them, at most triangleCapacity
-    std::size_t extraBytes = 0;           // after the announced triangles
-};
-// The game takes a level only when it holds every triangle of its count that
-// the game reads; otherwise it keeps the level it had.
-inline bool gameTakesLevel(const LevelBytes& level) {
-    const std::size_t wanted = level.announced > 0 ? static_cast<std::size_t>(level.announced) : 0;
-    return level.hasCount && level.present >= std::min(wanted, static_cast<std::size_t>(triangleCapacity));
-}
-
-// bytes is the start of a file of fileSize bytes (at least levelBytesRead of
-// it, or all of it); what lies beyond is counted, never read.
-LevelBytes decodeLevel(const std::string& bytes, std::size_t fileSize);
-inline LevelBytes decodeLevel(const std::string& bytes) { return decodeLevel(bytes, bytes.size()); }
 
 // Sources and rides are refused above this size, so no input can make the
 // tool read without end.

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tools/console/files.h"
 #include "tools/level/check.h"
 #include "tools/level/compile.h"
+#include "tools/level/goal_source.h"
 #include "tools/level/level_file.h"
 #include "tools/level/render.h"
 #include "tools/level/ride_log_file.h"
@@ -38,27 +40,32 @@ const std::map<std::string, std::string> commandHelp = {
      "  Text format, file units (world units / 1.5), '#' starts a comment:\n"
      "    tri x0 y0 x1 y1 x2 y2        one triangle, vertices in the order written\n"
      "    poly x0 y0 x1 y1 ... xn yn   a simple polygon of at least 3 points, filled\n"
+     "    finish x0 y0 x1 y1           the finish box (x0 < x1, y0 < y1; at most one)\n"
+     "    gate x0 y0 x1 y1             a gate box, passed in the order written (up to 32)\n"
      "  SVG: what a renderer paints is ground (fills under their fill-rule, strokes,\n"
-     "  clips); one CSS pixel is one world unit (y downwards).\n"
+     "  clips); one CSS pixel is one world unit (y downwards). Elements with the id or\n"
+     "  label finish, gate1, gate2, ... are no ground: their boxes are the goal.\n"
      "  --simplify TOLERANCE: a drawing needing more than 5000 triangles has its\n"
      "  outlines simplified by up to TOLERANCE world units until it fits.\n"
      "  Exit 0 with one summary line, 1 on errors (file:line: what), 2 on usage errors.\n"},
     {"dump",
      "skorva-level dump LEVEL.lev\n"
-     "  Writes the level's triangles as tri lines in file order; building that text\n"
-     "  gives back the same file byte for byte.\n"},
+     "  Writes the level's triangles as tri lines in file order, then its finish and\n"
+     "  gate lines; building that text gives back the same file byte for byte.\n"},
     {"check",
      "skorva-level check LEVEL.lev|SOURCE\n"
      "  Tells what the game will make of the file; a text source or drawing (told by\n"
      "  its content) is checked as the level it builds. Errors (unreadable, shorter\n"
      "  than its count, more than 5000 triangles) exit 1; warnings (zero-area or repeated\n"
      "  triangles, bytes after the last triangle, the vehicle's start pose inside the\n"
-     "  ground, nothing below the start) are listed. Ends with the triangle count and\n"
-     "  bounding box in world units.\n"},
+     "  ground, nothing below the start, a finish at the start or far from any ground,\n"
+     "  a damaged goal block) are listed, then the finish and the gates. Ends with the\n"
+     "  triangle count and bounding box in world units.\n"},
     {"render",
      "skorva-level render [LEVEL] -o OUT.png [--ride RIDE.rec] [--width W]\n"
      "  Draws LEVEL (a built level, text source or drawing) as a PNG W pixels wide\n"
-     "  (default 1600): edges in red on black, the vehicle's start pose in the game's\n"
+     "  (default 1600): edges in red on black, the finish and gates as outlines, the\n"
+     "  vehicle's start pose in the game's\n"
      "  colours; with --ride, the body point's path of that recording in yellow, with\n"
      "  a white mark every 30 frames (frames beyond 1e7 world units left out).\n"
      "  Without LEVEL the ride is drawn over the level it began on, from its ride log\n"
@@ -132,6 +139,13 @@ void printErrors(const std::vector<SourceError>& errors, std::size_t notListed =
 
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
 
+// " and a finish with 3 gates", or "" for a level without a goal.
+std::string goalSummary(const std::optional<Goal>& goal) {
+    if (!goal) return "";
+    const std::size_t n = goal->gates.size();
+    return " and a finish" + (n == 0 ? std::string() : " with " + std::to_string(n) + (n == 1 ? " gate" : " gates"));
+}
+
 volatile std::sig_atomic_t stopWatching = 0;
 // While a source is read and compiled nothing has been written yet, so a stop
 // request then ends the program at once instead of after the build.
@@ -177,12 +191,12 @@ bool buildOnce(const std::string& source, const std::string& out, std::string& l
         line = out + " unchanged: " + std::to_string(errorCount(level)) + " errors in " + source;
         return false;
     }
-    line = replaceFileAtomically(out, encodeLevel(level.triangles));
+    line = replaceFileAtomically(out, encodeLevelFile(level.triangles, level.goal));
     if (!line.empty()) {
         line += "; " + out + " unchanged";
         return false;
     }
-    line = out + ": " + triangleCount(level.triangles.size()) + " written";
+    line = out + ": " + triangleCount(level.triangles.size()) + goalSummary(level.goal) + " written";
     for (const std::string& note : level.notes) line += " (" + note + ")";
     return true;
 }
@@ -236,8 +250,11 @@ int runDump(const Arguments& a) {
         for (std::int32_t v : t) std::cout << ' ' << v;
         std::cout << '\n';
     }
-    if (level.announced > triangleCapacity)
-        std::cerr << path << ": " << level.announced << " triangles announced; the first " << triangleCapacity
+    if (level.goal.status == GoalBlockStatus::Read) std::cout << goalText(level.goal.goal);
+    if (level.goal.status == GoalBlockStatus::Damaged)
+        std::cerr << path << ": the goal block " << level.goal.problem << "; the finish and gates are left out\n";
+    if (level.announced > maxTriangles)
+        std::cerr << path << ": " << level.announced << " triangles announced; the first " << maxTriangles
                   << ", which the game uses, are dumped\n";
     else if (level.extraBytes > 0)
         std::cerr << path << ": " << level.extraBytes << " bytes after the last triangle left out\n";
@@ -247,6 +264,7 @@ int runDump(const Arguments& a) {
 void printReport(const std::string& path, const CheckReport& report) {
     for (const std::string& e : report.errors) std::cout << path << ": error: " << e << "\n";
     for (const std::string& w : report.warnings) std::cout << path << ": warning: " << w << "\n";
+    for (const std::string& g : report.goal) std::cout << path << ": " << g << "\n";
     if (!report.summary.empty()) std::cout << path << ": " << report.summary << "\n";
 }
 
@@ -269,7 +287,7 @@ int runCheck(const Arguments& a) {
         printErrors(level.errors, level.errorsNotListed, std::cout, "error: ");
         return exitFailed;
     }
-    CheckReport report = checkLevel(decodeLevel(encodeLevel(level.triangles)));
+    CheckReport report = checkLevel(decodeLevel(encodeLevelFile(level.triangles, level.goal)));
     report.summary = "builds " + report.summary;
     printReport(path, report);
     return report.errors.empty() ? exitOk : exitFailed;
@@ -289,7 +307,7 @@ std::string levelFrames(const std::vector<RideLevel>& levels) {
 // ride began on when no LEVEL is given (false when there is none to take),
 // and a line when the ride used more than one.
 bool levelsOfRide(const std::string& ridePath, bool levelGiven, const std::string& levelShown,
-                  std::vector<FileTriangle>& triangles) {
+                  std::vector<FileTriangle>& triangles, std::optional<Goal>& goal) {
     const RideLogFile log = readRideLogBeside(ridePath);
     const std::string fault = rideLogFault(log, !levelGiven);
     if (!fault.empty()) {
@@ -302,7 +320,11 @@ bool levelsOfRide(const std::string& ridePath, bool levelGiven, const std::strin
     }
     if (!log.read.opened) return true;
     const std::vector<RideLevel>& levels = log.read.log.levels;
-    if (!levelGiven) triangles = decodeLevel(levels.front().levelFile).triangles;
+    if (!levelGiven) {
+        const LevelBytes first = decodeLevel(levels.front().levelFile);
+        triangles = first.triangles;
+        if (first.goal.status == GoalBlockStatus::Read) goal = first.goal.goal;
+    }
     if (levels.size() > 1)
         std::cerr << ridePath << ": the ride used " << levels.size() << " levels (" << levelFrames(levels)
                   << "); the picture shows " << (levelGiven ? levelShown : "the one it began on") << "\n";
@@ -330,6 +352,7 @@ int runRender(const Arguments& a) {
         return exitFailed;
     }
     std::vector<FileTriangle> triangles;
+    std::optional<Goal> goal;
     if (levelGiven) {
         const CompiledLevel level = compileSourceFile(a.positional[0]);
         if (!level.errors.empty()) {
@@ -337,6 +360,7 @@ int runRender(const Arguments& a) {
             return exitFailed;
         }
         triangles = level.triangles;
+        goal = level.goal;
     }
     RidePath ride;
     if (a.options.count("--ride")) {
@@ -346,13 +370,13 @@ int runRender(const Arguments& a) {
             std::cerr << ridePath << ": " << failure << "\n";
             return exitFailed;
         }
-        if (!levelsOfRide(ridePath, levelGiven, levelGiven ? a.positional[0] : "", triangles)) return exitFailed;
+        if (!levelsOfRide(ridePath, levelGiven, levelGiven ? a.positional[0] : "", triangles, goal)) return exitFailed;
         if (ride.leftOut > 0)
             std::cerr << ridePath << ": " << ride.leftOut << " of " << ride.frames
                       << " frames lie farther than " << rideReach << " world units from the start, or are not numbers;"
                       << " the picture leaves them out\n";
     }
-    const Picture picture = renderLevel(triangles, ride.points, width);
+    const Picture picture = renderLevel(triangles, ride.points, width, nullptr, goal);
     const std::string failure = writePng(a.options.at("-o"), picture);
     if (!failure.empty()) {
         std::cerr << failure << "\n";

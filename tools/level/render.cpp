@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "level/goal_colours.h"
 #include "tools/console/files.h"
 #include "tools/level/check.h"
 
@@ -82,14 +83,23 @@ struct Bounds {
 }  // namespace
 
 Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vector<Point>& ridePath, int width,
-                    PictureFrame* frameUsed) {
+                    PictureFrame* frameUsed, const std::optional<Goal>& goal) {
+    std::vector<std::pair<GoalBox, GoalColour>> boxes;
+    if (goal) {
+        for (const GoalBox& gate : goal->gates) boxes.push_back({gate, gateColour});
+        boxes.push_back({goal->finish, finishColour});
+    }
     Bounds bounds;
     for (const StartBody& b : startPose) {
         bounds.add(b.x - b.radius, b.y - b.radius);
         bounds.add(b.x + b.radius, b.y + b.radius);
     }
     for (const FileTriangle& t : triangles)
-        for (int k = 0; k < 3; ++k) bounds.add(worldPerFileUnit * t[2 * k], worldPerFileUnit * t[2 * k + 1]);
+        for (int k = 0; k < 3; ++k) bounds.add(levelScale * t[2 * k], levelScale * t[2 * k + 1]);
+    for (const auto& [box, colour] : boxes) {
+        bounds.add(levelScale * box.x0, levelScale * box.y0);
+        bounds.add(levelScale * box.x1, levelScale * box.y1);
+    }
     for (Point q : ridePath)
         if (withinReach(q.x, q.y)) bounds.add(q.x, q.y);
 
@@ -112,9 +122,19 @@ Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vecto
     for (const FileTriangle& t : triangles)
         for (int k = 0; k < 3; ++k) {
             const int n = (k + 1) % 3;
-            line(picture, px(worldPerFileUnit * t[2 * k]), py(worldPerFileUnit * t[2 * k + 1]),
-                 px(worldPerFileUnit * t[2 * n]), py(worldPerFileUnit * t[2 * n + 1]), edgeRed);
+            line(picture, px(levelScale * t[2 * k]), py(levelScale * t[2 * k + 1]),
+                 px(levelScale * t[2 * n]), py(levelScale * t[2 * n + 1]), edgeRed);
         }
+
+    for (const auto& [box, colour] : boxes) {
+        const Colour c{colour.r, colour.g, colour.b};
+        const double x0 = px(levelScale * box.x0), y0 = py(levelScale * box.y0);
+        const double x1 = px(levelScale * box.x1), y1 = py(levelScale * box.y1);
+        line(picture, x0, y0, x1, y0, c);
+        line(picture, x1, y0, x1, y1, c);
+        line(picture, x1, y1, x0, y1, c);
+        line(picture, x0, y1, x0, y0, c);
+    }
 
     // The vehicle over the level, in the game's colours and order.
     const StartBody* s = startPose;

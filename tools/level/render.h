@@ -3,9 +3,11 @@
 // pose, and optionally the body point's path of a recorded ride.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "level/goal_format.h"
 #include "tools/level/level_file.h"
 #include "tools/level/shapes.h"
 
@@ -25,10 +27,10 @@ struct PictureFrame {
 constexpr int defaultPictureWidth = 1600;
 constexpr int ridePathMarkEvery = 30;  // frames between marks on a ride's path
 
-// The whole level, the start pose and the ride fit in `width` pixels across;
-// the height follows from the level's proportions.
+// The whole level, its finish and gates, the start pose and the ride fit in
+// `width` pixels across; the height follows from the level's proportions.
 Picture renderLevel(const std::vector<FileTriangle>& triangles, const std::vector<Point>& ridePath, int width,
-                    PictureFrame* frameUsed = nullptr);
+                    PictureFrame* frameUsed = nullptr, const std::optional<Goal>& goal = std::nullopt);
 
 // Returns "" on success, else what went wrong.
 std::string writePng(const std::string& path, const Picture& picture);

@@ -59,6 +59,14 @@ struct Context {
     bool inMask = false;     // reading a mask's content
     bool maskByAlpha = false;  // mask-type alpha: any paint shows, whatever its colour
     std::vector<Paint>* sink = nullptr;
+    int goalIndex = -1;  // inside a finish or gate element: its entry in Walk::goals
+};
+
+// A finish or gate element being read: the box around what it draws.
+struct GoalElement {
+    std::string name;
+    long mark = 0;  // 0 the finish, n gate n
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
 };
 
 struct Walk {
@@ -77,6 +85,7 @@ struct Walk {
     size_t suppressed = 0;
     std::map<std::tuple<const XMLElement*, double, double, double, double, double, double>, int> clipCache;
     bool stopped = false;
+    std::vector<GoalElement> goals;
 };
 
 // Inkscape may write elements with an explicit "svg:" prefix.
@@ -408,7 +417,49 @@ std::vector<Ring> fillableRings(const std::vector<Ring>& subpaths) {
 
 void drawMarkers(Walk& w, const PathOutlines& read, const Context& c);
 
+// 0 for the finish, n for gate n, -1 for any other element: by its id or its
+// Inkscape label.
+long goalMarkOf(const XMLElement* e) {
+    for (const char* attribute : {"id", "inkscape:label"}) {
+        const char* text = e->Attribute(attribute);
+        if (!text) continue;
+        const std::string name = text;
+        if (name == "finish") return 0;
+        if (name.size() > 4 && name.size() <= 8 && name.compare(0, 4, "gate") == 0 && name[4] != '0' &&
+            name.find_first_not_of("0123456789", 4) == std::string::npos)
+            return std::stol(name.substr(4));
+    }
+    return -1;
+}
+
+// A shape inside a finish or gate widens its box and paints nothing.
+void readGoalShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
+    const Outline outline = outlineOf(e, kind, c);
+    if (!outline.error.empty()) {
+        report(w, e, name, outline.error);
+        return;
+    }
+    const PathOutlines read = readPathData(outline.d, c.toWorld, w.budget, PathVertices::Unmarked);
+    if (!read.error.empty()) {
+        report(w, e, name, read.error);
+        w.stopped = read.budgetExhausted;
+        return;
+    }
+    GoalElement& goal = w.goals[static_cast<std::size_t>(c.goalIndex)];
+    for (const Ring& ring : read.subpaths)
+        for (Point p : ring) {
+            goal.minX = std::min(goal.minX, p.x);
+            goal.maxX = std::max(goal.maxX, p.x);
+            goal.minY = std::min(goal.minY, p.y);
+            goal.maxY = std::max(goal.maxY, p.y);
+        }
+}
+
 void readShape(Walk& w, const XMLElement* e, const std::string& kind, const std::string& name, const Context& c) {
+    if (c.goalIndex >= 0) {
+        readGoalShape(w, e, kind, name, c);
+        return;
+    }
     const bool filled = c.inClip || (c.style.fill && kind != "line");
     const double scale = std::sqrt(std::fabs(c.toWorld.a * c.toWorld.d - c.toWorld.b * c.toWorld.c));
     const bool stroked = !c.inClip && c.style.stroke && c.style.strokeWidth > 0 && scale > 0;
@@ -896,6 +947,12 @@ void visitElement(Walk& w, const XMLElement* e, const Context& parent) {
         return;
     }
     c.toWorld = compose(parent.toWorld, own);
+    if (c.goalIndex < 0 && !parent.inClip && !parent.inMask) {
+        if (const long mark = goalMarkOf(e); mark >= 0) {
+            c.goalIndex = static_cast<int>(w.goals.size());
+            w.goals.push_back({name, mark});
+        }
+    }
     if (!parent.inClip) {
         applyClipPath(w, e, d, c);
         applyMask(w, e, d, c);
@@ -1045,6 +1102,16 @@ SvgDrawing readSvg(const std::string& svgText, const std::string& fileName, doub
     c.sink = &w.result.paints;
     enterDocument(w, root, c);
     visitChildren(w, root, c);
+    for (const GoalElement& goal : w.goals) {
+        GoalMark mark{w.fileName + ": " + goal.name, goal.mark == 0, goal.mark, {}};
+        const std::string why = goal.minX <= goal.maxX
+                                    ? fileBoxOf(goal.minX, goal.minY, goal.maxX, goal.maxY, mark.box)
+                                    : "draws nothing to take a box from";
+        if (why.empty())
+            w.result.goalMarks.push_back(mark);
+        else
+            w.result.errors.push_back(SourceError{mark.where, why});
+    }
     if (w.suppressed > 0)
         w.result.errors.push_back(SourceError{fileName, "and " + std::to_string(w.suppressed) + " more errors"});
     return w.result;

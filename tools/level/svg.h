@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/level/goal_source.h"
 #include "tools/level/shapes.h"
 #include "tools/level/svg_syntax.h"
 
@@ -49,6 +50,9 @@ struct Clip {
 struct SvgDrawing {
     std::vector<Paint> paints;
     std::vector<Clip> clips;
+    // Elements whose id or inkscape:label is "finish", "gate1", "gate2", ...:
+    // their bounding boxes in file units. They are no ground.
+    std::vector<GoalMark> goalMarks;
     double width = 0, height = 0;  // the document's size in CSS pixels, 0 when it gives none
     std::vector<SourceError> errors;  // empty when the drawing is usable
 };

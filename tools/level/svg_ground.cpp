@@ -48,7 +48,7 @@ const size_t kGroundPointBudget = 100000;
 // half a second) a drawing is refused before any of that work.
 const double kSweepBudget = 25000.0 * 25000.0;
 
-cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / worldPerFileUnit)); }
+cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / levelScale)); }
 
 Path toPath(const Ring& ring) {
     Path path;
@@ -249,7 +249,7 @@ Path scaledPath(const Ring& ring, double factor, bool closed = true) {
 // A band built in a shape's own user space (grid units of 1 / toGrid user
 // units), mapped out to the world's finer grid.
 Paths mappedOut(const Paths& band, const Affine& m, double toGrid) {
-    const double worldToGrid = kStrokeGrid / worldPerFileUnit;
+    const double worldToGrid = kStrokeGrid / levelScale;
     const bool mirrored = m.a * m.d - m.b * m.c < 0;
     Paths out;
     out.reserve(band.size());
@@ -270,7 +270,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     // a grid at least kStrokeGrid times finer than the file units.
     const Affine& m = paint.lineSpace;
     const double unitScale = paint.linesLocal ? std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) : 1;
-    const double toGrid = kStrokeGrid / worldPerFileUnit * (paint.linesLocal ? stretch(m) : 1);
+    const double toGrid = kStrokeGrid / levelScale * (paint.linesLocal ? stretch(m) : 1);
     if (!(unitScale > 0 && toGrid > 0 && std::isfinite(toGrid))) return {};
     // A transform squeezing one direction a billion times would take the
     // user-space lines past the range of the polygon library: such a band
@@ -287,7 +287,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
             }
     // Hairlines are built one file unit wide, the narrowest band the grid holds.
     const double halfWidth =
-        std::max(kNarrowestHalfBand * worldPerFileUnit / unitScale, paint.stroke.width / 2) * toGrid;
+        std::max(kNarrowestHalfBand * levelScale / unitScale, paint.stroke.width / 2) * toGrid;
     if (!(halfWidth < 1e9 * kStrokeGrid)) {
         error = "the stroke is too wide for a level";
         return {};
@@ -295,7 +295,7 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     size_t vertices = 0;
     for (const Ring& line : paint.lines) vertices += line.size() + 2;
     // A full turn takes pi / acos(1 - tolerance / r) points.
-    double tolerance = kFlatTolerance / worldPerFileUnit * kStrokeGrid;
+    double tolerance = kFlatTolerance / levelScale * kStrokeGrid;
     const double turnsAllowed = std::max(8.0, kStrokePointBudget / static_cast<double>(vertices));
     tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
@@ -834,7 +834,7 @@ std::string numberText(double v) {
 std::string describeWorld(const Point& filePoint) {
     auto text = [](double v) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", v * worldPerFileUnit);
+        std::snprintf(buffer, sizeof buffer, "%g", v * levelScale);
         return std::string(buffer);
     };
     return "(" + text(filePoint.x) + ", " + text(filePoint.y) + ")";
@@ -842,7 +842,7 @@ std::string describeWorld(const Point& filePoint) {
 
 std::string capacityMessage(std::size_t needed) {
     return "the drawing needs " + std::to_string(needed) + " triangles, more than the " +
-           std::to_string(triangleCapacity) + " the game uses";
+           std::to_string(maxTriangles) + " the game uses";
 }
 
 struct Sweep {
@@ -906,7 +906,7 @@ std::string clipperFailure(const ClipperLib::clipperException& e) {
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Ground ground;
     const Sweep sweep = sweepOf(drawing);
-    const std::string advice = " (the game's " + std::to_string(triangleCapacity) +
+    const std::string advice = " (the game's " + std::to_string(maxTriangles) +
                                " triangles hold far fewer); simplify it in the drawing program";
     if (sweep.points > kGroundPointBudget) {
         ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
@@ -1009,21 +1009,23 @@ CompiledLevel compileReadSvg(const std::string& svgText, const std::string& file
         level.errors = drawing.errors;
         return level;
     }
+    level.goal = assembleGoal(drawing.goalMarks, level.errors);
+    if (!level.errors.empty()) return level;
     Ground ground = groundOf(drawing, fileName);
     if (!ground.errors.empty()) {
         level.errors = ground.errors;
         return level;
     }
     std::size_t needed = trianglesNeeded(ground.shapes);
-    const std::size_t budget = static_cast<std::size_t>(triangleCapacity);
+    const std::size_t budget = static_cast<std::size_t>(maxTriangles);
     if (needed > budget && options.simplify > 0) {
-        const double deviation = simplifyGround(ground.shapes, budget, options.simplify / worldPerFileUnit);
+        const double deviation = simplifyGround(ground.shapes, budget, options.simplify / levelScale);
         ground.ringsShownApart = false;  // the simplified rings are others
         const std::size_t before = needed;
         needed = trianglesNeeded(ground.shapes);
         if (needed <= budget) {
             level.notes.push_back("simplified from " + std::to_string(before) + " to " + std::to_string(needed) +
-                                  " triangles; outlines moved by at most " + numberText(deviation * worldPerFileUnit) +
+                                  " triangles; outlines moved by at most " + numberText(deviation * levelScale) +
                                   " world units");
         } else {
             level.errors.push_back({fileName, capacityMessage(needed) + " even simplified by " +

@@ -17,7 +17,7 @@
 #include "tools/cutter/cutter.h"
 #include "tools/level/level_file.h"
 #include "tools/ride/progress.h"
-#include "tools/ride/ride_again.h"
+#include "game/ride_again.h"
 #include "tools/ride/ride_files.h"
 
 #ifndef SKORVA_VERSION
@@ -143,6 +143,7 @@ void printLogReport(std::ostream& out, const RideFiles& ride) {
     printKeyPresses(out, log);
     for (const RideCut& cut : log.cuts)
         out << "cut: " << plural(cut.removed, "frame", "frames") << " removed before frame " << cut.frame << "\n";
+    out << "course: " << timingSummary(log) << "\n";
     if (log.end)
         out << "ended: " << describeRideEnd(log.end->how) << ", after " << plural(log.end->frameCount, "frame", "frames")
             << "\n";
@@ -197,6 +198,13 @@ int runCheck(const Command&, const CommandArgs& args) {
     progress.clear();
     std::cout << ride.recordingPath << ": " << plural(frames, "frame", "frames") << " reproduced bit for bit"
               << cutNote(ride) << "\n";
+    const std::optional<RideFinish>& finish = ride.log.read.log.finish;
+    if (finish && finish->finished()) {
+        const std::string problem = finishProblem(*finish, again.game->timing);
+        if (!problem.empty()) return failWith(ride.recordingPath + ": " + problem);
+        std::cout << ride.recordingPath << ": finish at frame " << finish->frame << " reproduced: "
+                  << timeText(finish->frame + 1) << (finish->assisted ? " assisted" : "") << "\n";
+    }
     return exitOk;
 }
 
@@ -209,7 +217,7 @@ namespace {
 std::string readRerunLevel(const std::string& path, std::string& levelFile, std::string& note) {
     std::string bytes;
     std::size_t size = 0;
-    const std::string failure = leveltool::readRegularFile(path, leveltool::levelBytesRead, bytes, size);
+    const std::string failure = leveltool::readRegularFile(path, levelBytesRead, bytes, size);
     if (!failure.empty()) return path + ": " + failure;
     auto level = std::make_unique<Level>();
     const LevelLoadResult result = loadLevelBytes(*level, bytes);

@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "game/course_timing.h"
 #include "game/game.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
 
-namespace ridetool {
+
 
 struct RideAgain {
     const RideLog* log = nullptr;
@@ -35,4 +36,13 @@ FrameRecord rideNextFrame(RideAgain& ride);
 
 inline std::int32_t framesRidden(const RideAgain& ride) { return ride.game->sim.frameCount; }
 
-}  // namespace ridetool
+// "" when the ride ridden again finishes in the frame its log gives, as
+// assisted as logged; else one line of what differs.
+std::string finishProblem(const RideFinish& logged, const CourseTiming& again);
+
+// What a ride log says of the ride's timing: "finished in 41.28 s (2580
+// frames)", "gates 1 of 3, not finished", "not timed: ...", or "no finish:
+// the level has none".
+std::string timingSummary(const RideLog& log);
+
+

@@ -1,9 +1,9 @@
-#include "tools/ride/ride_again.h"
+#include "game/ride_again.h"
 
 #include "game/frame.h"
 #include "level/level.h"
 
-namespace ridetool {
+
 
 namespace {
 
@@ -40,7 +40,9 @@ FrameRecord rideNextFrame(RideAgain& ride) {
     bool levelChanged = frame == 0;
     if (!ride.oneLevel && ride.nextLevel < ride.log->levels.size() &&
         ride.log->levels[ride.nextLevel].firstFrame == frame) {
-        loadLevelBytes(game.level, ride.log->levels[ride.nextLevel++].levelFile);
+        const std::string& levelFile = ride.log->levels[ride.nextLevel++].levelFile;
+        if (levelFileBytes(game.level) != levelFile) ++game.levelGeneration;
+        loadLevelBytes(game.level, levelFile);
         levelChanged = true;
     }
     // The frame logs its keys, and its level every 1000th frame; a level the
@@ -56,4 +58,33 @@ FrameRecord rideNextFrame(RideAgain& ride) {
     return record;
 }
 
-}  // namespace ridetool
+
+
+std::string finishProblem(const RideFinish& logged, const CourseTiming& again) {
+    if (!again.finished())
+        return "the log has the finish at frame " + std::to_string(logged.frame) +
+               ", but ridden again the ride does not finish (" + std::to_string(again.gatesPassed) + " of " +
+               std::to_string(again.goal.gates.size()) + " gates passed)";
+    if (again.finishFrame != logged.frame)
+        return "the log has the finish at frame " + std::to_string(logged.frame) + ", ridden again it is at frame " +
+               std::to_string(again.finishFrame);
+    if (again.assisted != logged.assisted)
+        return std::string("the log calls the ride ") + (logged.assisted ? "assisted" : "unassisted") +
+               ", ridden again it is " + (again.assisted ? "assisted" : "unassisted");
+    return "";
+}
+
+std::string timingSummary(const RideLog& log) {
+    if (log.finish) {
+        const RideFinish& f = *log.finish;
+        const std::string gates = "gates " + std::to_string(f.gatesPassed) + " of " + std::to_string(f.gateCount);
+        if (f.cut) return "not timed: frames were cut out of the ride";
+        if (f.endedByReload) return "not timed: a reload changed the level (" + gates + " passed by then)";
+        if (f.finished()) return finishText(f.frame + 1, f.assisted);
+        return gates + ", not finished";
+    }
+    Level first;
+    if (!log.levels.empty()) loadLevelBytes(first, log.levels.front().levelFile);
+    if (first.goal) return "timing not logged (the game was killed before the ride ended)";
+    return "no finish: the level has none";
+}
