@@ -80,7 +80,11 @@ FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
     }
     writeFrame(game.recorder, sim);
     if (canvas) {
-        drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true, nextGateOf(game));
+        // Frame k writes record k; the ghost shows its own record k.
+        const GhostFrame ghost = ghostFrameAt(game.ghost, static_cast<std::uint64_t>(sim.frameCount));
+        drawScene(*canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, true, nextGateOf(game),
+                  ghost);
+        keepDrawnGhost(game.ghost, ghost);
         drawTimer(game, *canvas);
     }
     keepDrawnState(sim);
@@ -169,7 +173,9 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     // scene to be drawn over.
     const bool readoutWanted = controls.readoutShown && canvas.digits.loaded();
     if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
-    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false);
+    const GhostFrame ghost = ghostFrameAt(game.ghost, game.player.shownRecord);
+    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false, -1, ghost);
+    keepDrawnGhost(game.ghost, ghost);
     keepDrawnState(sim);
     drawReadout(game, canvas, count, fastForwardHeld);
     game.readoutOnScreen = readoutWanted;

@@ -10,6 +10,7 @@
 #include "level/level.h"
 #include "physics/controls.h"
 #include "physics/sim_state.h"
+#include "recording/ghost.h"
 #include "recording/recording.h"
 #include "recording/replay_controls.h"
 #include "recording/ride_log.h"
@@ -46,6 +47,9 @@ struct Game {
     CourseTiming timing;
     bool finishLogged = false;   // the ride log has the timing's entry
     bool timerOnScreen = false;  // the last frame drew the HUD's timer
+    // Another ride raced beside this one, shown at the record of the same
+    // index (when ghostShown(ghost.ride)); drawing only, no physics.
+    SceneGhost ghost;
 };
 
 constexpr int framesPerLevelReload = 1000;

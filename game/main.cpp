@@ -33,7 +33,9 @@ Game game;
 constexpr const char* usageText =
     "usage: skorva                 ride on 0.lev and record the ride\n"
     "       skorva --level FILE    ride on FILE instead (re-read every 1000 frames)\n"
+    "       skorva --ghost RIDE    race the ride RIDE (a recording of the same course)\n"
     "       skorva RECORDING       replay a recording (hold f to fast-forward)\n"
+    "       skorva RECORDING --ghost OTHER   replay it beside the ride OTHER\n"
     "       skorva --help | --version\n";
 
 constexpr const char* helpText =
@@ -44,6 +46,10 @@ constexpr const char* helpText =
     "switches the drive wheel. Esc or closing the window ends the ride; Backspace\n"
     "ends it and starts a new ride with a new recording. A recording whose name\n"
     "starts with '-' is given as ./-name.\n"
+    "\n"
+    "A ghost is another ride's vehicle, drawn dim beside yours at the same frame\n"
+    "from its recording; its ride log's first level must be the course in use.\n"
+    "--no-ghost rides without one. Backspace starts the ghost again with the ride.\n"
     "\n"
     "Replay keys: Space pause, . , one record forward / back, Right / Left 60,\n"
     "Up / Down 600 records, Home / End, 0-9 jump to 0-90 %, ] [ speed x2 / x0.5,\n"
@@ -57,31 +63,50 @@ struct Options {
     enum class Action { Play, Help, Version, BadUsage } action = Action::Play;
     const char* replayPath = nullptr;  // replay mode when set
     const char* levelPath = nullptr;   // --level FILE
+    const char* ghostPath = nullptr;   // --ghost RIDE
+    bool noGhost = false;              // --no-ghost
     std::string problem;               // what was wrong, for BadUsage
 };
 
+Options badUsage(std::string problem) {
+    Options options;
+    options.action = Options::Action::BadUsage;
+    options.problem = std::move(problem);
+    return options;
+}
+
+// Options in any order; the first other argument is a recording to replay,
+// and further ones are ignored, as they always were.
 Options parseOptions(int argc, char** argv) {
     Options options;
-    if (argc < 2) return options;
-    const std::string first = argv[1];
-    if (first == "--help" || first == "-h") {
-        options.action = Options::Action::Help;
-    } else if (first == "--version") {
-        options.action = Options::Action::Version;
-    } else if (first == "--level") {
-        if (argc != 3) {
-            options.action = Options::Action::BadUsage;
-            options.problem = argc < 3 ? "--level needs a level file" : "--level takes one level file";
-        } else {
-            options.levelPath = argv[2];
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            options.action = Options::Action::Help;
+            return options;
+        } else if (arg == "--version") {
+            options.action = Options::Action::Version;
+            return options;
+        } else if (arg == "--level") {
+            if (!hasValue) return badUsage("--level needs a level file");
+            options.levelPath = argv[++i];
+        } else if (arg == "--ghost") {
+            if (!hasValue) return badUsage("--ghost needs a recording to race");
+            options.ghostPath = argv[++i];
+        } else if (arg == "--no-ghost") {
+            options.noGhost = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return badUsage("unknown option " + arg);
+        } else if (options.levelPath) {
+            return badUsage("--level takes one level file");
+        } else if (!options.replayPath) {
+            options.replayPath = argv[i];
         }
-    } else if (first.size() > 1 && first[0] == '-') {
-        options.action = Options::Action::BadUsage;
-        options.problem = "unknown option " + first;
-    } else {
-        // Further arguments are ignored, as they always were.
-        options.replayPath = argv[1];
     }
+    if (options.levelPath && options.replayPath)
+        return badUsage("--level is for riding: a replay draws the levels of its ride log");
+    if (options.ghostPath && options.noGhost) return badUsage("--ghost and --no-ghost do not go together");
     return options;
 }
 
@@ -169,6 +194,15 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) 
     return true;
 }
 
+// The ride at path as a ghost over the course in use, or one line saying why
+// there is none.
+void raceGhost(Game& g, const char* path) {
+    const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
+    if (!problem.empty())
+        std::cerr << "skorva: ghost \"" << path << "\" " << problem
+                  << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
+}
+
 void reportNoWindow(bool driverChosenByUser) {
     if (driverChosenByUser) {
         std::cerr << "skorva: cannot open the game window with SDL_VIDEODRIVER=" << std::getenv("SDL_VIDEODRIVER")
@@ -190,6 +224,7 @@ void reportNoWindow(bool driverChosenByUser) {
 void startNewRide(Game& g, Window& window, const std::string& baseDir) {
     resetRide(g);
     clearWindow(window);
+    g.ghost.onScreen = false;  // the window is black: the ghost starts over from its first record
     openRecording(g, baseDir, SKORVA_VERSION);
 }
 
@@ -251,6 +286,8 @@ int main(int argc, char** argv) {
         std::cout << "IOER" << std::flush;
         return 0;
     }
+
+    if (options.ghostPath) raceGhost(game, options.ghostPath);
 
     if (game.recordMode && access((baseDir + "nums.bmp").c_str(), F_OK) != 0)
         tellWhereTheGameLooked(baseDir, "nums.bmp");

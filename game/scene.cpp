@@ -18,6 +18,16 @@ Palette mapPalette(const Canvas& canvas) {
             mapColour(canvas, 100, 100, 100), mapColour(canvas, 0, 255, 0)};
 }
 
+struct GhostColours {
+    std::uint32_t body[3], triangle, marker;
+};
+
+GhostColours mapGhostColours(const Canvas& canvas) {
+    auto map = [&](const RgbColour& c) { return mapColour(canvas, c.r, c.g, c.b); };
+    return {{map(ghostBodyPointRgb), map(ghostWheelRgb), map(ghostWheelRgb)}, map(ghostTriangleRgb),
+            map(ghostMarkerRgb)};
+}
+
 std::int32_t levelTriangleCount(const Level& level) {
     return level.triangleCount > 0 ? level.triangleCount : 0;
 }
@@ -71,14 +81,25 @@ void drawGoal(Canvas& canvas, const Level& level, Vec2 view, std::int32_t nextGa
     drawBoxOutline(canvas, level.goal->finish, view, finish);
 }
 
-// The vehicle at the given positions: the triangle with its spokes, the
-// three bodies' circles and the drive-wheel marker.
-void drawVehicle(Canvas& canvas, const SimState& sim, const Vec2 (&pos)[3], std::int32_t driveWheel,
-                 const std::uint32_t (&bodyColours)[3], std::uint32_t triangleColour,
+// The vehicle at the given positions: the triangle with its spokes (to
+// centre, or in black to prevCentre), the three bodies' circles and the
+// drive-wheel marker.
+void drawVehicle(Canvas& canvas, const Vec2 (&pos)[3], const double (&radius)[3], Vec2 centre, Vec2 prevCentre,
+                 std::int32_t driveWheel, const std::uint32_t (&bodyColours)[3], std::uint32_t triangleColour,
                  std::uint32_t markerColour) {
-    drawTriangle(pos[0], pos[1], pos[2], canvas, triangleColour, sim.centre, sim.prevCentre);
-    for (int k = 0; k < 3; ++k) drawCircle(canvas, pos[k].x, pos[k].y, sim.radius[k], bodyColours[k]);
+    drawTriangle(pos[0], pos[1], pos[2], canvas, triangleColour, centre, prevCentre);
+    for (int k = 0; k < 3; ++k) drawCircle(canvas, pos[k].x, pos[k].y, radius[k], bodyColours[k]);
     drawCircle(canvas, pos[driveWheel].x, pos[driveWheel].y, driveMarkerRadius, markerColour);
+}
+
+constexpr double ghostRadius[3] = {vehicleStart[0].radius, vehicleStart[1].radius, vehicleStart[2].radius};
+
+// A ghost's pose drawn in colours, or in black to erase it (its spokes then
+// run to its own centre point, as they were drawn).
+void drawGhost(Canvas& canvas, const GhostPose& ghost, const std::uint32_t (&bodyColours)[3],
+               std::uint32_t triangleColour, std::uint32_t markerColour) {
+    drawVehicle(canvas, ghost.pos, ghostRadius, ghost.centre, ghost.centre, ghost.driveWheel, bodyColours,
+                triangleColour, markerColour);
 }
 
 // trunc(v) as a HUD number, or nothing when v has no int32 value.
@@ -118,22 +139,30 @@ bool triangleInView(const Level& level, std::int32_t i, Vec2 view) {
 }
 
 void drawScene(Canvas& canvas, const SimState& sim, const Level& erased, const Level& drawn, bool recordMode,
-               std::int32_t nextGate) {
+               std::int32_t nextGate, const GhostFrame& ghost) {
     const Palette colours = mapPalette(canvas);
 
     setViewCentre(canvas, sim.prevCentre);
     eraseLevel(canvas, erased, sim.prevCentre, colours.black);
     drawGoal(canvas, erased, sim.prevCentre, -1, colours.black, colours.black, colours.black);
     const std::uint32_t allBlack[3] = {colours.black, colours.black, colours.black};
-    drawVehicle(canvas, sim, sim.prevPos, sim.prevDriveWheel, allBlack, colours.black, colours.black);
+    drawVehicle(canvas, sim.prevPos, sim.radius, sim.centre, sim.prevCentre, sim.prevDriveWheel, allBlack,
+                colours.black, colours.black);
+    if (ghost.erased) drawGhost(canvas, *ghost.erased, allBlack, colours.black, colours.black);
 
+    // The ghost goes first, under the level and the rider.
     setViewCentre(canvas, sim.centre);
+    if (ghost.drawn) {
+        const GhostColours dim = mapGhostColours(canvas);
+        drawGhost(canvas, *ghost.drawn, dim.body, dim.triangle, dim.marker);
+    }
     drawLevel(canvas, drawn, sim, colours);
     if (drawn.goal)
         drawGoal(canvas, drawn, sim.centre, nextGate, mapGoalColour(canvas, gateColour),
                  mapGoalColour(canvas, nextGateColour), mapGoalColour(canvas, finishColour));
     const std::uint32_t bodyColours[3] = {colours.red, colours.blue, colours.blue};
-    drawVehicle(canvas, sim, sim.pos, sim.driveWheel, bodyColours, colours.grey, colours.green);
+    drawVehicle(canvas, sim.pos, sim.radius, sim.centre, sim.prevCentre, sim.driveWheel, bodyColours, colours.grey,
+                colours.green);
 
     drawHudBoxes(canvas, colours.black);
     if (recordMode) drawHudNumbers(canvas, sim.pos[0]);

@@ -27,6 +27,10 @@ void openRecording(Game& g, const std::string& dir, const std::string& programVe
     header.levelPath = g.liveLevelPath;
     header.startDate = platform::localDateText();
     header.startTime = platform::localTimeText();
+    if (ghostShown(g.ghost.ride)) {
+        header.ghostRide = g.ghost.ride.path;
+        header.ghostLevelHash = g.ghost.ride.levelHash;
+    }
     if (!openRecorder(g.recorder, makeRecordingPath(dir, header.startDate, header.startTime))) {
         std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
                   << "); this ride is not recorded.\n";

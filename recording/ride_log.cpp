@@ -21,6 +21,7 @@ constexpr std::size_t keyChangeBytes = 7;
 // needs more than a few hundred kilobytes and a damaged length is easy to spot.
 constexpr std::size_t maxKeyBatch = 1 << 16;
 constexpr std::size_t maxHeaderText = 4096;
+constexpr std::size_t maxHeaderTexts = 6;  // four, and two more with a ghost
 constexpr std::size_t levelHeadBytes = 8;  // first frame + triangle count
 constexpr std::uint8_t highestRideEnd = static_cast<std::uint8_t>(RideEnd::KeysRanOut);
 
@@ -69,6 +70,11 @@ std::string headerPayload(const RideLogHeader& header) {
     appendText(payload, header.levelPath);
     appendText(payload, header.startDate);
     appendText(payload, header.startTime);
+    // Only a ride with a ghost has these, so a log without one stays as it was.
+    if (!header.ghostRide.empty()) {
+        appendText(payload, header.ghostRide);
+        appendText(payload, header.ghostLevelHash);
+    }
     return payload;
 }
 
@@ -153,7 +159,7 @@ bool knownType(char type) {
 // Whether a writer could have made an entry of this type and payload length.
 bool possibleLength(char type, std::uint32_t length) {
     switch (type) {
-        case headerEntry: return length >= 16 && length <= 4 * (4 + maxHeaderText);
+        case headerEntry: return length >= 16 && length <= maxHeaderTexts * (4 + maxHeaderText);
         case levelEntry:
             return length >= levelHeadBytes &&
                    length <= levelHeadBytes + levelTriangleBytes * static_cast<std::uint32_t>(maxTriangles) +
@@ -167,11 +173,15 @@ bool possibleLength(char type, std::uint32_t length) {
 }
 
 bool readHeader(Reader& r, std::size_t at, std::uint32_t length) {
-    std::string* texts[4] = {&r.result.log.header.programVersion, &r.result.log.header.levelPath,
-                             &r.result.log.header.startDate, &r.result.log.header.startTime};
+    RideLogHeader& header = r.result.log.header;
+    std::string* texts[maxHeaderTexts] = {&header.programVersion, &header.levelPath, &header.startDate,
+                                          &header.startTime,      &header.ghostRide, &header.ghostLevelHash};
     std::size_t pos = at;
     const std::size_t end = at + length;
-    for (std::string* text : texts) {
+    for (std::size_t i = 0; i < maxHeaderTexts; ++i) {
+        std::string* text = texts[i];
+        // The ghost's two texts come together or not at all.
+        if (i == 4 && pos == end) break;
         if (end - pos < 4) {
             r.fail(pos, "the header ends inside its texts");
             return false;

@@ -15,7 +15,9 @@
 // ignore.
 //
 //   'H' header   four texts (uint32 length + bytes): program version, level
-//                path, start date "MM/DD/YY", start time "hh:mm:ss"
+//                path, start date "MM/DD/YY", start time "hh:mm:ss"; a ride
+//                raced against a ghost has two more: the ghost's recording
+//                and the hash of the course it was ridden on
 //   'L' level    int32 first frame, then a level file's bytes as the game
 //                used them: int32 count (0..5000), 24 bytes per triangle,
 //                then the goal block when the level has one (level/goal_format.h)
@@ -68,6 +70,10 @@ struct RideLogHeader {
     std::string levelPath;  // the level file the ride re-read ("0.lev" or --level)
     std::string startDate;  // local, "MM/DD/YY"
     std::string startTime;  // local, "hh:mm:ss"
+    // The ride raced as a ghost, for information: its recording as given and
+    // levelHashText of its course. Both empty without a ghost.
+    std::string ghostRide;
+    std::string ghostLevelHash;
 };
 
 // A level that came into use at firstFrame and stayed until the next one.

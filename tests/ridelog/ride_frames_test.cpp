@@ -73,7 +73,7 @@ TEST(RecordedRide, LogsEachChangedLevelAndItsKeysInStepWithItsRecording) {
     testfiles::writeLevel(game->liveLevelPath, levelA);
     ASSERT_TRUE(openRecorder(game->recorder, dir.file("ride.rec")));
     const std::string logPath = rideLogPathFor(game->recorder.path);
-    ASSERT_TRUE(openRideLog(game->recorder.log, logPath, {rideLogVersion, "test", "0.lev", "01/03/27", "07:00:00"}));
+    ASSERT_TRUE(openRideLog(game->recorder.log, logPath, {rideLogVersion, "test", "0.lev", "01/03/27", "07:00:00", "", ""}));
 
     constexpr std::int32_t frames = 3100;
     std::vector<std::int32_t> wheelDrawn;

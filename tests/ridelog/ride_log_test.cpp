@@ -44,7 +44,7 @@ Keys noKeys(std::int32_t) { return Keys{}; }
 // recorder does; ends it with an end entry unless the ride is cut short.
 std::string writeRide(const TempDir& dir, const RideScript& script) {
     RideLogWriter writer;
-    const RideLogHeader header{rideLogVersion, "0.1.0", "0.lev", "01/03/27", "07:10:40"};
+    const RideLogHeader header{rideLogVersion, "0.1.0", "0.lev", "01/03/27", "07:10:40", "", ""};
     EXPECT_TRUE(openRideLog(writer, dir.file("ride.rec.ride"), header));
     for (std::int32_t frame = 0; frame < script.frames; ++frame) {
         logKeys(writer, frame, script.keysOf(frame));

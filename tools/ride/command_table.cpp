@@ -30,7 +30,7 @@ const std::vector<Command>& commandTable() {
          "Writes the level that was in use at frame N (default 0) as a level file, byte\n"
          "for byte as the game used it, so a shared ride brings its course along.\n",
          1, {"--frame", "-o"}, {"-o"}, {}, runLevel},
-        {"video", "video RIDE.rec -o OUT [--from N] [--to M] [--speed S] [--readout] [--frame N] [--quiet]",
+        {"video", "video RIDE.rec -o OUT [--from N] [--to M] [--speed S] [--readout] [--frame N] [--ghost OTHER.rec] [--quiet]",
          "draws the ride as a video (.mp4, .webm, .mkv, .gif) or one picture (.png)",
          "Draws every record from N to M (default: all) as the replay shows it, over\n"
          "the level the ride log says was in use, 62.5 frames per second, and encodes\n"
@@ -40,11 +40,13 @@ const std::vector<Command>& commandTable() {
          "in real time); .png with --frame N: the picture of record N. --speed S (1/8\n"
          "to 8, such as 2, 0.5, 1/3 or 1.25) skips or repeats records as the replay\n"
          "does; --readout adds the replay's readout (needs nums.bmp in the working\n"
-         "directory). Without a ride log every frame is drawn over 0.lev of the working\n"
+         "directory). --ghost OTHER.rec draws that ride beside this one, dim, at the\n"
+         "record of the same index, as the replay does (its ride log's first level must\n"
+         "be this ride's). Without a ride log every frame is drawn over 0.lev of the working\n"
          "directory. Needs no display. A progress line shows on a terminal unless\n"
          "--quiet. OUT is written to a temporary file beside it and renamed at the end:\n"
          "a failed or interrupted export leaves OUT as it was.\n",
-         1, {"-o", "--from", "--to", "--speed", "--frame"}, {"-o"}, {"--readout", "--quiet"}, runVideo},
+         1, {"-o", "--from", "--to", "--speed", "--frame", "--ghost"}, {"-o"}, {"--readout", "--quiet"}, runVideo},
     };
     return table;
 }

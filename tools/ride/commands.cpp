@@ -139,6 +139,8 @@ void printLogReport(std::ostream& out, const RideFiles& ride) {
     out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
         << quoted(h.levelPath) << "\n";
+    if (!h.ghostRide.empty())
+        out << "raced against the ghost " << quoted(h.ghostRide) << " (course " << h.ghostLevelHash << ")\n";
     printLevels(out, log);
     printKeyPresses(out, log);
     for (const RideCut& cut : log.cuts)

@@ -104,7 +104,9 @@ bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64
         sim.driveWheel = driveWheelAt(scene.log, frame);
     }
     // A new level: the erase pass repaints the level the frame before drew.
-    drawScene(canvas, sim, levelChanged ? *scene.replaced : *scene.level, *scene.level, false);
+    const GhostFrame ghost = ghostFrameAt(scene.ghost, r);
+    drawScene(canvas, sim, levelChanged ? *scene.replaced : *scene.level, *scene.level, false, -1, ghost);
+    keepDrawnGhost(scene.ghost, ghost);
     keepDrawnState(sim);
     // On top, as the replay draws it; nobody pauses or turns an export.
     if (scene.readout)
@@ -113,13 +115,20 @@ bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64
     return true;
 }
 
-std::vector<std::uint32_t> rideColours(const Canvas& canvas) {
+std::vector<std::uint32_t> rideColours(const Canvas& canvas, bool withGhost) {
     // The scene's colours, and the vehicle's spokes at half the grey's value.
     std::vector<std::uint32_t> colours;
     for (auto [r, g, b] : {std::array<int, 3>{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {100, 100, 100}, {0, 255, 0}})
         colours.push_back(mapColour(canvas, r, g, b));
-    const std::uint32_t grey = mapColour(canvas, 100, 100, 100);
-    colours.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(grey) / 2));
+    const auto halved = [](std::uint32_t colour) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(colour) / 2);
+    };
+    colours.push_back(halved(mapColour(canvas, 100, 100, 100)));
+    if (withGhost) {
+        for (const RgbColour& c : {ghostBodyPointRgb, ghostWheelRgb, ghostTriangleRgb, ghostMarkerRgb})
+            colours.push_back(mapColour(canvas, c.r, c.g, c.b));
+        colours.push_back(halved(mapColour(canvas, ghostTriangleRgb.r, ghostTriangleRgb.g, ghostTriangleRgb.b)));
+    }
     return colours;
 }
 
@@ -218,6 +227,11 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     scene.speed = plan.speed;
     loadRideLevels(job, ride, scene, progress);
     startRideScene(scene);
+    // The course is the ride's level at its first record, wherever the video starts.
+    if (!job.ghostPath.empty()) {
+        error = openGhost(scene.ghost.ride, job.ghostPath, levelFileBytes(*scene.level));
+        if (!error.empty()) return failed("ghost " + quoted(job.ghostPath) + " " + error);
+    }
 
     // An encoder seeks back into what it wrote, so a video goes to a file.
     console::Output output;
@@ -228,7 +242,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     video::EncoderSettings settings;
     settings.width = windowWidth;
     settings.height = windowHeight;
-    settings.palette = rideColours(canvas);
+    settings.palette = rideColours(canvas, ghostShown(scene.ghost.ride));
     video::VideoEncoder encoder;
     if (!encoder.open(output.writingPath(), *format, settings, error)) return failed(error);
 

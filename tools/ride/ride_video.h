@@ -13,6 +13,7 @@
 #include "display/canvas.h"
 #include "level/level.h"
 #include "physics/sim_state.h"
+#include "recording/ghost.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
 #include "video/encoder.h"
@@ -51,6 +52,7 @@ struct RideScene {
     bool readout = false;
     std::uint64_t recordCount = 0;
     Speed speed;
+    SceneGhost ghost;  // another ride drawn beside this one, when its ride is open
 };
 
 // The replay's start: the start pose, drive wheel 1, the level loaded.
@@ -60,8 +62,9 @@ void startRideScene(RideScene& scene);
 // redraw over its level. False when the record cannot be read.
 bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64_t r);
 
-// The colours (0xRRGGBB) of the scene: a GIF's palette starts with them.
-std::vector<std::uint32_t> rideColours(const Canvas& canvas);
+// The colours (0xRRGGBB) of the scene, with a ghost's when there is one: a
+// GIF's palette starts with them.
+std::vector<std::uint32_t> rideColours(const Canvas& canvas, bool withGhost = false);
 
 struct VideoJob {
     std::string recordingPath;
@@ -71,6 +74,7 @@ struct VideoJob {
     bool readout = false;
     std::string digitStripPath = "nums.bmp";  // for the readout, as the game finds it
     std::string levelWithoutLog = "0.lev";
+    std::string ghostPath;  // a ride to draw beside this one; "" for none
 };
 
 struct VideoProgress {
