@@ -83,8 +83,9 @@ void endGame(RideEnd how) {
 
 void loadLiveLevel(Game& g) {
     const LevelLoadResult result = loadLevel(g.level, g.liveLevelPath);
-    const std::string message = describeLevelLoad(result, g.liveLevelPath);
-    if (!message.empty()) std::cerr << message << "\n";
+    for (const std::string& message :
+         {describeLevelLoad(result, g.liveLevelPath), describeGoalLoad(result, g.liveLevelPath)})
+        if (!message.empty()) std::cerr << message << "\n";
 }
 
 void startFrames() {
@@ -129,6 +130,7 @@ void runLoopFrame() {
     Game& g = *session.game;
     BrowserWindow& window = *session.window;
     const FrameEnd end = runFrame(g, window.canvas, session.keys.frame);
+    tellTiming(g, end.timing);
     const WindowEvents events = window.takeEvents(keysForWindow(g, session.keys, end));
     window.present();
     if (events.quit || end.rideOver) {
