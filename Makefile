@@ -18,7 +18,7 @@
 #            menu entry, icons and man pages under PREFIX (default
 #            /usr/local); DESTDIR is honoured.
 # make package: builds the Debian package skorva_VERSION_ARCH.deb in
-#            build-package/ and runs lintian on it.
+#            build-package/ and runs lintian on it; a lintian error fails it.
 BUILD ?= build
 PLAY_BUILD ?= build-play
 SANITIZE_BUILD ?= build-sanitize
@@ -160,7 +160,7 @@ package: deps-test
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
-	lintian $(PACKAGE_BUILD)/skorva_*.deb || true
+	lintian --fail-on error $(PACKAGE_BUILD)/skorva_*.deb
 
 clean:
 	rm -rf $(BUILD) $(PLAY_BUILD) $(WEB_BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

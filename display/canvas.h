@@ -117,6 +117,8 @@ public:
     bool ok() const { return canvas.pixels != nullptr; }
     // Loads a digit strip BMP (see readDigitStripBmp); false when it cannot be read.
     bool loadDigitStrip(const char* path);
+    // Takes the project's own digit strip (makeOwnDigitStrip).
+    void useOwnDigitStrip();
 
     Canvas canvas;
 

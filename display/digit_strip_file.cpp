@@ -1,15 +1,19 @@
 #include "display/digit_strip_file.h"
 
+#include <unistd.h>
+
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "platform/regular_file.h"
+#include "tools/digitfont/digit_font.h"
 
 namespace {
 
 // A strip is a few kilobytes; this bounds what a stray file can cost.
 constexpr std::int64_t maxSide = 1 << 14;
-constexpr std::streamoff maxFileBytes = 64 << 20;
+constexpr std::int64_t maxFileBytes = 64 << 20;
 
 std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
@@ -38,15 +42,26 @@ std::size_t nearestToBlack(const std::vector<Colour>& palette) {
 }  // namespace
 
 bool readDigitStripBmp(const std::string& path, const PixelFormat& format, DigitStrip& strip) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 26 || size > maxFileBytes) return false;
-    in.seekg(0);
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(file.data()), size)) return false;
-    if (file[0] != 'B' || file[1] != 'M') return false;
+    // Only a regular file is read: a FIFO in the strip's place would wait
+    // for a writer, and a device might never end.
+    const platform::RegularFile opened = platform::openRegularFile(path);
+    if (!opened.ok()) return false;
+    const std::int64_t size = opened.info.st_size;
+    std::vector<std::uint8_t> file(size >= 26 && size <= maxFileBytes ? static_cast<std::size_t>(size) : 0);
+    const long got = file.empty() ? -1 : platform::readFully(opened.fd, file.data(), file.size());
+    ::close(opened.fd);
+    if (got != static_cast<long>(file.size()) || file.empty()) return false;
+    return parseDigitStripBmp(file, format, strip);
+}
+
+DigitStrip makeOwnDigitStrip(const PixelFormat& format) {
+    DigitStrip strip;
+    parseDigitStripBmp(digitStripBmp(), format, strip);
+    return strip;
+}
+
+bool parseDigitStripBmp(const std::vector<std::uint8_t>& file, const PixelFormat& format, DigitStrip& strip) {
+    if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return false;
 
     const std::uint32_t pixelStart = le(file, 10, 4);
     const std::uint32_t infoSize = le(file, 14, 4);

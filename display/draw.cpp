@@ -212,3 +212,5 @@ bool MemoryCanvas::loadDigitStrip(const char* path) {
     canvas.digits = std::move(strip);
     return true;
 }
+
+void MemoryCanvas::useOwnDigitStrip() { canvas.digits = makeOwnDigitStrip(canvas.format); }

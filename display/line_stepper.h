@@ -195,32 +195,48 @@ struct StepSpan {
     std::int64_t last;
 };
 
-inline StepSpan stepsNearWindow(double p, double q, double pEnd, double qEnd, double slope, Axis major,
-                                Axis minor) {
-    constexpr double none = -1.0, farBeyond = 0x1p40;
-    const StepSpan empty{0, -1};
-    const double pLow = major.view - (major.middle + 3), pHigh = major.view + (major.size - major.middle + 2);
-    const double qLow = minor.view - (minor.middle + 3), qHigh = minor.view + (minor.size - minor.middle + 2);
-    if (!(pEnd > pLow && p < pHigh)) return empty;
+// The window's reach, as above, on the major axis (p) and the minor one (q).
+struct Reach {
+    double pLow, pHigh, qLow, qHigh;
+};
+inline Reach windowReach(Axis major, Axis minor) {
+    return {major.view - (major.middle + 3), major.view + (major.size - major.middle + 2),
+            minor.view - (minor.middle + 3), minor.view + (minor.size - minor.middle + 2)};
+}
+
+constexpr double farBeyond = 0x1p40;  // more steps than any line has
+
+// How far q strays, at most, from the straight path q + k slope.
+inline double minorDrift(double p, double q, double pEnd, double qEnd) {
     const double qRise = std::fabs(qEnd - q);
     const double qBound = 2.0 * (std::fmax(std::fabs(q), std::fabs(qEnd)) + qRise) + 1.0;
     // The drift, the rounding of the straight path past qEnd (at most 2^-20 of
     // the rise: the major axis's own drift) and one unit for the rounding of
     // what follows.
-    const double qDrift = (pEnd - p + 2.0) * qBound * 0x1p-52 + 0x1p-1000 + qRise * 0x1p-19 + 1.0;
-    const double qMin = std::fmin(q, qEnd) - qDrift, qMax = std::fmax(q, qEnd) + qDrift;
-    if (!(qMax > qLow && qMin < qHigh)) return empty;
+    return (pEnd - p + 2.0) * qBound * 0x1p-52 + 0x1p-1000 + qRise * 0x1p-19 + 1.0;
+}
+
+// True when no step of the walk can land in the window: its box, widened by
+// the drift, misses the reach. Needs no slope, so it comes before the division.
+inline bool missesWindow(double p, double q, double pEnd, double qEnd, double qDrift, const Reach& r) {
+    return !(pEnd > r.pLow && p < r.pHigh && std::fmax(q, qEnd) + qDrift > r.qLow &&
+             std::fmin(q, qEnd) - qDrift < r.qHigh);
+}
+
+inline StepSpan stepsNearWindow(double p, double q, double pEnd, double slope, double qDrift, const Reach& r) {
+    constexpr double none = -1.0;
+    const StepSpan empty{0, -1};
     // Major axis: k within one unit of pLow - p .. pHigh - p, and p + k <= pEnd.
-    const double pLast = std::fmin(pHigh, pEnd) - p + 1.0;
-    std::int64_t first = clampedFloor(pLow - p - 1.0, 0.0, farBeyond);
+    const double pLast = std::fmin(r.pHigh, pEnd) - p + 1.0;
+    std::int64_t first = clampedFloor(r.pLow - p - 1.0, 0.0, farBeyond);
     std::int64_t last = clampedCeil(pLast, none, farBeyond);
     // Minor axis: q + k slope within (qLow - qDrift, qHigh + qDrift). A slope
     // below 2^-40 moves q by less than 2^-7 over any line: it counts as drift.
     if (std::fabs(slope) < 0x1p-40) {
-        if (!(q + qDrift + 0x1p-6 > qLow && q - qDrift - 0x1p-6 < qHigh)) return empty;
+        if (!(q + qDrift + 0x1p-6 > r.qLow && q - qDrift - 0x1p-6 < r.qHigh)) return empty;
     } else {
         const double perStep = 1.0 / slope;
-        const double a = (qLow - qDrift - q) * perStep, b = (qHigh + qDrift - q) * perStep;
+        const double a = (r.qLow - qDrift - q) * perStep, b = (r.qHigh + qDrift - q) * perStep;
         const std::int64_t qFirst = clampedFloor(std::fmin(a, b) - 1.0, none, farBeyond);
         const std::int64_t qLast = clampedCeil(std::fmax(a, b) + 1.0, none, farBeyond);
         if (qFirst > first) first = qFirst;
@@ -250,14 +266,28 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
         for (; p <= pEnd; p += 1.0, q += slope) plotTruncated(p, q);
         return;
     }
-    const double slope = (qEnd - q) / (pEnd - p);
-    const StepSpan span = stepsNearWindow(p, q, pEnd, qEnd, slope, major, minor);
-    if (span.first > span.last) return;
-    // Every step before span.first lands outside; the walk may have ended
-    // before it too (p is increasing, so then p is past pEnd already).
-    if (span.first > 0) {
-        p = advanceByOnes(p, span.first);
-        q = advance(q, slope, span.first);
+    const Reach reach = windowReach(major, minor);
+    double slope;
+    StepSpan span;
+    if (p > reach.pLow && q > reach.qLow && q < reach.qHigh) {
+        // Starts within the reach, as the lines of a level in view mostly do:
+        // nothing to skip, and the walk ends where p leaves the reach, or q
+        // does (below).
+        if (!(p < reach.pHigh)) return;
+        slope = (qEnd - q) / (pEnd - p);
+        span = {0, clampedCeil(std::fmin(reach.pHigh, pEnd) - p + 1.0, -1.0, farBeyond)};
+    } else {
+        const double qDrift = minorDrift(p, q, pEnd, qEnd);
+        if (missesWindow(p, q, pEnd, qEnd, qDrift, reach)) return;
+        slope = (qEnd - q) / (pEnd - p);
+        span = stepsNearWindow(p, q, pEnd, slope, qDrift, reach);
+        if (span.first > span.last) return;
+        // Every step before span.first lands outside; the walk may have ended
+        // before it too (p is increasing, so then p is past pEnd already).
+        if (span.first > 0) {
+            p = advanceByOnes(p, span.first);
+            q = advance(q, slope, span.first);
+        }
     }
     const std::int64_t steps = span.last - span.first + 1;  // a little over the window's size at most
     // Near the window's edges every pixel is tested; between them the pixels
@@ -286,7 +316,13 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
             }
         }
     }
-    for (; k < steps && p <= pEnd; ++k, p += 1.0, q += slope) plotTruncated(p, q);
+    // q moves one way only (each rounded sum lies on the slope's side of q),
+    // so once past the reach it is done.
+    const double qGone = slope > 0.0 ? reach.qHigh : reach.qLow;
+    for (; k < steps && p <= pEnd; ++k, p += 1.0, q += slope) {
+        if (slope > 0.0 ? q >= qGone : slope < 0.0 && q <= qGone) break;
+        plotTruncated(p, q);
+    }
 }
 
 // Calls plot(x, y, wx, wy) for every step of the line from (x1, y1) to

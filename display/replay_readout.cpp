@@ -29,7 +29,8 @@ void drawPauseMark(Canvas& canvas, std::uint32_t colour) {
 void drawArrow(Canvas& canvas, bool backwards, std::uint32_t colour) {
     constexpr int halfHeight = (glyphSize - 4) / 2;
     for (int column = 0; column <= halfHeight; ++column) {
-        const std::int32_t x = backwards ? arrowX + column : arrowX + halfHeight - column;
+        // Forwards the tallest column is on the left and the tip on the right.
+        const std::int32_t x = backwards ? arrowX + halfHeight - column : arrowX + column;
         const std::int32_t middle = glyphTop + glyphSize / 2;
         fillRect(canvas, x, middle - (halfHeight - column), x + 1, middle + (halfHeight - column) + 1, colour);
     }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "display/bmp_file.h"
+#include "display/digit_strip_file.h"
 #include "display/sdl_pixels.h"
 #include "platform/clock.h"
 
@@ -91,7 +93,7 @@ void noteQuit(WindowEvents& events, QuitCause cause) {
 
 bool videoDriverChosenByUser() { return std::getenv("SDL_VIDEODRIVER") != nullptr; }
 
-Window::Window(bool recordMode, const std::string& baseDir) {
+Window::Window(bool recordMode, const std::string& digitStripPath) {
     // Without a display SDL would go on to its text-art drivers (aalib,
     // caca), which take over the terminal and ignore the keys.
     if (!videoDriverChosenByUser()) setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -106,17 +108,17 @@ Window::Window(bool recordMode, const std::string& baseDir) {
     SDL_WM_SetCaption("KERU", nullptr);
     canvas.format = pixelFormatOf(*surface_->format);
     drawOnSurface();
-    const std::string path = baseDir + "nums.bmp";
     // The strip is turned into plain pixels once; the image itself is done with.
-    if (SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1)) {
+    if (SDL_Surface* image = loadRegularBmp(digitStripPath.c_str())) {
         digitStripFromSurface(image, *surface_->format, canvas.digits);
         SDL_FreeSurface(image);
     }
-    // A replay draws digits only in its readout, and goes without one when
-    // the strip is missing.
+    // A replay draws digits only in its readout, which the project's own
+    // digits serve as well when the strip is missing.
+    if (!canvas.digits.loaded() && !recordMode) canvas.digits = makeOwnDigitStrip(canvas.format);
     if (!canvas.digits.loaded() && recordMode) {
         digitStripMissing = true;
-        reportMissingDigitImage(path);
+        reportMissingDigitImage(digitStripPath);
     }
 }
 

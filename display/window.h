@@ -28,20 +28,21 @@ struct WindowEvents {
     // Backspace was pressed: a ride ends after this frame and a new one begins.
     bool newRide = false;
     // Keys that went down since the last frame, even if already released: a
-    // replay counts such a quick tap as a press.
+    // quick tap counts as a press.
     Keys wentDown{};
 };
 
 class Window {
 public:
     // Starts SDL and opens the window. When no video surface can be had,
-    // isOpen() is false (the entry reports SDL's error). The digit strip
-    // baseDir + "nums.bmp" is loaded; when it is missing in record mode the
-    // player is told, digitStripMissing is set and one number is awaited on
-    // standard input (a replay goes on without its readout). Unless SDL_VIDEODRIVER names a driver, only a real X window is
-    // taken: SDL's fallback of drawing the window as text art in the terminal
-    // is never what a player wants.
-    Window(bool recordMode, const std::string& baseDir);
+    // isOpen() is false (the entry reports SDL's error). The digit strip at
+    // digitStripPath is loaded; when it is missing in record mode the player
+    // is told, digitStripMissing is set and one number is awaited on standard
+    // input (a replay draws its readout with the project's own digits).
+    // Unless SDL_VIDEODRIVER names a driver, only a real X window is taken:
+    // SDL's fallback of drawing the window as text art in the terminal is
+    // never what a player wants.
+    Window(bool recordMode, const std::string& digitStripPath);
 
     bool isOpen() const { return surface_ != nullptr; }
     bool digitStripMissing = false;

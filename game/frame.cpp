@@ -144,6 +144,22 @@ bool replayOverRideLog(Game& game, RideLog log) {
     return true;
 }
 
+void drawReplayedRecord(Game& game, Canvas& canvas, bool recordRead) {
+    SimState& sim = game.sim;
+    // With a ride log, whatever the jump, the record is drawn over its own
+    // level and with the wheel that drove then.
+    bool levelChanged = false;
+    if (game.replayUsesLog && recordRead) {
+        const std::int32_t record = logFrameOf(game.player.shownRecord);
+        levelChanged = showLoggedLevel(game, record);
+        sim.driveWheel = driveWheelAt(game.rideLog, record);
+    }
+    const GhostFrame ghost = ghostFrameAt(game.ghost, game.player.shownRecord);
+    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false, -1, ghost);
+    keepDrawnGhost(game.ghost, ghost);
+    keepDrawnState(sim);
+}
+
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     SimState& sim = game.sim;
     ReplayControls& controls = game.replay;
@@ -161,22 +177,11 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
         rideOver = !readFrame(game.player, sim);
         recordRead = game.player.nextByte > bytesBefore;
     }
-    // With a ride log, whatever the jump, the record is drawn over its own
-    // level and with the wheel that drove then.
-    bool levelChanged = false;
-    if (game.replayUsesLog && recordRead) {
-        const std::int32_t record = logFrameOf(game.player.shownRecord);
-        levelChanged = showLoggedLevel(game, record);
-        sim.driveWheel = driveWheelAt(game.rideLog, record);
-    }
     // A readout hidden since the last frame leaves its box black for the
     // scene to be drawn over.
     const bool readoutWanted = controls.readoutShown && canvas.digits.loaded();
     if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
-    const GhostFrame ghost = ghostFrameAt(game.ghost, game.player.shownRecord);
-    drawScene(canvas, sim, levelChanged ? game.replacedLevel : game.level, game.level, false, -1, ghost);
-    keepDrawnGhost(game.ghost, ghost);
-    keepDrawnState(sim);
+    drawReplayedRecord(game, canvas, recordRead);
     drawReadout(game, canvas, count, fastForwardHeld);
     game.readoutOnScreen = readoutWanted;
 

@@ -45,6 +45,13 @@ FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys);
 // with keys; frameCount + 1. Nothing is simulated.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
 
+// The replay's picture of the record it shows (game.player.shownRecord, just
+// read into game.sim when recordRead): with a ride log over the level in use
+// at that record and with the wheel that drove then; drawScene by erase and
+// redraw; the drawn state kept. runReplayFrame draws with it, and so does the
+// video export, so a video shows what the replay shows.
+void drawReplayedRecord(Game& game, Canvas& canvas, bool recordRead);
+
 // From now on the replay draws each record over the level the log says was in
 // use then, with the drive marker on the wheel that drove; the level of
 // record 0 is put in use at once. False, changing nothing, when the log holds

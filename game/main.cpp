@@ -13,10 +13,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "display/window.h"
+#include "game/window_loop.h"
 #include "game/frame.h"
 #include "game/game.h"
+#include "game/shipped_files.h"
 #include "game/session.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
@@ -40,7 +43,8 @@ constexpr const char* usageText =
 
 constexpr const char* helpText =
     "\n"
-    "Reads 0.lev and nums.bmp from the working directory and writes each ride to\n"
+    "Reads 0.lev and nums.bmp from the working directory (where either is missing,\n"
+    "the shipped one of the data folder below) and writes each ride to\n"
     "mMM-DD-YY-hh-mm-ss.rec there. Keys: Up drives, Down brakes, Left/Right rotate,\n"
     "q/e boost, Return spreads, Left Shift turns gravity off, a/d/w/s nudge, Space\n"
     "switches the drive wheel. Esc or closing the window ends the ride; Backspace\n"
@@ -66,6 +70,7 @@ struct Options {
     const char* ghostPath = nullptr;   // --ghost RIDE
     bool noGhost = false;              // --no-ghost
     std::string problem;               // what was wrong, for BadUsage
+    std::vector<std::string> ignored;  // arguments after the recording
 };
 
 Options badUsage(std::string problem) {
@@ -102,6 +107,9 @@ Options parseOptions(int argc, char** argv) {
             return badUsage("--level takes one level file");
         } else if (!options.replayPath) {
             options.replayPath = argv[i];
+        } else {
+            // Further arguments are ignored, as they always were, but not silently.
+            options.ignored.push_back(argv[i]);
         }
     }
     if (options.levelPath && options.replayPath)
@@ -115,10 +123,12 @@ std::string workingDirectory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
-void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name) {
-    std::cerr << "skorva: looked for " << name << " in " << workingDirectory()
-              << (baseDir.empty() ? "" : "/" + baseDir)
-              << "; `make play` runs the game in play/ with the shipped course.\n";
+// Only a game run from the source tree has `make play` to offer.
+void tellWhereTheGameLooked(const std::string& baseDir, const std::string& name, const ShippedFiles& shipped) {
+    std::cerr << "skorva: looked for " << name << " in " << workingDirectory() << (baseDir.empty() ? "" : "/" + baseDir)
+              << (shipped.dataDir.empty() ? "" : " and in " + shipped.dataDir)
+              << (shipped.fromBuildTree ? "; `make play` runs the game in play/ with the shipped course" : "")
+              << ".\n";
 }
 
 bool isDirectory(const char* path) {
@@ -165,6 +175,13 @@ void warnWhenNoRecording(const char* path) {
                   << "); replaying it anyway.\n";
 }
 
+void tellIgnoredArguments(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return;
+    std::cerr << "skorva: only one recording is replayed; ignoring";
+    for (const std::string& argument : ignored) std::cerr << " \"" << argument << "\"";
+    std::cerr << ".\n";
+}
+
 bool openReplay(Game& g, const char* path) {
     if (isDirectory(path)) {
         std::cerr << "skorva: \"" << path << "\" is a directory, not a recording.\n";
@@ -179,18 +196,25 @@ bool openReplay(Game& g, const char* path) {
 }
 
 // The first load; false when a level named with --level cannot be used.
-bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath) {
-    const std::string path = levelPath ? std::string(levelPath) : baseDir + "0.lev";
+// Without --level and without 0.lev here, the shipped course is ridden (the
+// reloads still look for 0.lev here, so one made meanwhile shows up).
+bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, const ShippedFiles& shipped,
+                    std::vector<std::string>& taken) {
+    const std::string path = levelPath ? std::string(levelPath) : fileToRead(baseDir + "0.lev", "0.lev", shipped, taken);
+    if (levelPath && isDirectory(levelPath)) {
+        std::cerr << "skorva: \"" << path << "\" is a directory, not a level.\n";
+        return false;
+    }
     const LevelLoadResult result = loadLevel(g.level, path);
     const std::string message = describeLevelLoad(result, path);
     if (levelPath && result.status == LevelLoadStatus::Unopened) {
         std::cerr << "skorva: cannot open level \"" << path << "\" (" << std::strerror(errno) << ").\n";
         return false;
     }
-    if (!message.empty()) std::cerr << message << "\n";
+    if (!message.empty()) std::cerr << "skorva: " << message << "\n";
     const std::string goalMessage = describeGoalLoad(result, path);
-    if (!goalMessage.empty()) std::cerr << goalMessage << "\n";
-    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev");
+    if (!goalMessage.empty()) std::cerr << "skorva: " << goalMessage << "\n";
+    if (!levelPath && result.status == LevelLoadStatus::Unopened) tellWhereTheGameLooked(baseDir, "0.lev", shipped);
     return true;
 }
 
@@ -217,40 +241,6 @@ void reportNoWindow(bool driverChosenByUser) {
               << " (on a Linux console, SDL_VIDEODRIVER=fbcon).\n";
 }
 
-// Backspace: the ride just ended has been closed like any other; the next one
-// starts from the start pose with full controls and a recording of its own.
-// Its frame count starts at 0 as well, so its first frame re-reads the live
-// level, as the first frame of a game does, and then every 1000th.
-void startNewRide(Game& g, Window& window, const std::string& baseDir) {
-    resetRide(g);
-    clearWindow(window);
-    g.ghost.onScreen = false;  // the window is black: the ghost starts over from its first record
-    openRecording(g, baseDir, SKORVA_VERSION);
-}
-
-// Frames until the window is closed or Esc is pressed (or SIGTERM / SIGINT
-// arrive, which SDL turns into the same quit event as closing the window), or
-// a replay ends. Backspace in a recording ride closes that ride and starts a
-// new one; a quit in the same frame wins. A frame that has begun is always
-// completed, recorded and presented.
-void runWindowLoop(Window& window, Game& g, const std::string& baseDir) {
-    LoopKeys keys{window.keys(), window.keys()};
-    for (;;) {
-        const FrameEnd end = runFrame(g, window.canvas, keys.frame);
-        tellTiming(g, end.timing);
-        const WindowEvents events = window.endFrame(keysForWindow(g, keys, end));
-        if (events.quit || end.rideOver) {
-            closeRecordingStream(g, rideEndOf(events.quitCause));
-            return;
-        }
-        takeWindowKeys(g, keys, events);
-        if (events.newRide && g.recordMode) {
-            closeRecordingStream(g, RideEnd::Restart);
-            startNewRide(g, window, baseDir);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,9 +249,12 @@ int main(int argc, char** argv) {
 
     const Options options = parseOptions(argc, argv);
     switch (options.action) {
-        case Options::Action::Help:
-            std::cout << usageText << helpText;
+        case Options::Action::Help: {
+            const ShippedFiles shipped = findShippedFiles();
+            std::cout << usageText << helpText << "\nData folder (the shipped course and digit strip): "
+                      << (shipped.dataDir.empty() ? "none found" : shipped.dataDir) << "\n";
             return 0;
+        }
         case Options::Action::Version:
             std::cout << "skorva " << SKORVA_VERSION << "\n";
             return 0;
@@ -278,10 +271,13 @@ int main(int argc, char** argv) {
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
     if (!game.recordMode && !openReplay(game, options.replayPath)) return 1;
+    if (!game.recordMode) tellIgnoredArguments(options.ignored);
     const bool levelFromLog = !game.recordMode && useRideLog(game, options.replayPath);
 
+    const ShippedFiles shipped = findShippedFiles();
+    std::vector<std::string> taken;  // files of the data folder used in place of missing ones
     try {
-        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath)) return 1;
+        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath, shipped, taken)) return 1;
     } catch (...) {
         std::cout << "IOER" << std::flush;
         return 0;
@@ -289,11 +285,17 @@ int main(int argc, char** argv) {
 
     if (options.ghostPath) raceGhost(game, options.ghostPath);
 
-    if (game.recordMode && access((baseDir + "nums.bmp").c_str(), F_OK) != 0)
-        tellWhereTheGameLooked(baseDir, "nums.bmp");
+    // A replay needs the strip only for its readout, which has digits of its
+    // own without one: only a ride says where it came from, or that it is missing.
+    std::vector<std::string> stripTaken;
+    const std::string digitStrip = fileToRead(baseDir + "nums.bmp", "nums.bmp", shipped, stripTaken);
+    if (game.recordMode) taken.insert(taken.end(), stripTaken.begin(), stripTaken.end());
+    const std::string takenLine = describeTakenFiles(taken, workingDirectory(), shipped);
+    if (!takenLine.empty()) std::cerr << takenLine << "\n";
+    if (game.recordMode && access(digitStrip.c_str(), F_OK) != 0) tellWhereTheGameLooked(baseDir, "nums.bmp", shipped);
 
     const bool driverChosenByUser = videoDriverChosenByUser();  // the Window picks one otherwise
-    Window window(game.recordMode, baseDir);
+    Window window(game.recordMode, digitStrip);
     if (!window.isOpen()) {
         reportNoWindow(driverChosenByUser);
         closeRecordingStream(game);
@@ -304,7 +306,7 @@ int main(int argc, char** argv) {
     if (game.recordMode) openRecording(game, baseDir, SKORVA_VERSION);
 
     initSimState(game.sim);
-    if (!window.digitStripMissing) runWindowLoop(window, game, baseDir);
+    if (!window.digitStripMissing) runWindowLoop(window, game, baseDir, SKORVA_VERSION);
 
     closeRecordingStream(game);  // after a loop, already closed
     return 0;

@@ -104,11 +104,13 @@ RideEnd rideEndOf(QuitCause cause) {
 }
 
 Keys keysForWindow(const Game& g, const LoopKeys& keys, const FrameEnd& end) {
-    return g.recordMode ? end.keysLeft : keys.window;
+    Keys handBack = keys.window;
+    if (g.recordMode)
+        for (int k = 0; k < key::stateArraySize; ++k) handBack[k] &= end.keysLeft[k];
+    return handBack;
 }
 
-void takeWindowKeys(const Game& g, LoopKeys& keys, const WindowEvents& events) {
+void takeWindowKeys(const Game&, LoopKeys& keys, const WindowEvents& events) {
     keys.frame = keys.window = events.keys;
-    if (!g.recordMode)
-        for (int k = 0; k < key::stateArraySize; ++k) keys.frame[k] |= events.wentDown[k];
+    for (int k = 0; k < key::stateArraySize; ++k) keys.frame[k] |= events.wentDown[k];
 }

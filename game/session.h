@@ -42,11 +42,13 @@ struct LoopKeys {
     Keys window{};
 };
 
-// The key state the window gets back after a frame that left `end`: a ride's
-// keys less what its controls cleared; a replay clears no key, and the window
-// gets its own state back without the taps the frame was shown.
+// The key state the window gets back after a frame that left `end`: its own
+// state less the entries a ride's controls cleared (a replay clears none),
+// and never a tap the frame was shown: that key is up.
 Keys keysForWindow(const Game& game, const LoopKeys& keys, const FrameEnd& end);
 
-// The keys after the window's end of frame. A replay key tapped between two
-// frames still acts once; a ride's controls see the window's key state.
+// The keys after the window's end of frame. A key pressed and released
+// between two frames is gone from the window's state: it still counts as
+// down for the next frame, so a quick tap acts once, in a ride (where the
+// log records it as the controls saw it) as in a replay.
 void takeWindowKeys(const Game& game, LoopKeys& keys, const WindowEvents& events);

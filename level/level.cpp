@@ -1,8 +1,11 @@
 #include "level/level.h"
 
+#include <unistd.h>
+
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -84,28 +87,29 @@ std::int32_t fileUnits(double world) {
 
 LevelLoadResult loadLevel(Level& level, const std::string& path) {
     LevelLoadResult result{LevelLoadStatus::Unopened, 0, level.triangleCount};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return result;
-
+    // A FIFO or a device in the level's place is never read: opening a FIFO
+    // would wait for a writer, and the game with it.
+    const platform::RegularFile file = platform::openRegularFile(path);
+    if (!file.ok()) return result;
     unsigned char countBytes[levelCountBytes];
-    if (!in.read(reinterpret_cast<char*>(countBytes), sizeof countBytes)) {
+    if (platform::readFully(file.fd, countBytes, sizeof countBytes) != static_cast<long>(sizeof countBytes)) {
+        ::close(file.fd);
         result.status = LevelLoadStatus::NoCount;
         return result;
     }
     const std::int32_t announced = decodeInt32LE(countBytes);
-    auto readBody = [&in](std::vector<unsigned char>& body) {
-        in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
-        return static_cast<std::size_t>(in.gcount()) == body.size();
+    auto readBody = [&file](std::vector<unsigned char>& body) {
+        return platform::readFully(file.fd, body.data(), body.size()) == static_cast<long>(body.size());
     };
-    auto readTail = [&in, announced]() {
+    auto readTail = [&file, announced]() {
         std::string tail(maxGoalBlockBytes, '\0');
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(tailOffset(announced)));
-        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-        tail.resize(in ? tail.size() : static_cast<std::size_t>(in.gcount()));
+        const ssize_t got = ::pread(file.fd, tail.data(), tail.size(), static_cast<off_t>(tailOffset(announced)));
+        tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         return tail;
     };
-    return storeLevel(level, announced, readBody, readTail);
+    result = storeLevel(level, announced, readBody, readTail);
+    ::close(file.fd);
+    return result;
 }
 
 LevelLoadResult loadLevelBytes(Level& level, const std::string& bytes) {

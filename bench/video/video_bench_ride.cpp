@@ -43,20 +43,20 @@ int make(const char* levelPath, const char* ridePath, long frames) {
 }
 
 int draw(const char* ridePath, const char* levelPath) {
-    Player player;
+    ridetool::RideScene scene;
+    Player& player = scene.game->player;
     if (!openPlayer(player, ridePath)) {
         std::fprintf(stderr, "cannot read %s\n", ridePath);
         return 1;
     }
     MemoryCanvas memory;
-    ridetool::RideScene scene;
-    loadLevel(*scene.level, levelPath);
+    loadLevel(scene.game->level, levelPath);
     ridetool::startRideScene(scene);
     const std::uint64_t records = countRecords(player).shown();
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t checksum = 0;
     for (std::uint64_t r = 0; r < records; ++r) {
-        if (!ridetool::drawRideFrame(scene, memory.canvas, player, r)) return 1;
+        if (!ridetool::drawRideFrame(scene, memory.canvas, r)) return 1;
         checksum += reinterpret_cast<const std::uint32_t*>(memory.canvas.pixels)[r % 1000];
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -4,13 +4,14 @@
 //   window_loop bare SECONDS        the anchor: a bare SDL 1.2 loop that opens
 //                                   the game's window, flips all of it and
 //                                   sleeps 16 ms with SDL_Delay
-//   window_loop game SECONDS LEVEL  the game's own frames and window (record
-//                                   mode, no recording file) riding LEVEL with
-//                                   Up held, as the game's window loop runs them
+//   window_loop game SECONDS LEVEL  the game's own window loop (runWindowLoop:
+//                                   record mode, no recording file) riding
+//                                   LEVEL with Up held
 //   window_loop game-whole SECONDS LEVEL   the same, presenting the whole
 //                                   window every frame, as the game did before
 //                                   it presented only what each frame drew
-//   window_loop floor SECONDS LEVEL the floor for the game's frames: the bare
+//   window_loop floor SECONDS LEVEL the floor for the game's frames, in the
+//                                   same window loop: the bare
 //                                   loop's whole-window flip and 16 ms sleep,
 //                                   the game's frames undrawn (physics,
 //                                   controls) and the same scene drawn by the
@@ -40,6 +41,7 @@
 #include "bench/far_corners.h"
 #include "display/window.h"
 #include "game/frame.h"
+#include "game/window_loop.h"
 #include "physics/step.h"
 
 namespace {
@@ -158,23 +160,26 @@ int runGame(double seconds, const char* levelPath, GameLoop loop) {
         return 1;
     }
     initSimState(game->sim);
-    Keys keys = window.keys();
     const Clock::time_point end = deadlineAfter(seconds);
     const double cpuStart = processorMs();
     Periods periods;
     double inFrameMs = 0.0;  // in the frame function, the rest is the window's
-    while (Clock::now() < end) {
+    double frameStart = 0.0;
+    WindowLoopHooks hooks;
+    hooks.beforeFrame = [&](Keys& keys) {
         keys[key::up] = 1;
-        const double frameStart = threadMs();
-        const FrameEnd frame = loop == GameLoop::floor ? floorFrame(*game, window, keys)
-                                                       : runRecordFrame(*game, window.canvas, keys);
+        frameStart = threadMs();
+    };
+    if (loop == GameLoop::floor) hooks.frame = [&](const Keys& keys) { return floorFrame(*game, window, keys); };
+    hooks.drawn = [&] {
         inFrameMs += threadMs() - frameStart;
         if (loop == GameLoop::gameWhole) markWholeWindowDrawn(window.canvas);
-        const WindowEvents events = window.endFrame(frame.keysLeft);
+    };
+    hooks.presented = [&] {
         periods.tick();
-        if (events.quit) break;
-        keys = events.keys;
-    }
+        return Clock::now() < end;
+    };
+    runWindowLoop(window, *game, "", "", hooks);
     report(loopName(loop), periods, processorMs() - cpuStart, inFrameMs);
     SDL_Quit();
     return 0;

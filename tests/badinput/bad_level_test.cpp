@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -102,6 +105,28 @@ TEST_P(BadLevel, GameRidesAndEndsOnSigterm) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BadLevel, ::testing::ValuesIn(levelCases()),
                          [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
+
+// A FIFO in the level's place, without a writer or with one that never
+// writes, is no level: the game says so and rides on an empty level instead
+// of waiting in the open before its window.
+TEST(BadLevelFile, AFifoInTheLevelsPlaceIsNeverWaitedFor) {
+    e2e::ensureDisplay();
+    const std::unique_ptr<e2e::TempDir> lonely = badinput::rideDirectory("");
+    const std::unique_ptr<e2e::TempDir> silent = badinput::rideDirectory("");
+    for (const e2e::TempDir* dir : {lonely.get(), silent.get()}) {
+        ::unlink(dir->file("0.lev").c_str());
+        ASSERT_EQ(::mkfifo(dir->file("0.lev").c_str(), 0600), 0);
+    }
+    // A writer that holds the FIFO open and writes nothing.
+    const int writer = ::open(silent->file("0.lev").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    const std::vector<badinput::RideOutcome> rides = badinput::rideAll({lonely.get(), silent.get()}, endSeconds);
+    ::close(writer);
+    for (const badinput::RideOutcome& ride : rides) {
+        expectRodeAndEnded(ride, "0.lev is a FIFO");
+        EXPECT_NE(ride.out.find("0.lev\" cannot be opened"), std::string::npos) << ride.out;
+    }
+}
 
 int redPixels(const e2e::Image& image) {
     int count = 0;

@@ -223,6 +223,11 @@ std::vector<ToolCase> toolCases() {
          "triangles written (simplified from 12000 to "},
         {"SvgCloneOfItsOwnGroup", files({{"l.svg", svg("<g id='g'><use href='#g'/></g>")}}), {"build", "l.svg", "-o", "out.lev"}, 1,
          "refers to an element that contains this use"},
+        // A NUL byte makes no drawing a text source, named .svg or not.
+        {"SvgWithANulByte", files({{"nul.svg", svg("<rect width='10' height='10'/>" + std::string(1, '\0'))}}),
+         {"build", "nul.svg", "-o", "out.lev"}, 1, "nul.svg:1: XML error"},
+        {"DrawingWithANulByteAndNoExtension", files({{"nul", svg("<rect width='10' height='10'/>" + std::string(1, '\0'))}}),
+         {"build", "nul", "-o", "out.lev"}, 1, "nul:1: XML error"},
         // A line turning straight back under an endless miter limit: Clipper's
         // miter lies past its coordinate range, and it throws.
         {"SvgEndlessMiterOnALineTurningBack", files({{"m.svg", svg(endlessMiter)}}), {"build", "m.svg", "-o", "out.lev"}, 1,

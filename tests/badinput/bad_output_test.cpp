@@ -161,4 +161,20 @@ TEST(BadOutput, AVideoOverItsOwnRideIsRefused) {
     }
 }
 
+// The digit strip of --readout is read only when it is a regular file: a
+// FIFO in its place is refused at once, never waited on.
+TEST(BadOutput, AVideoWithAFifoForItsDigitStripEndsAtOnce) {
+    e2e::TempDir dir;
+    ridefixture::RidePlan plan;
+    plan.frames = 200;
+    ASSERT_FALSE(ridefixture::writeRide(dir, plan).empty());
+    ASSERT_EQ(::mkfifo(dir.file("nums.bmp").c_str(), 0600), 0);
+    const e2e::RunResult r =
+        badinput::runLimited("skorva-ride", {"video", "ride.rec", "-o", "out.mkv", "--readout"}, dir.path(), limits);
+    ASSERT_TRUE(r.exit.exited);
+    // The FIFO is never read; the readout takes the project's own digits.
+    EXPECT_EQ(r.exit.status, 0) << r.err;
+    EXPECT_TRUE(e2e::fileExists(dir.file("out.mkv")));
+}
+
 }  // namespace

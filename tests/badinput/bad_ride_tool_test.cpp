@@ -204,6 +204,32 @@ TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
 }
 
+// rerun rides only a built level: a recording, a drawing or a text source
+// given as --level is named as what it is, as skorva-level check tells kinds.
+TEST(BadRideRerunLevel, WhatIsNoBuiltLevelIsRefusedWithItsKind) {
+    e2e::TempDir dir;
+    ridefixture::RidePlan plan;
+    plan.frames = rideFrames;
+    ASSERT_FALSE(ridefixture::writeRide(dir, plan).empty());
+    e2e::writeFileBytes(dir.file("drawing"), "<svg xmlns='http://www.w3.org/2000/svg'><rect width='9' height='9'/></svg>\n");
+    e2e::writeFileBytes(dir.file("course.txt"), "tri 0 0 10 0 0 10\n");
+    const struct {
+        const char* level;
+        std::string says;
+    } cases[] = {
+        {"ride.rec", "ride.rec: is a recording, not a built level"},
+        {"drawing", "drawing: is an SVG drawing, not a built level"},
+        {"course.txt", "course.txt: is a text source, not a built level"},
+    };
+    for (const auto& c : cases) {
+        const e2e::RunResult r =
+            badinput::runLimited("skorva-ride", {"rerun", "ride.rec", "--level", c.level, "-o", "out.rec"}, dir.path(), limits);
+        EXPECT_EQ(r.exit.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(e2e::fileExists(dir.file("out.rec")));
+    }
+}
+
 // trimbo reads a log whole to carry it; one larger than any ride writes is
 // refused unread, in trimbo's own small memory limit, and the cut is written.
 TEST(BadRideLogForTrimbo, AHugeLogIsNotCarriedAndTheCutIsWritten) {

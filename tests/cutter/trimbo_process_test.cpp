@@ -74,6 +74,14 @@ TEST(Trimbo, TakesTheRangeFromTheCommandLineWithoutPrompting) {
     }
 }
 
+TEST(Trimbo, ARecordingNamedLikeAnOptionIsGivenWithItsFolder) {
+    e2e::TempDir dir;
+    e2e::writeFileBytes(dir.file("-x"), numberedRecording(40));
+    const e2e::RunResult result = e2e::run({trimbo(), "./-x", "0", "9"}, dir.path());
+    EXPECT_EQ(result.exit.status, 0) << result.err;
+    EXPECT_EQ(e2e::readFileBytes(dir.file("-x.cut")), recordsIn({{10, 40}}));
+}
+
 TEST(Trimbo, HelpDescribesBothFormsOnStandardOutput) {
     e2e::TempDir dir;
     const e2e::RunResult result = e2e::run({trimbo(), "--help"}, dir.path());
@@ -101,6 +109,8 @@ TEST(Trimbo, EachFailureExitsWithItsStatusAndLeavesTheEarlierCopy) {
         {"one number only", {"ride.rec", "10"}, "1 2\n", 2, "", true, false, ""},
         {"an extra argument", {"ride.rec", "10", "20", "30"}, "1 2\n", 2, "", true, false, ""},
         {"an extra argument after help", {"--help", "x"}, "", 2, "", false, false, ""},
+        {"an unknown option", {"--bogus"}, "1 2\n", 2, "", false, false, ""},
+        {"an unknown option with a range", {"-x", "1", "2"}, "", 2, "", false, false, ""},
         {"FROM argument not an integer", {"ride.rec", "ten", "20"}, "1 2\n", 2, "", true, false, ""},
         {"TO argument out of range", {"ride.rec", "10", "2147483648"}, "1 2\n", 2, "", true, false, ""},
         {"input is a FIFO", {"fifo"}, "1 2\n", 1, "", false, false, ""},
@@ -161,6 +171,9 @@ TEST(Trimbo, MessagesNameWhatFailed) {
 
     const e2e::RunResult badNumber = e2e::run({trimbo(), "ride.rec", "10", "x"}, dir.path());
     EXPECT_EQ(badNumber.err, "trimbo: TO \"x\" is not an integer from -2147483648 to 2147483647\n");
+
+    const e2e::RunResult option = e2e::run({trimbo(), "--bogus"}, dir.path());
+    EXPECT_EQ(option.err, "trimbo: unknown option --bogus (a recording named --bogus is given as ./--bogus)\n");
 
     const e2e::RunResult directory = e2e::run({trimbo(), "."}, dir.path());
     EXPECT_EQ(directory.err, "trimbo: \".\" is a directory, not a recording file\n");

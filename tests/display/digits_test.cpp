@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/digit_strip_file.h"
 #include "display/sdl_pixels.h"
 #include "tests/support/test_canvas.h"
@@ -198,6 +200,19 @@ TEST(DigitStripFile, ReadsWhatSdlLoads) {
     EXPECT_FALSE(readDigitStripBmp(dir + "/no-such.bmp", canvas.format, none));
     EXPECT_FALSE(readDigitStripBmp(testcanvas::digitStripPath() + "/..", canvas.format, none));
     for (SDL_Surface* s : {rgb, bgr24, indexed, window}) SDL_FreeSurface(s);
+}
+
+// The strip a game without nums.bmp draws with is the one the build writes.
+TEST(DigitStripFile, TheProjectsOwnStripIsTheBuiltNumsBmp) {
+    const Canvas& canvas = testcanvas::canvas();
+    DigitStrip built;
+    ASSERT_TRUE(readDigitStripBmp(testcanvas::digitStripPath(), canvas.format, built));
+    const DigitStrip own = makeOwnDigitStrip(canvas.format);
+    EXPECT_EQ(own.width, stripWidth);
+    EXPECT_EQ(own.height, stripHeight);
+    EXPECT_TRUE(own.pixels == built.pixels);
+    EXPECT_TRUE(own.opaque == built.opaque);
+    EXPECT_GT(std::count(own.opaque.begin(), own.opaque.end(), 1), 300) << "the glyphs are drawn";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "display/replay_readout.h"
@@ -39,6 +40,39 @@ TEST(ReplayReadout, EachFieldShowsAndAllStaysInItsBox) {
                 }
             }
     }
+}
+
+// The lit pixels of each column of the arrow, left to right: its pixels are
+// those that differ between the two directions.
+std::vector<int> arrowColumnHeights(const std::vector<std::uint32_t>& picture, const std::vector<std::uint32_t>& other) {
+    int left = windowWidth, right = -1;
+    for (int y = readoutBoxY0; y < readoutBoxY1; ++y)
+        for (int x = readoutBoxX0; x < readoutBoxX1; ++x)
+            if (picture[y * windowWidth + x] != other[y * windowWidth + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    std::vector<int> heights;
+    for (int x = left; x <= right; ++x) {
+        int lit = 0;
+        for (int y = readoutBoxY0; y < readoutBoxY1; ++y) lit += picture[y * windowWidth + x] != 0;
+        heights.push_back(lit);
+    }
+    return heights;
+}
+
+TEST(ReplayReadout, TheArrowPointsTheWayTheReplayPlays) {
+    Canvas& canvas = testcanvas::canvas();
+    const std::vector<std::uint32_t> forwards = drawn(canvas, {10, 20, 1, 1, false, false});
+    const std::vector<std::uint32_t> backwards = drawn(canvas, {10, 20, 1, 1, false, true});
+    // A triangle pointing right narrows from its upright left side to a tip.
+    const std::vector<int> right = arrowColumnHeights(forwards, backwards);
+    ASSERT_GE(right.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(right.rbegin(), right.rend())) << "forwards: not narrowing to the right";
+    EXPECT_GT(right.front(), 3 * right.back()) << "forwards: no tip on the right";
+    const std::vector<int> left = arrowColumnHeights(backwards, forwards);
+    ASSERT_EQ(left.size(), right.size());
+    EXPECT_TRUE(std::equal(left.begin(), left.end(), right.rbegin())) << "backwards: not the mirror image";
 }
 
 TEST(ReplayReadout, NothingIsDrawnWithoutADigitStrip) {

@@ -66,7 +66,9 @@ TEST_F(GameEndToEnd, ReplayEndsByItselfAfterItsRecordsAndTwoFrames) {
 
 TEST_F(GameEndToEnd, MissingDigitImageSaysSoWaitsForANumberAndRunsNoFrame) {
     e2e::writeLevel(dir.file("0.lev"), e2e::flatFloor(300));
-    const e2e::RunResult result = e2e::run({e2e::program("skorva")}, dir.path(), "7\n", 30);
+    // Run from the build tree, the game would take the build's nums.bmp.
+    const e2e::TempDir tree;
+    const e2e::RunResult result = e2e::run({e2e::gameWithoutShippedFiles(tree)}, dir.path(), "7\n", 30);
     ASSERT_TRUE(result.exit.exited);
     EXPECT_EQ(result.exit.status, 0);
 

@@ -62,11 +62,12 @@ std::vector<StartCase> startCases() {
         {"NoDisplay", {}, rideFiles, noDisplay, 1, {"no display", "xvfb-run"}, {}, 0, 1},
         {"ChosenDriverFails", {}, rideFiles, {"DISPLAY=", "SDL_VIDEODRIVER=x11"}, 1,
          {"cannot open the game window with SDL_VIDEODRIVER=x11"}, {}, 0, 1},
-        {"NoLevelSaysWhereItLooked", {}, [](const e2e::TempDir& d) { d.copyAsset("nums.bmp"); }, noDisplay, 1,
-         {"Level \"0.lev\" cannot be opened", "looked for 0.lev in {dir};", "make play"}, {}, 0},
-        {"NoDigitImageKeepsItsMessagesAndEmptyRecording", {},
-         [](const e2e::TempDir& d) { e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300)); }, {}, 0,
-         {"looked for nums.bmp in {dir};"}, {"File \"nums.bmp\" not found, terminating.\n"}, 1, 1, "7\n"},
+        // Run from the build tree, the game's data folder is the build's assets.
+        {"NoLevelTakesTheShippedCourse", {}, [](const e2e::TempDir& d) { d.copyAsset("nums.bmp"); }, noDisplay, 1,
+         {"skorva: no 0.lev in {dir}; using ", "/assets/0.lev\n"}, {}, 0, 2},
+        {"NoDigitStripTakesTheShippedOne", {},
+         [](const e2e::TempDir& d) { e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300)); }, noDisplay, 1,
+         {"skorva: no nums.bmp in {dir}; using ", "/assets/nums.bmp\n"}, {}, 0, 2},
         {"UnreadableDigitImage", {},
          [](const e2e::TempDir& d) {
              e2e::writeLevel(d.file("0.lev"), e2e::flatFloor(300));
@@ -75,6 +76,13 @@ std::vector<StartCase> startCases() {
          {}, 0, {}, {"File \"nums.bmp\" cannot be read as a BMP image, terminating.\n"}, 1, 0, "7\n"},
         {"LevelOptionOnAMissingFile", {"--level", "nowhere.lev"}, rideFiles, {}, 1,
          {"cannot open level \"nowhere.lev\""}, {}, 0, 1},
+        {"LevelOptionOnADirectory", {"--level", "."}, rideFiles, {}, 1, {"\".\" is a directory, not a level"}, {}, 0,
+         1},
+        {"ReplayWithAnExtraArgumentSaysItIsIgnored", {"r.rec", "extra.lev"}, [](const e2e::TempDir& d) {
+             rideFiles(d);
+             aShortRide(d, "r.rec");
+         },
+         {}, 0, {"skorva: only one recording is replayed; ignoring \"extra.lev\".\n", "no ride log"}, {}, 1, 2},
         {"ReplayOfADirectory", {"."}, nothing, {}, 1, {"\".\" is a directory, not a recording"}, {}, 0, 1},
         {"ReplayOfAMissingFile", {"no-such-ride.rec"}, nothing, {}, 1, {"no-such-ride.rec", "No such file"}, {}, 0, 1},
         {"ReplayOfALevelWarnsAndReplays", {"0.lev"}, [](const e2e::TempDir& d) { d.copyAsset("0.lev"); }, {}, 0,
@@ -126,6 +134,19 @@ TEST_P(GameStart, EndsAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameStart, ::testing::ValuesIn(startCases()),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// A build tree without its assets: nothing to ride anywhere, and the game,
+// run from the source tree, points to `make play`.
+TEST(GameStart, FromABuildTreeWithoutAssetsItSaysWhereItLookedAndOffersMakePlay) {
+    e2e::TempDir tree, folder;
+    const e2e::RunResult result = e2e::run({e2e::gameWithoutShippedFiles(tree)}, folder.path(), "", 60, noDisplay);
+    EXPECT_EQ(result.exit.status, 1);
+    for (const std::string& line : std::vector<std::string>{
+             "skorva: Level \"0.lev\" cannot be opened; the level is empty.\n",
+          "skorva: looked for 0.lev in " + folder.path() + "; `make play` runs the game in play/ with the shipped course.\n",
+          "skorva: looked for nums.bmp in " + folder.path() + "; `make play` runs the game in play/ with the shipped course.\n"})
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n" << result.err;
+}
 
 TEST(GameStart, AReplayOfARealRecordingGivesNoWarning) {
     e2e::ensureDisplay();

@@ -13,22 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "recording/ride_log.h"
 #include "tests/support/e2e.h"
 
 namespace {
 
 const std::string prefix = SKORVA_INSTALL_PREFIX;
-const std::string bindir = SKORVA_BINDIR;
+const std::string gamesdir = SKORVA_GAMESDIR;
 const std::string datadir = SKORVA_DATADIR;
 const std::string mandir = SKORVA_MANDIR;
 
 // What an install holds, relative to the prefix.
 std::set<std::string> expectedFiles() {
     std::set<std::string> files = {
-        bindir + "/skorva",
-        bindir + "/skorva-play",
-        bindir + "/trimbo",
-        bindir + "/skorva-level",
+        gamesdir + "/skorva",
+        gamesdir + "/skorva-play",
+        gamesdir + "/trimbo",
+        gamesdir + "/skorva-level",
         datadir + "/skorva/0.lev",
         datadir + "/skorva/nums.bmp",
         datadir + "/applications/skorva.desktop",
@@ -41,9 +42,10 @@ std::set<std::string> expectedFiles() {
         mandir + "/man1/trimbo.1.gz",
         mandir + "/man1/skorva-level.1.gz",
         std::string(SKORVA_DOCDIR) + "/changelog.gz",
+        std::string(SKORVA_DOCDIR) + "/copyright",
     };
 #ifdef SKORVA_HAS_RIDE_TOOL
-    files.insert(bindir + "/skorva-ride");
+    files.insert(gamesdir + "/skorva-ride");
     files.insert(mandir + "/man1/skorva-ride.1.gz");
 #endif
     return files;
@@ -131,22 +133,76 @@ TEST_F(Installed, PutsEveryFileWhereTheDesktopLooksForIt) {
     EXPECT_EQ(e2e::readFileBytes(installed(datadir + "/skorva/0.lev")), e2e::readFileBytes(e2e::assetDir() + "/0.lev"));
     EXPECT_EQ(e2e::readFileBytes(installed(datadir + "/skorva/nums.bmp")),
               e2e::readFileBytes(e2e::assetDir() + "/nums.bmp"));
-    for (const char* program : {"skorva", "skorva-play", "trimbo", "skorva-level"})
-        EXPECT_EQ(access(installed(bindir + "/" + program).c_str(), X_OK), 0) << program;
+    for (const std::string& program : {gamesdir + "/skorva", gamesdir + "/skorva-play", gamesdir + "/trimbo", gamesdir + "/skorva-level"})
+        EXPECT_EQ(access(installed(program).c_str(), X_OK), 0) << program;
 }
 
 TEST_F(Installed, ProgramsRunFromTheirInstalledPlace) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"skorva", "~/.local/share/skorva"},  // where the launcher runs it
-        {"trimbo", "usage: trimbo"},
-        {"skorva-level", "skorva-level build"},
+        {gamesdir + "/skorva", "~/.local/share/skorva"},  // where the launcher runs it
+        {gamesdir + "/skorva-play", "usage: skorva-play "},
+        {gamesdir + "/trimbo", "usage: trimbo"},
+        {gamesdir + "/skorva-level", "skorva-level build"},
     };
     for (const auto& [program, said] : cases) {
         SCOPED_TRACE(program);
-        const e2e::RunResult help = e2e::run({installed(bindir + "/" + program), "--help"}, destdir.path());
+        const e2e::RunResult help = e2e::run({installed(program), "--help"}, destdir.path());
         EXPECT_EQ(help.exit.status, 0) << help.err;
         EXPECT_NE(help.out.find(said), std::string::npos) << help.out;
     }
+}
+
+// Every line the game writes to standard error is its own, names it and
+// never offers `make play`, which an installed game does not have.
+void expectOwnLinesOnly(const std::string& err) {
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = err.find('\n', start);
+        const std::string line = err.substr(start, end - start);
+        EXPECT_EQ(line.rfind("skorva: ", 0), 0u) << line;
+        EXPECT_EQ(line.find("make play"), std::string::npos) << line;
+        start = end == std::string::npos ? err.size() : end + 1;
+    }
+}
+
+TEST_F(Installed, TheGameStartedInAnEmptyFolderRidesOnTheShippedFiles) {
+    e2e::TempDir folder;
+    e2e::Child game({installed(gamesdir + "/skorva")}, folder.path());
+    for (int wait = 0; wait < 600 && game.running() && bytesRecorded(folder.path()) == 0; ++wait) e2e::sleepSeconds(0.1);
+    game.signal(SIGTERM);
+    const e2e::ExitResult result = game.wait(30);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << game.stderrText();
+    EXPECT_EQ(game.stdoutText(), "");
+    EXPECT_EQ(game.stderrText(), "skorva: no 0.lev or nums.bmp in " + folder.path() + "; using the shipped ones in " +
+                                     installed(datadir + "/skorva") + "\n");
+    EXPECT_GT(bytesRecorded(folder.path()), 0u) << "the ride is recorded where it was started";
+    // The ride log holds the shipped course from frame 0.
+    const std::vector<std::string> rides = recordingsIn(folder.path());
+    ASSERT_EQ(rides.size(), 1u);
+    const RideLogRead log = readRideLogFile(folder.file(rides[0] + ".ride"));
+    ASSERT_TRUE(log.opened && !log.log.levels.empty());
+    EXPECT_EQ(log.log.levels[0].levelFile, e2e::readFileBytes(installed(datadir + "/skorva/0.lev")));
+}
+
+TEST_F(Installed, WithNoDigitStripAnywhereTheGameWaitsForANumberAndLeavesAnEmptyRecording) {
+    ASSERT_EQ(unlink(installed(datadir + "/skorva/nums.bmp").c_str()), 0);
+    e2e::TempDir folder;
+    const e2e::RunResult run = e2e::run({installed(gamesdir + "/skorva")}, folder.path(), "7\n", 60);
+    ASSERT_TRUE(run.exit.exited);
+    EXPECT_EQ(run.exit.status, 0) << run.err;
+    // The design's two lines on standard output, then the wait for a number.
+    EXPECT_EQ(run.out.rfind("File \"nums.bmp\" not found, terminating.\n", 0), 0u) << run.out;
+    EXPECT_NE(run.err.find("skorva: no 0.lev in " + folder.path() + "; using " + installed(datadir + "/skorva/0.lev")),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("skorva: looked for nums.bmp in " + folder.path() + " and in " + installed(datadir + "/skorva")),
+              std::string::npos)
+        << run.err;
+    expectOwnLinesOnly(run.err);
+    const std::vector<std::string> rides = recordingsIn(folder.path());
+    ASSERT_EQ(rides.size(), 1u);
+    EXPECT_EQ(e2e::readFileBytes(folder.file(rides[0])), "");
 }
 
 TEST_F(Installed, LauncherMakesThePlayersFolderAndKeepsWhatThePlayerChanged) {
@@ -166,7 +222,7 @@ TEST_F(Installed, LauncherMakesThePlayersFolderAndKeepsWhatThePlayerChanged) {
         const std::string xdg = c.xdgDataHome.rfind('/', 0) == 0 ? player.path() + c.xdgDataHome : c.xdgDataHome;
         const std::vector<std::string> env = {"HOME=" + player.path() + "/home", "XDG_DATA_HOME=" + xdg};
         const std::string folder = player.path() + c.folder;
-        const std::string launcher = installed(bindir + "/skorva-play");
+        const std::string launcher = installed(gamesdir + "/skorva-play");
 
         rideThroughLauncher(launcher, player.path(), env, folder);
         EXPECT_EQ(e2e::readFileBytes(folder + "/0.lev"), e2e::readFileBytes(installed(datadir + "/skorva/0.lev")));
@@ -198,7 +254,7 @@ TEST_F(Installed, LauncherReplaysARecordingNamedWhereItIsStarted) {
     }
     e2e::writeRecording(player.file("ride.rec"), records);
 
-    e2e::Child game({installed(bindir + "/skorva-play"), "ride.rec"}, player.path(),
+    e2e::Child game({installed(gamesdir + "/skorva-play"), "ride.rec"}, player.path(),
                     {"HOME=" + player.path(), "XDG_DATA_HOME=" + player.path() + "/xdg"});
     const e2e::ExitResult result = game.wait(60);
     ASSERT_TRUE(result.exited) << "the replay did not end by itself: the recording was not found";

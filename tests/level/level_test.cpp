@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -101,6 +105,21 @@ TEST(LevelLoader, StoresFirstFiveThousandOfALargerFile) {
     // Vertex 14999 is the last one stored: integers 2 * 14999 and -(2 * 14999 + 1).
     EXPECT_EQ(level.levelVerts[14999].x, 1.5 * 29998);
     EXPECT_EQ(level.levelVerts[14999].y, 1.5 * -29999);
+}
+
+// A FIFO or a device in the level's place is not read, so a reload neither
+// waits for a writer nor reads without end: the level in use stays.
+TEST(LevelLoader, AFifoOrADeviceLeavesTheLevelInUse) {
+    testfiles::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.lev").c_str(), 0600), 0);
+    const int silentWriter = open(dir.file("fifo.lev").c_str(), O_RDWR);
+    for (const std::string& path : {dir.file("fifo.lev"), std::string("/dev/zero")}) {
+        Level level = previousLevel();
+        EXPECT_EQ(loadLevel(level, path).status, LevelLoadStatus::Unopened) << path;
+        EXPECT_EQ(level.triangleCount, 1);
+        EXPECT_EQ(level.levelVerts[0].x, -7);
+    }
+    close(silentWriter);
 }
 
 TEST(LevelLoader, ReloadOfASmallerLevelReplacesTheCount) {

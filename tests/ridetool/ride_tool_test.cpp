@@ -41,7 +41,7 @@ TEST(RideCheck, ReproducesARideWithKeysAndAReloadBitForBit) {
 
     const e2e::RunResult info = rideTool({"info", ride}, dir.path());
     EXPECT_EQ(info.exit.status, 0) << info.err;
-    for (const char* line : {"1500 frames, 0:24.0 of riding", "levels: 2\n", "from frame 0: 2 triangles",
+    for (const char* line : {"1500 frames, 0:24.0 of riding", "ridden 2027-01-02 10:11:12 ", "levels: 2\n", "from frame 0: 2 triangles",
                              "from frame 1000: 3 triangles", "Up 2", "Space 2", "q 1", "e 1", "Return 1",
                              "ended: Esc, after 1500 frames", "log and recording agree"})
         EXPECT_TRUE(contains(info.out, line)) << "missing \"" << line << "\" in\n" << info.out;
@@ -218,7 +218,7 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
     };
     const e2e::RunResult fromLog = render({"--ride", ride, "-o", dir.file("log.png")});
     ASSERT_EQ(fromLog.exit.status, 0) << fromLog.err;
-    EXPECT_EQ(fromLog.err, ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
+    EXPECT_EQ(fromLog.err, "skorva-level: " + ride + ": the ride used 2 levels (from frames 0 and 1000); the picture shows the one it began on\n");
     const e2e::RunResult given = render({dir.file("first.lev"), "--ride", ride, "-o", dir.file("given.png")});
     ASSERT_EQ(given.exit.status, 0) << given.err;
     EXPECT_EQ(testfiles::readFileBytes(dir.file("log.png")), testfiles::readFileBytes(dir.file("given.png")));
@@ -229,7 +229,7 @@ TEST(RideRender, DrawsTheRideOverTheLevelItBeganOnAndSaysItUsedMore) {
     ::unlink(rideLogPathFor(ride).c_str());
     const e2e::RunResult noLog = render({"--ride", ride, "-o", dir.file("none.png")});
     EXPECT_EQ(noLog.exit.status, 1);
-    EXPECT_EQ(noLog.err, rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
+    EXPECT_EQ(noLog.err, "skorva-level: " + rideLogPathFor(ride) + " is missing; name the LEVEL to draw the ride over\n");
     EXPECT_FALSE(testfiles::fileExists(dir.file("none.png")));
 }
 

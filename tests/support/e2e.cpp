@@ -214,6 +214,22 @@ void keyUp(const std::string& window, const std::string& keyName) {
     std::system(("xdotool keyup --window " + window + " " + keyName + " 2>/dev/null").c_str());
 }
 
+std::string gameWithoutShippedFiles(const TempDir& tree) {
+    mkdir(tree.file("bin").c_str(), 0755);
+    writeFileBytes(tree.file("CMakeCache.txt"), "");
+    const std::string game = tree.file("bin/skorva");
+    writeFileBytes(game, readFileBytes(program("skorva")));
+    if (chmod(game.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + game + " executable");
+    return game;
+}
+
+void tap(const std::string& window, const std::vector<std::string>& keyNames) {
+    std::string command = "xdotool";
+    for (const std::string& name : keyNames)
+        command += " keydown --delay 0 --window " + window + " " + name + " keyup --delay 0 --window " + window + " " + name;
+    std::system((command + " 2>/dev/null").c_str());
+}
+
 void sleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -63,11 +63,18 @@ struct RunResult {
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input = "",
               double timeoutSeconds = 30, const std::vector<std::string>& extraEnv = {});
 
+// A copy of the game in a build tree of its own, tree/bin/skorva, with no
+// shipped files: a game that finds no 0.lev or nums.bmp anywhere.
+std::string gameWithoutShippedFiles(const TempDir& tree);
+
 // The X window id of the KERU window of a process, waiting up to timeoutSeconds.
 std::optional<std::string> waitForWindow(pid_t pid, double timeoutSeconds = 20);
 // Key names as xdotool knows them: "d", "space", "Return", "Up", "Shift_L".
 void keyDown(const std::string& window, const std::string& keyName);
 void keyUp(const std::string& window, const std::string& keyName);
+// Presses and releases each key in turn with no pause, all in one xdotool
+// run: the game mostly sees each press and release between the same two frames.
+void tap(const std::string& window, const std::vector<std::string>& keyNames);
 void sleepSeconds(double seconds);
 
 // The records of the first recording (".rec") in dir, once it holds at least

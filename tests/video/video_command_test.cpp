@@ -90,7 +90,6 @@ TEST(VideoCommand, EachErrorIsOneLineAndLeavesTheOutputAsItWas) {
              {{"RIDE", "-o", keep, "--from", "16"}, 1, "--from 16 is past the end"},
              {{"RIDE", "-o", dir.file("one.png"), "--frame", "16"}, 1, "--frame 16 is past the end"},
              {{"RIDE", "-o", dir.file("no/such/folder/out.mp4")}, 1, "folder/out.mp4\": No such file or directory"},
-             {{"RIDE", "-o", keep, "--readout"}, 1, "--readout needs the digit strip \"nums.bmp\""},
              {{"RIDE", "-o", dir.path() + "/"}, 1, "cannot tell the format"},
              {{"RIDE", "-o", keep, "--speed", "9"}, 2, "--speed needs a speed from 1/8 to 8"},
              {{"RIDE", "-o", keep, "--from", "-1"}, 2, "--from needs a record number"},

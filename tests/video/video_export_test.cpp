@@ -183,6 +183,21 @@ TEST(VideoExport, TheReadoutIsTheOneAPlayingReplayShowsAtTheSameSpeed) {
     }
 }
 
+TEST(VideoExport, WithoutADigitStripTheReadoutHasTheProjectsOwnDigits) {
+    testfiles::TempDir dir;
+    const std::string ride = craftedride::writeCraftedRide(dir);
+    ridetool::VideoJob job;
+    job.readout = true;
+    job.digitStripPath = dir.file("no-nums.bmp");
+    const Exported exported = exportRide(ride, dir.file("nine.png"), "", 9, job);
+    ASSERT_TRUE(exported.result.ok) << exported.result.error;
+    // The build writes those same digits to nums.bmp.
+    job.digitStripPath = testcanvas::digitStripPath();
+    const Exported withStrip = exportRide(ride, dir.file("strip.png"), "", 9, job);
+    ASSERT_TRUE(withStrip.result.ok) << withStrip.result.error;
+    expectSameFrames(decodeVideo(dir.file("nine.png")).frames, decodeVideo(dir.file("strip.png")).frames);
+}
+
 TEST(VideoEncoder, AGifTakesColoursItWasNotToldOfExactly) {
     // 40 colours in stripes that move, none of them named beforehand.
     constexpr int side = 40;

@@ -27,6 +27,8 @@ void printHelp() {
                  "RECORDING.cut.ride with the cut marked; a missing or damaged log is named in\n"
                  "one line and the copy is written all the same.\n"
                  "\n"
+                 "A recording whose name starts with '-' is given as ./-name.\n"
+                 "\n"
                  "Exit status: 0 when the copy is written, 1 on an error, 2 on bad usage.\n";
 }
 
@@ -59,6 +61,11 @@ int main(int argc, char** argv) {
     }
     if (argc != 2 && argc != 4) return usage();
     const std::string recordingPath = argv[1];
+    // FROM may be negative, but the recording is never an option.
+    if (recordingPath.size() > 1 && recordingPath[0] == '-')
+        return fail("unknown option " + recordingPath + " (a recording named " + recordingPath + " is given as ./" +
+                        recordingPath + ")",
+                    2);
     std::string error;
 
     cutter::CutRange range;

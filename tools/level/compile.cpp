@@ -264,10 +264,12 @@ bool looksLikeDrawing(std::string_view content) {
 SourceKind sourceKindOf(const std::string& path, const std::string& content) {
     if (endsWith(path, ".lev")) return SourceKind::Level;
     // The start tells a text from a drawing or from binary bytes.
+    // A drawing with a NUL or another control byte in it is still a drawing
+    // (whose reader names the byte), never a text source.
     const std::string_view start = std::string_view(content).substr(0, 64 * 1024);
-    if (!looksLikeText(start)) return endsWith(path, ".level") || endsWith(path, ".svg") ? SourceKind::Text : SourceKind::Level;
-    if (looksLikeDrawing(start)) return SourceKind::Svg;
-    return endsWith(path, ".svg") ? SourceKind::Svg : SourceKind::Text;
+    if (looksLikeDrawing(start) || endsWith(path, ".svg")) return SourceKind::Svg;
+    if (!looksLikeText(start)) return endsWith(path, ".level") ? SourceKind::Text : SourceKind::Level;
+    return SourceKind::Text;
 }
 
 SourceFile readSourceFile(const std::string& path) {

@@ -127,14 +127,15 @@ Arguments parseArguments(const std::vector<std::string>& args, const std::vector
 // maker enough.
 constexpr std::size_t errorsShown = 20;
 
+// Each line begins with lead.
 void printErrors(const std::vector<SourceError>& errors, std::size_t notListed = 0, std::ostream& out = std::cerr,
-                 const char* label = "") {
+                 const char* label = "", const char* lead = "") {
     for (std::size_t i = 0; i < errors.size() && i < errorsShown; ++i) {
         const SourceError& e = errors[i];
-        out << (e.where.empty() ? "" : e.where + ": ") << label << e.what << "\n";
+        out << lead << (e.where.empty() ? "" : e.where + ": ") << label << e.what << "\n";
     }
     const std::size_t more = errors.size() + notListed - std::min(errors.size(), errorsShown);
-    if (more > 0) out << "... and " << more << " more errors\n";
+    if (more > 0) out << lead << "... and " << more << " more errors\n";
 }
 
 std::string triangleCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " triangle" : " triangles"); }
@@ -303,6 +304,9 @@ std::string levelFrames(const std::vector<RideLevel>& levels) {
     return text;
 }
 
+// Render names itself in every message it writes.
+constexpr const char* programLead = "skorva-level: ";
+
 // What the ride's log says about the levels under the picture: the level the
 // ride began on when no LEVEL is given (false when there is none to take),
 // and a line when the ride used more than one.
@@ -312,10 +316,10 @@ bool levelsOfRide(const std::string& ridePath, bool levelGiven, const std::strin
     const std::string fault = rideLogFault(log, !levelGiven);
     if (!fault.empty()) {
         if (levelGiven) {
-            std::cerr << fault << "; the picture shows " << levelShown << "\n";
+            std::cerr << programLead << fault << "; the picture shows " << levelShown << "\n";
             return true;
         }
-        std::cerr << fault << "; name the LEVEL to draw the ride over\n";
+        std::cerr << programLead << fault << "; name the LEVEL to draw the ride over\n";
         return false;
     }
     if (!log.read.opened) return true;
@@ -326,7 +330,7 @@ bool levelsOfRide(const std::string& ridePath, bool levelGiven, const std::strin
         if (first.goal.status == GoalBlockStatus::Read) goal = first.goal.goal;
     }
     if (levels.size() > 1)
-        std::cerr << ridePath << ": the ride used " << levels.size() << " levels (" << levelFrames(levels)
+        std::cerr << programLead << ridePath << ": the ride used " << levels.size() << " levels (" << levelFrames(levels)
                   << "); the picture shows " << (levelGiven ? levelShown : "the one it began on") << "\n";
     return true;
 }
@@ -356,7 +360,7 @@ int runRender(const Arguments& a) {
     if (levelGiven) {
         const CompiledLevel level = compileSourceFile(a.positional[0]);
         if (!level.errors.empty()) {
-            printErrors(level.errors, level.errorsNotListed);
+            printErrors(level.errors, level.errorsNotListed, std::cerr, "", programLead);
             return exitFailed;
         }
         triangles = level.triangles;
@@ -367,19 +371,19 @@ int runRender(const Arguments& a) {
         const std::string& ridePath = a.options.at("--ride");
         const std::string failure = readRidePath(ridePath, ride);
         if (!failure.empty()) {
-            std::cerr << ridePath << ": " << failure << "\n";
+            std::cerr << programLead << ridePath << ": " << failure << "\n";
             return exitFailed;
         }
         if (!levelsOfRide(ridePath, levelGiven, levelGiven ? a.positional[0] : "", triangles, goal)) return exitFailed;
         if (ride.leftOut > 0)
-            std::cerr << ridePath << ": " << ride.leftOut << " of " << ride.frames
+            std::cerr << programLead << ridePath << ": " << ride.leftOut << " of " << ride.frames
                       << " frames lie farther than " << rideReach << " world units from the start, or are not numbers;"
                       << " the picture leaves them out\n";
     }
     const Picture picture = renderLevel(triangles, ride.points, width, nullptr, goal);
     const std::string failure = writePng(a.options.at("-o"), picture);
     if (!failure.empty()) {
-        std::cerr << failure << "\n";
+        std::cerr << programLead << failure << "\n";
         return exitFailed;
     }
     console::summaryStream(a.options.at("-o")) << a.options.at("-o") << ": " << picture.width << " x " << picture.height << " pixels, "

@@ -205,6 +205,13 @@ bool isVehiclePose(const double (&record)[8]) {
 
 }  // namespace
 
+bool looksLikeRecording(const std::string& start, std::size_t fileSize) {
+    if (fileSize == 0 || fileSize % recordSize != 0 || start.size() < recordSize) return false;
+    double record[8];
+    std::memcpy(record, start.data(), sizeof record);
+    return isVehiclePose(record);
+}
+
 std::string readRidePath(const std::string& path, RidePath& ride) {
     std::string bytes;
     const std::string failure = readInputFile(path, bytes);

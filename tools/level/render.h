@@ -51,4 +51,8 @@ struct RidePath {
 // returns "" on success, else what is wrong.
 std::string readRidePath(const std::string& path, RidePath& ride);
 
+// Whether a file of fileSize bytes that starts with `start` is a recording:
+// whole 64-byte records, the first of them a pose of the vehicle.
+bool looksLikeRecording(const std::string& start, std::size_t fileSize);
+
 }  // namespace leveltool

@@ -39,13 +39,13 @@ const std::vector<Command>& commandTable() {
          "shortest browsers honour, so a GIF plays at 4/5 speed: --speed 1.25 plays it\n"
          "in real time); .png with --frame N: the picture of record N. --speed S (1/8\n"
          "to 8, such as 2, 0.5, 1/3 or 1.25) skips or repeats records as the replay\n"
-         "does; --readout adds the replay's readout (needs nums.bmp in the working\n"
-         "directory). --ghost OTHER.rec draws that ride beside this one, dim, at the\n"
-         "record of the same index, as the replay does (its ride log's first level must\n"
-         "be this ride's). Without a ride log every frame is drawn over 0.lev of the working\n"
-         "directory. Needs no display. A progress line shows on a terminal unless\n"
-         "--quiet. OUT is written to a temporary file beside it and renamed at the end:\n"
-         "a failed or interrupted export leaves OUT as it was.\n",
+         "does; --readout adds the replay's readout (with nums.bmp of the working\n"
+         "directory, else skorva's own digits). --ghost OTHER.rec draws that ride beside\n"
+         "this one, dim, at the record of the same index, as the replay does (its ride\n"
+         "log's first level must be this ride's). Without a ride log every frame is drawn\n"
+         "over 0.lev of the working directory. Needs no display. A progress line shows\n"
+         "on a terminal unless --quiet. OUT is written to a temporary file beside it and\n"
+         "renamed at the end: a failed or interrupted export leaves OUT as it was.\n",
          1, {"-o", "--from", "--to", "--speed", "--frame", "--ghost"}, {"-o"}, {"--readout", "--quiet"}, runVideo},
     };
     return table;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include "platform/clock.h"
 #include "tools/console/files.h"
 #include "tools/cutter/cutter.h"
+#include "tools/level/compile.h"
 #include "tools/level/level_file.h"
+#include "tools/level/render.h"
 #include "tools/ride/progress.h"
 #include "game/ride_again.h"
 #include "tools/ride/ride_files.h"
@@ -133,10 +136,22 @@ void printKeyPresses(std::ostream& out, const RideLog& log) {
     out << "\n";
 }
 
+// The log keeps the date as the recording's name has it (MM/DD/YY); the
+// tool writes it year first, as 2027-01-04. Anything else is shown as it is.
+std::string dateText(const std::string& logged) {
+    if (logged.empty()) return "(no date)";
+    if (logged.size() != 8) return logged;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        const bool slash = i == 2 || i == 5;
+        if (slash ? logged[i] != '/' : !std::isdigit(static_cast<unsigned char>(logged[i]))) return logged;
+    }
+    return "20" + logged.substr(6, 2) + "-" + logged.substr(0, 2) + "-" + logged.substr(3, 2);
+}
+
 void printLogReport(std::ostream& out, const RideFiles& ride) {
     const RideLog& log = ride.log.read.log;
     const RideLogHeader& h = log.header;
-    out << "ridden " << (h.startDate.empty() ? "(no date)" : h.startDate) << " " << h.startTime << " with skorva "
+    out << "ridden " << dateText(h.startDate) << " " << h.startTime << " with skorva "
         << (h.programVersion.empty() ? "(no version)" : h.programVersion) << " on level file "
         << quoted(h.levelPath) << "\n";
     if (!h.ghostRide.empty())
@@ -217,10 +232,15 @@ namespace {
 // The level a rerun rides: read as the game reads a level file, only a
 // regular one, and no further than the game reads.
 std::string readRerunLevel(const std::string& path, std::string& levelFile, std::string& note) {
-    std::string bytes;
-    std::size_t size = 0;
-    const std::string failure = leveltool::readRegularFile(path, levelBytesRead, bytes, size);
-    if (!failure.empty()) return path + ": " + failure;
+    // Told apart as skorva-level check tells kinds: only a built level is ridden.
+    const leveltool::SourceFile read = leveltool::readSourceFile(path);
+    if (!read.error.empty()) return path + ": " + read.error;
+    if (read.kind == leveltool::SourceKind::Svg)
+        return path + ": is an SVG drawing, not a built level; build it with 'skorva-level build' first";
+    if (read.kind == leveltool::SourceKind::Text)
+        return path + ": is a text source, not a built level; build it with 'skorva-level build' first";
+    if (leveltool::looksLikeRecording(read.bytes, read.size)) return path + ": is a recording, not a built level";
+    const std::string& bytes = read.bytes;
     auto level = std::make_unique<Level>();
     const LevelLoadResult result = loadLevelBytes(*level, bytes);
     if (result.status == LevelLoadStatus::NoCount) return path + ": too short to hold a triangle count";

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "display/replay_readout.h"
+#include "game/frame.h"
 #include "game/scene.h"
 #include "level/level.h"
 #include "tools/console/files.h"
@@ -79,35 +80,17 @@ std::uint64_t FramePlan::recordOfFrame(std::uint64_t frame) const {
 }
 
 void startRideScene(RideScene& scene) {
-    scene.sim = SimState{};
-    scene.sim.gravity = gravityOn;
-    initSimState(scene.sim);
-    // As the replay begins: on the level of record 0, which its first frame
-    // draws over unless a later record is shown first.
-    scene.shownLevel = scene.usesLog ? levelAt(scene.log, 0) : nullptr;
-    if (scene.shownLevel) loadLevelBytes(*scene.level, scene.shownLevel->levelFile);
+    Game& game = *scene.game;
+    game.recordMode = false;
+    game.sim = SimState{};
+    game.sim.gravity = gravityOn;
+    initSimState(game.sim);
 }
 
-bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64_t r) {
-    SimState& sim = scene.sim;
-    if (!showRecord(player, sim, r)) return false;
-    bool levelChanged = false;
-    if (scene.usesLog) {
-        const auto frame = static_cast<std::int32_t>(r > INT32_MAX ? INT32_MAX : r);
-        const RideLevel* wanted = levelAt(scene.log, frame);
-        if (wanted && wanted != scene.shownLevel) {
-            *scene.replaced = *scene.level;
-            loadLevelBytes(*scene.level, wanted->levelFile);
-            scene.shownLevel = wanted;
-            levelChanged = true;
-        }
-        sim.driveWheel = driveWheelAt(scene.log, frame);
-    }
-    // A new level: the erase pass repaints the level the frame before drew.
-    const GhostFrame ghost = ghostFrameAt(scene.ghost, r);
-    drawScene(canvas, sim, levelChanged ? *scene.replaced : *scene.level, *scene.level, false, -1, ghost);
-    keepDrawnGhost(scene.ghost, ghost);
-    keepDrawnState(sim);
+bool drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r) {
+    Game& game = *scene.game;
+    if (!showRecord(game.player, game.sim, r)) return false;
+    drawReplayedRecord(game, canvas, true);
     // On top, as the replay draws it; nobody pauses or turns an export.
     if (scene.readout)
         drawReplayReadout(canvas, {r, scene.recordCount, static_cast<int>(scene.speed.numerator),
@@ -150,11 +133,10 @@ void loadRideLevels(const VideoJob& job, RideFiles& ride, RideScene& scene, cons
     }
     if (usable) {
         if (!fault.empty()) tell(fault + "; drawing with what could be read");
-        scene.log = std::move(read.log);
-        scene.usesLog = true;
+        replayOverRideLog(*scene.game, std::move(read.log));
         return;
     }
-    const LevelLoadResult loaded = loadLevel(*scene.level, job.levelWithoutLog);
+    const LevelLoadResult loaded = loadLevel(scene.game->level, job.levelWithoutLog);
     const bool none = loaded.status != LevelLoadStatus::Loaded && loaded.status != LevelLoadStatus::Clipped;
     const std::string why = fault.empty() ? "no ride log " + quoted(ride.log.path) : fault;
     tell(why + (none ? "; no usable " + quoted(job.levelWithoutLog) + " either: drawing no level"
@@ -206,7 +188,8 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     for (const std::string* own : {&job.recordingPath, static_cast<const std::string*>(&ride.log.path)})
         if (console::sameFile(job.outputPath, *own))
             return failed("the output " + job.outputPath + " is " + *own + "; choose another output");
-    Player player;
+    RideScene scene;
+    Player& player = scene.game->player;
     if (!openPlayer(player, job.recordingPath))
         return failed("cannot read " + quoted(job.recordingPath) + ": " + std::strerror(errno));
     const std::uint64_t records = countRecords(player).shown();
@@ -217,11 +200,10 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
 
     MemoryCanvas memory;
     if (!memory.ok()) return failed("not enough memory for a frame");
-    if (job.readout && !memory.loadDigitStrip(job.digitStripPath.c_str()))
-        return failed("--readout needs the digit strip " + quoted(job.digitStripPath) + ", which cannot be read");
+    // Without a digit strip at hand the readout is drawn with the project's own.
+    if (job.readout && !memory.loadDigitStrip(job.digitStripPath.c_str())) memory.useOwnDigitStrip();
     Canvas& canvas = memory.canvas;
 
-    RideScene scene;
     scene.readout = job.readout;
     scene.recordCount = records;
     scene.speed = plan.speed;
@@ -229,7 +211,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     startRideScene(scene);
     // The course is the ride's level at its first record, wherever the video starts.
     if (!job.ghostPath.empty()) {
-        error = openGhost(scene.ghost.ride, job.ghostPath, levelFileBytes(*scene.level));
+        error = openGhost(scene.game->ghost.ride, job.ghostPath, levelFileBytes(scene.game->level));
         if (!error.empty()) return failed("ghost " + quoted(job.ghostPath) + " " + error);
     }
 
@@ -242,7 +224,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     video::EncoderSettings settings;
     settings.width = windowWidth;
     settings.height = windowHeight;
-    settings.palette = rideColours(canvas, ghostShown(scene.ghost.ride));
+    settings.palette = rideColours(canvas, ghostShown(scene.game->ghost.ride));
     video::VideoEncoder encoder;
     if (!encoder.open(output.writingPath(), *format, settings, error)) return failed(error);
 
@@ -258,7 +240,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     for (std::uint64_t k = 0; k < total; ++k) {
         if (stopped()) return result;
         const std::uint64_t r = plan.recordOfFrame(k);
-        if (!drawRideFrame(scene, canvas, player, r))
+        if (!drawRideFrame(scene, canvas, r))
             return failed("cannot read record " + std::to_string(r) + " of " + quoted(job.recordingPath));
         if (!encoder.push(pixels, canvas.pitch, error)) return failed(error);
         if (progress.update) progress.update(k + 1, total);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display/canvas.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "physics/sim_state.h"
 #include "recording/ghost.h"
@@ -40,27 +41,26 @@ struct FramePlan {
     std::uint64_t recordOfFrame(std::uint64_t frame) const;
 };
 
-// What the drawing of a ride needs besides its records: the ride log and the
-// levels it names, or the one level drawn throughout without a log.
+// The replay a video shows: the game in replay mode, its player on the
+// recording, its ride log and levels (or the one level drawn throughout
+// without a log), a ghost ride beside it when one is open (game->ghost), and
+// what the readout says.
 struct RideScene {
-    RideLog log;
-    bool usesLog = false;
-    std::unique_ptr<Level> level = std::make_unique<Level>();
-    std::unique_ptr<Level> replaced = std::make_unique<Level>();
-    const RideLevel* shownLevel = nullptr;
-    SimState sim;
+    std::unique_ptr<Game> game = std::make_unique<Game>();
     bool readout = false;
     std::uint64_t recordCount = 0;
     Speed speed;
-    SceneGhost ghost;  // another ride drawn beside this one, when its ride is open
 };
 
-// The replay's start: the start pose, drive wheel 1, the level loaded.
+// The replay's start: the start pose, drive wheel 1, replay mode, and with a
+// log (replayOverRideLog) the level of record 0. The level without a log is
+// loaded into scene.game->level beforehand.
 void startRideScene(RideScene& scene);
-// One frame: record r of the player's recording, read as the replay reads it
-// (a partial last record over the one before), drawn on canvas by erase and
-// redraw over its level. False when the record cannot be read.
-bool drawRideFrame(RideScene& scene, Canvas& canvas, Player& player, std::uint64_t r);
+// One frame: record r of scene.game->player's recording, read as the replay
+// reads it (a partial last record over the one before), drawn on canvas by
+// the replay's own drawing, with the readout on top when asked for. False
+// when the record cannot be read.
+bool drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r);
 
 // The colours (0xRRGGBB) of the scene, with a ghost's when there is one: a
 // GIF's palette starts with them.
