@@ -48,6 +48,7 @@ struct Session {
     std::unique_ptr<BrowserWindow> window;
     LoopKeys keys;
     Mode mode = Mode::Over;
+    std::string ghostPath;  // raced by every ride once the page has chosen one
     double nextFrameAt = 0.0;
 };
 
@@ -100,6 +101,7 @@ void startRide() {
     g.recordMode = true;
     resetRide(g);
     loadLiveLevel(g);
+    if (!session.ghostPath.empty()) raceGhost(g, session.ghostPath.c_str());
     openRecording(g, "", SKORVA_VERSION);
     if (g.recorder.file) tellPageRideStarted(g.recorder.path.c_str());
     startFrames();
@@ -185,6 +187,14 @@ EMSCRIPTEN_KEEPALIVE void skorva_level_chosen() {
         endGame(RideEnd::WindowClosed);
         startRide();
     }
+}
+
+// Ends what runs and starts a ride racing the ride at path (its ride log
+// beside it) as a ghost; the rides after it race it too.
+EMSCRIPTEN_KEEPALIVE void skorva_ghost(const char* path) {
+    session.ghostPath = path;
+    endGame(RideEnd::WindowClosed);
+    startRide();
 }
 
 EMSCRIPTEN_KEEPALIVE int skorva_frame_count() { return session.game ? session.game->sim.frameCount : 0; }

@@ -271,6 +271,33 @@ class PageTest(PageCase):
         self.assertIn("ended: not logged", self.info(recording))
 
 
+    def console_text(self):
+        return "\n".join(" ".join(str(a.get("value", "")) for a in e["params"]["args"])
+                         for e in self.browser.events if e["method"] == "Runtime.consoleAPICalled")
+
+    def test_a_ride_chosen_as_ghost_is_raced_by_a_new_ride(self):
+        self.page.load()
+        first, _ = self.page.ride_and_end(self.folder, ["ArrowUp", "Space"])
+        self.browser.set_files("#ghost-file", [first, first + ".ride"])
+        self.page.wait_mode(RIDING)
+        self.page.wait_frames(60)
+        self.assertNotIn("without a ghost", self.console_text())
+        self.page.end_ride()
+        self.assertEqual(len(self.page.rides()), 2)
+        raced, _ = self.page.download_ride(self.folder, 0)  # newest first
+        self.assertNotEqual(os.path.basename(raced), os.path.basename(first))
+        self.check_on_desktop(raced)
+
+    def test_a_share_link_to_another_site_is_not_fetched(self):
+        elsewhere = Server(OPTIONS.site)  # another port: another origin
+        try:
+            self.page.load("?replay=" + elsewhere.url + "skorva.data")
+        finally:
+            elsewhere.close()
+        self.assertEqual(self.page.mode(), RIDING)
+        self.assertIn("must be on this site", self.browser.evaluate("document.getElementById('notice').textContent"))
+
+
 class DesktopRideTest(PageCase):
     """A ride made by the desktop programs on a level the page never had,
     replayed in the page, ends on the desktop's last picture."""

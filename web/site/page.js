@@ -6,10 +6,12 @@
 
 const rideFolder = '/game';  // the game's working folder: its rides and its 0.lev
 const replayFolder = '/replays';
+const ghostFolder = '/ghosts';
 const syncPeriodMs = 1000;  // the game writes its rides out about once a second
 
 const canvas = document.getElementById('canvas');
 const statusLine = document.getElementById('status');
+const noticeLine = document.getElementById('notice');
 const rideList = document.getElementById('rides');
 
 let currentRide = '';   // the name of the recording being written now: listed once closed
@@ -23,7 +25,9 @@ const modeTexts = [
   'Over. Backspace starts a new ride.',
 ];
 
-function say(text) { statusLine.textContent = text; }
+function showMode(mode) { statusLine.textContent = modeTexts[mode] || ''; }
+// What the page did with a file or link, or why it could not.
+function say(text) { noticeLine.textContent = text; }
 
 // Writes the in-memory rides folder to IndexedDB; a sync asked for while one
 // runs follows it.
@@ -78,20 +82,29 @@ function readFileBytes(file) {
   return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
 
-// A recording and, when one of the files is a ride log, its log beside it.
-function replayFiles(files) {
+// A recording and, when one of the files is a ride log, its log beside it,
+// written to folder; then use(path of the recording).
+function takeRide(files, folder, use) {
   const list = Array.from(files);
   const recording = list.find((f) => !/\.ride$/.test(f.name));
   const log = list.find((f) => /\.ride$/.test(f.name));
-  if (!recording) { say('Choose a recording (.rec) to replay.'); return; }
+  if (!recording) { say('Choose a recording (.rec), and its .rec.ride if you have it.'); return; }
   Promise.all([readFileBytes(recording), log ? readFileBytes(log) : null]).then(([rec, ride]) => {
-    const path = replayFolder + '/' + recording.name;
+    const path = folder + '/' + recording.name;
     FS.writeFile(path, rec);
     if (ride) FS.writeFile(path + '.ride', ride);
     else if (exists(path + '.ride')) FS.unlink(path + '.ride');
-    Module.ccall('skorva_replay', 'number', ['string'], [path]);
+    use(path);
     canvas.focus();
   });
+}
+
+function replayFiles(files) {
+  takeRide(files, replayFolder, (path) => Module.ccall('skorva_replay', 'number', ['string'], [path]));
+}
+
+function raceFiles(files) {
+  takeRide(files, ghostFolder, (path) => Module.ccall('skorva_ghost', null, ['string'], [path]));
 }
 
 function useLevelFile(file) {
@@ -106,12 +119,20 @@ function useLevelFile(file) {
 // index.html?replay=URL: the recording at URL (and its log at URL.ride, when
 // there is one) is replayed on load.
 function fetchSharedReplay() {
-  const url = new URLSearchParams(location.search).get('replay');
-  if (!url) return Promise.resolve();
-  const path = replayFolder + '/' + (baseName(new URL(url, location.href).pathname) || 'shared.rec');
+  const asked = new URLSearchParams(location.search).get('replay');
+  if (!asked) return Promise.resolve();
+  // Only a recording of this site: a link must not make the page fetch from
+  // anywhere else.
+  let url;
+  try { url = new URL(asked, location.href); } catch (e) { url = null; }
+  if (!url || url.origin !== location.origin) {
+    say('A shared recording must be on this site: ' + asked + ' is not.');
+    return Promise.resolve();
+  }
+  const path = replayFolder + '/' + (baseName(url.pathname) || 'shared.rec');
   const bytesOf = (u) => fetch(u).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
-  return Promise.all([bytesOf(url), bytesOf(url + '.ride')]).then(([rec, ride]) => {
-    if (!rec) { say('Cannot load the shared recording ' + url + '.'); return; }
+  return Promise.all([bytesOf(url.href), bytesOf(url.href + '.ride')]).then(([rec, ride]) => {
+    if (!rec) { say('Cannot load the shared recording ' + asked + '.'); return; }
     FS.writeFile(path, new Uint8Array(rec));
     if (ride) FS.writeFile(path + '.ride', new Uint8Array(ride));
     Module.arguments.push(path);
@@ -124,6 +145,7 @@ function setUpFiles() {
   FS.mkdir(rideFolder);
   FS.mount(IDBFS, {}, rideFolder);
   FS.mkdir(replayFolder);
+  FS.mkdir(ghostFolder);
   Module.addRunDependency('skorva-files');
   FS.syncfs(true, (error) => {
     if (error) console.warn('skorva: reading the kept rides failed:', error);
@@ -149,11 +171,15 @@ var Module = {
     syncRides();
     listRides();
   },
-  onModeChanged: (mode) => say(modeTexts[mode] || ''),
+  onModeChanged: showMode,
 };
 
 document.getElementById('replay-file').addEventListener('change', (e) => {
   if (e.target.files.length) replayFiles(e.target.files);
+  e.target.value = '';
+});
+document.getElementById('ghost-file').addEventListener('change', (e) => {
+  if (e.target.files.length) raceFiles(e.target.files);
   e.target.value = '';
 });
 document.getElementById('level-file').addEventListener('change', (e) => {
