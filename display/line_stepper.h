@@ -146,11 +146,14 @@ constexpr double steepRunSteps = 64.0;
 // The window coordinate of a whole world pixel i that lands in the window,
 // trunc(i - view) + middle, in integers: i - floor(view) + middle, one less
 // beyond the view (where the truncation of a positive offset rounds down).
+// The sum is taken modulo 2^32: its true value, a window coordinate, fits.
 struct PixelOffset {
-    std::int64_t offset;
-    std::int64_t last;  // pixels above this lie beyond the view
+    std::uint32_t offset;
+    std::int32_t last;  // pixels above this lie beyond the view
 
-    int window(std::int32_t i) const { return static_cast<int>(i + offset - (i > last)); }
+    int window(std::int32_t i) const {
+        return static_cast<int>(static_cast<std::uint32_t>(i) + offset - static_cast<std::uint32_t>(i > last));
+    }
 };
 
 // Sets `to` for the view coordinate v when the integer form gives exactly what
@@ -166,8 +169,9 @@ inline bool wholePixelOffset(double v, int middle, PixelOffset& to) {
     // Exact, but for -1 < v < 0, where it may round by 2^-54: the margins
     // below absorb that, and a fraction rounded up to 1 fails them.
     const double fraction = v - static_cast<double>(whole);
-    to.offset = middle - whole;
-    to.last = fraction == 0.0 ? INT64_MAX : whole;
+    if (fraction != 0.0 && !(whole >= INT32_MIN && whole < INT32_MAX)) return false;
+    to.offset = static_cast<std::uint32_t>(middle - whole);
+    to.last = fraction == 0.0 ? INT32_MAX : static_cast<std::int32_t>(whole);
     return fraction == 0.0 || std::fabs(v) >= 1028.0 || (fraction > 0x1p-42 && fraction < 1.0 - 0x1p-42);
 }
 

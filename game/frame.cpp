@@ -59,6 +59,18 @@ void drawTimer(Game& game, Canvas& canvas) {
     }
 }
 
+// The split at the last gate or finish, while there is one; the box painted
+// black once when it goes.
+void drawSplit(Game& game, Canvas& canvas) {
+    if (game.split.shown) {
+        drawGhostSplit(canvas, game.split.frames);
+        game.splitOnScreen = true;
+    } else if (game.splitOnScreen) {
+        eraseGhostSplit(canvas);
+        game.splitOnScreen = false;
+    }
+}
+
 // Drawing only reads the state, so a frame drawn on no canvas leaves every
 // state, record and log entry exactly as a drawn one does.
 FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
@@ -71,9 +83,11 @@ FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
     if (sim.frameCount == 0) {
         startTiming(game.timing, game.level, game.levelGeneration);
         game.finishLogged = false;
+        game.split = GhostSplit{};
     }
     stepPhysics(sim, game.level.view());
     FrameEnd end{keys, false, advanceTiming(game.timing, sim, sim.frameCount, game.levelGeneration)};
+    if (ghostShown(game.ghost.ride)) updateGhostSplit(game.split, end.timing, game.timing, game.ghostSplits);
     if (end.timing == TimingEvent::Finished) {
         logFinish(game.recorder.log, rideFinishOf(game.timing));
         game.finishLogged = true;
@@ -86,6 +100,7 @@ FrameEnd recordFrame(Game& game, Canvas* canvas, const Keys& keys) {
                   ghost);
         keepDrawnGhost(game.ghost, ghost);
         drawTimer(game, *canvas);
+        drawSplit(game, *canvas);
     }
     keepDrawnState(sim);
     // Keys seen here act in the next frame's time step: those of the frame

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/course_timing.h"
+#include "game/ghost_split.h"
 #include "level/level.h"
 #include "physics/controls.h"
 #include "physics/sim_state.h"
@@ -50,6 +51,11 @@ struct Game {
     // Another ride raced beside this one, shown at the record of the same
     // index (when ghostShown(ghost.ride)); drawing only, no physics.
     SceneGhost ghost;
+    // On a course: where the ghost passed each gate and finished, and the
+    // split the HUD shows (record mode).
+    GhostSplits ghostSplits;
+    GhostSplit split;
+    bool splitOnScreen = false;
 };
 
 constexpr int framesPerLevelReload = 1000;

@@ -3,8 +3,6 @@
 #include "game/frame.h"
 #include "level/level.h"
 
-
-
 namespace {
 
 // The state the game gives a ride before its first frame. The level file is

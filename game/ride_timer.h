@@ -15,5 +15,8 @@ constexpr std::int32_t timerBoxY1 = 22;
 
 // frames times 16 ms as SSS.hh (the last three digits of the seconds).
 void drawRideTimer(Canvas& canvas, std::int32_t frames);
+// The same digits and point with the seconds' first digit at column x, over
+// what is there.
+void drawSecondsAt(Canvas& canvas, std::int32_t frames, std::int32_t x);
 // Paints the timer's box black, once, when the timer goes.
 void eraseRideTimer(Canvas& canvas);

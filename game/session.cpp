@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 
+#include "game/best_times.h"
 #include "game/frame.h"
 #include "platform/clock.h"
 
@@ -78,6 +79,7 @@ bool useRideLog(Game& g, const char* recordingPath) {
 
 void raceGhost(Game& g, const char* path) {
     const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
+    if (problem.empty() && g.recordMode) g.ghostSplits = timeGhost(g.ghost.ride, g.level);
     if (!problem.empty())
         std::cerr << "skorva: ghost \"" << path << "\" " << problem
                   << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
@@ -91,10 +93,37 @@ void resetRide(Game& g) {
     g.timerOnScreen = false;  // the window is cleared for the new ride
 }
 
-void tellTiming(const Game& g, TimingEvent event) {
+namespace {
+
+// An unassisted finish against the best on the course: kept as the new best
+// when it beats it (or there is none that proves itself), never otherwise.
+void keepWhenBest(Game& g) {
+    const std::int32_t frames = g.timing.framesTimed(g.timing.finishFrame);
+    const std::optional<BestRide> best = findBestRide(levelFileBytes(g.level));
+    if (best && !best->problem.empty())
+        std::cerr << "skorva: best ride \"" << best->recordingPath << "\" " << best->problem << "; it is not used.\n";
+    const bool standing = best && best->problem.empty();
+    if (standing && best->frames <= frames) {
+        std::cout << "the best on this course stays " << timeText(best->frames) << std::endl;
+        return;
+    }
+    const std::string failure = writeBestRide(g);
+    if (!failure.empty()) {
+        std::cerr << "skorva: this best time is not kept: " << failure << ".\n";
+        return;
+    }
+    std::cout << "a new best on this course"
+              << (standing ? " (the old best was " + timeText(best->frames) + ")" : std::string(" (the first)"))
+              << std::endl;
+}
+
+}  // namespace
+
+void tellTiming(Game& g, TimingEvent event) {
     if (event == TimingEvent::Finished) {
         const CourseTiming& timing = g.timing;
         std::cout << finishText(timing.framesTimed(timing.finishFrame), timing.assisted) << std::endl;
+        if (!timing.assisted && g.recorder.file) keepWhenBest(g);
     } else if (event == TimingEvent::Ended) {
         std::cout << "The level changed: this ride is no longer timed." << std::endl;
     }

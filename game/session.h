@@ -33,8 +33,9 @@ void raceGhost(Game& game, const char* path);
 void resetRide(Game& game);
 
 // What the timing of a ride says on standard output when a frame changed
-// it: the finish line, or that the ride is no longer timed.
-void tellTiming(const Game& game, TimingEvent event);
+// it: the finish line, or that the ride is no longer timed. An unassisted
+// finish that beats the course's best is kept as the new best.
+void tellTiming(Game& game, TimingEvent event);
 
 // How a window's quit is told in the ride log.
 RideEnd rideEndOf(QuitCause cause);

@@ -23,7 +23,7 @@ constexpr std::size_t maxKeyBatch = 1 << 16;
 constexpr std::size_t maxHeaderText = 4096;
 constexpr std::size_t maxHeaderTexts = 6;  // four, and two more with a ghost
 constexpr std::size_t levelHeadBytes = 8;  // first frame + triangle count
-constexpr std::uint8_t highestRideEnd = static_cast<std::uint8_t>(RideEnd::KeysRanOut);
+constexpr std::uint8_t highestRideEnd = static_cast<std::uint8_t>(RideEnd::Finished);
 
 enum EntryType : char {
     headerEntry = 'H',
@@ -413,6 +413,7 @@ std::string describeRideEnd(RideEnd how) {
         case RideEnd::Signal: return "signal";
         case RideEnd::Restart: return "restart";
         case RideEnd::KeysRanOut: return "keys ran out";
+        case RideEnd::Finished: return "kept up to its finish";
     }
     return "unknown";
 }

@@ -59,6 +59,7 @@ enum class RideEnd : std::uint8_t {
     Signal = 3,   // SIGTERM or SIGINT
     Restart = 4,  // Backspace: a new ride began at once
     KeysRanOut = 5,  // a ride run again from a log reached the end of its keys
+    Finished = 6,    // a best ride: kept up to the frame of its finish
 };
 // "window closed", "Esc", "signal", "restart", "keys ran out"; "unknown" for
 // a value no writer makes.

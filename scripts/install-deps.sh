@@ -5,9 +5,9 @@
 # apt-get; otherwise it says in one line which packages to install.
 set -euo pipefail
 
-play_packages=(g++ make cmake pkg-config libsdl1.2-dev libtinyxml2-dev libpolyclipping-dev libpng-dev zlib1g-dev
+play_packages=(g++ make cmake pkg-config libsdl1.2-dev libtinyxml2-dev libpolyclipping-dev libpng-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
-test_packages=(time libx11-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
+test_packages=(zlib1g-dev nettle-dev time libx11-dev googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base librsvg2-bin tango-icon-theme dpkg-dev file lintian)
 web_packages=(emscripten chromium)
 

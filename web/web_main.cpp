@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -203,6 +204,9 @@ EMSCRIPTEN_KEEPALIVE int skorva_mode() { return static_cast<int>(session.mode); 
 }  // extern "C"
 
 int main(int argc, char** argv) {
+    // The best time of each course is kept in the game's folder as well, so
+    // the browser's storage keeps it with the rides.
+    setenv("XDG_DATA_HOME", "/game/.data", 1);
     mkdir(gameFolder, 0755);  // mounted by the page, which keeps it; a plain folder otherwise
     if (chdir(gameFolder) != 0 || !copyFile(shippedCourse, "0.lev"))
         std::cerr << "skorva: cannot put the shipped course in " << gameFolder << ".\n";

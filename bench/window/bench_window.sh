@@ -7,8 +7,10 @@
 #   1. the bare SDL 1.2 loop (window_loop bare): the anchor;
 #   2. the game's frames in its window, riding the shipped course with Up
 #      held (window_loop game), and the same presenting the whole window
-#      every frame (window_loop game-whole): processor time per frame, the
-#      X server's time per frame, the frame rhythm;
+#      every frame (window_loop game-whole), and the same racing a ghost
+#      (window_loop game-ghost, a ride window_loop ghost-ride writes that
+#      pulls away with boosts): processor time per frame, the X server's time
+#      per frame, the frame rhythm, and the ratio with a ghost to without;
 #   3. the floor for those frames (window_loop floor): the bare loop, the
 #      game's frames undrawn and the same scene drawn with clipped Bresenham
 #      lines, the drawing benchmark's anchor (goal: the game at most 1.15
@@ -138,10 +140,13 @@ run_skorva() {
 }
 
 "$loop" far-corners "$work/far-corners.lev"
+# A ghost longer than every run, so each run draws it moving all along.
+"$loop" ghost-ride "$assets/0.lev" "$work/ghost.rec" $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 63 + 600 }')
 for _ in $(seq "$rounds"); do
     run_loop bare bare
     run_loop game game "$assets/0.lev"
     run_loop game-whole game-whole "$assets/0.lev"
+    run_loop game-ghost game-ghost "$assets/0.lev" "$work/ghost.rec"
     run_loop floor floor "$assets/0.lev"
     run_loop far-corners game "$work/far-corners.lev"
     run_loop far-corners-floor floor "$work/far-corners.lev"
@@ -153,10 +158,12 @@ done
 for program in "${skorvas[@]}"; do run_skorva "$program"; done
 
 awk -v g="$(median game 1)" -v b="$(median bare 1)" -v w="$(median game-whole 1)" -v xb="$(median bare 2)" \
-    -v xg="$(median game 2)" -v xw="$(median game-whole 2)" -v r="$rounds" -v f="$(median floor 1)" 'BEGIN {
+    -v xg="$(median game 2)" -v xw="$(median game-whole 2)" -v r="$rounds" -v f="$(median floor 1)" \
+    -v gg="$(median game-ghost 1)" 'BEGIN {
     printf "medians of %d rounds, ms per frame: processor bare loop %.4f, game %.4f, game sending the whole window %.4f\n", r, b, g, w
     printf "ratio game / bare loop, processor time per frame: %.2f (goal <= 1.3)\n", g / b
     printf "ratio game / floor (bare loop, physics and the same drawing by clipped Bresenham lines): %.2f (goal <= 1.15), floor %.4f ms\n", g / f, f
+    printf "ratio game racing a ghost / game, processor time per frame: %.2f (game with a ghost %.4f ms)\n", gg / g, gg
     printf "X server per frame: %.4f ms for the game sending what it drew, %.4f ms sending the whole window (%.2f), %.4f ms for the bare loop\n",
         xg, xw, xg / xw, xb
 }'

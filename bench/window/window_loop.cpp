@@ -17,6 +17,11 @@
 //                                   controls) and the same scene drawn by the
 //                                   drawing benchmark's anchor, clipped
 //                                   Bresenham lines, on the same cold memory
+//   window_loop game-ghost SECONDS LEVEL GHOST.rec   the game's frames as
+//                                   for game, racing the ghost GHOST.rec
+//   window_loop ghost-ride LEVEL FILE FRAMES   writes a ride of FRAMES frames
+//                                   on LEVEL and its ride log (Up held, a boost
+//                                   every 90 frames), for game-ghost to race
 //   window_loop far-corners FILE    writes the level of 5000 large triangles
 //                                   with corners far outside the view around
 //                                   the vehicle's start (the drawing
@@ -121,10 +126,16 @@ int runBare(double seconds) {
     return 0;
 }
 
-enum class GameLoop { game, gameWhole, floor };
+enum class GameLoop { game, gameWhole, floor, gameGhost };
 
 const char* loopName(GameLoop loop) {
-    return loop == GameLoop::game ? "game" : loop == GameLoop::gameWhole ? "game-whole" : "floor";
+    switch (loop) {
+        case GameLoop::game: return "game";
+        case GameLoop::gameWhole: return "game-whole";
+        case GameLoop::floor: return "floor";
+        case GameLoop::gameGhost: return "game-ghost";
+    }
+    return "";
 }
 
 // The floor's frame: the game's frame without its drawing, then the anchor's
@@ -146,13 +157,26 @@ FrameEnd floorFrame(Game& game, Window& window, const Keys& keys) {
     return frame;
 }
 
-int runGame(double seconds, const char* levelPath, GameLoop loop) {
+// A recording ride on the level, with no recording file and no live reload;
+// null when the level cannot be loaded.
+std::unique_ptr<Game> rideOn(const char* levelPath) {
     auto game = std::make_unique<Game>();
     game->liveLevelPath.clear();
     game->sim.gravity = gravityOn;
-    if (loadLevel(game->level, levelPath).status != LevelLoadStatus::Loaded) {
-        std::fprintf(stderr, "window_loop: cannot load level %s\n", levelPath);
-        return 1;
+    if (loadLevel(game->level, levelPath).status == LevelLoadStatus::Loaded) return game;
+    std::fprintf(stderr, "window_loop: cannot load level %s\n", levelPath);
+    return nullptr;
+}
+
+int runGame(double seconds, const char* levelPath, GameLoop loop, const char* ghostPath = nullptr) {
+    auto game = rideOn(levelPath);
+    if (!game) return 1;
+    if (ghostPath) {
+        const std::string problem = openGhost(game->ghost.ride, ghostPath, levelFileBytes(game->level));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "window_loop: ghost %s %s\n", ghostPath, problem.c_str());
+            return 1;
+        }
     }
     Window window(false, "");  // no digit strip needed: the HUD boxes are still drawn
     if (!window.isOpen()) {
@@ -185,6 +209,30 @@ int runGame(double seconds, const char* levelPath, GameLoop loop) {
     return 0;
 }
 
+// A ride of `frames` frames on the level, recorded with its log, to race as
+// a ghost: Up held and a boost every 90 frames, so it pulls away from a rider
+// who only holds Up.
+int writeGhostRide(const char* levelPath, const char* path, long frames) {
+    auto game = rideOn(levelPath);
+    if (!game) return 1;
+    initSimState(game->sim);
+    RideLogHeader header;
+    header.levelPath = levelPath;
+    if (!openRecorder(game->recorder, path) ||
+        !openRideLog(game->recorder.log, rideLogPathFor(game->recorder.path), header)) {
+        std::fprintf(stderr, "window_loop: cannot write the ghost ride %s\n", path);
+        return 1;
+    }
+    for (long frame = 0; frame < frames; ++frame) {
+        Keys keys{};
+        keys[key::up] = 1;
+        keys[key::q] = frame % 90 == 45;
+        runUndrawnRecordFrame(*game, keys);
+    }
+    logEnd(game->recorder.log, game->sim.frameCount, RideEnd::Escape);
+    return closeRecorder(game->recorder) ? 0 : 1;
+}
+
 int writeFarCorners(const char* path) {
     const Vec2 start = vehicleStart[0].pos;
     const std::string bytes = encodeLevelFile(farCorneredTriangles(start.x, start.y));
@@ -203,9 +251,12 @@ int main(int argc, char** argv) {
     if (mode == "bare" && argc <= 3) return runBare(seconds);
     for (GameLoop loop : {GameLoop::game, GameLoop::gameWhole, GameLoop::floor})
         if (mode == loopName(loop) && argc == 4) return runGame(seconds, argv[3], loop);
+    if (mode == "game-ghost" && argc == 5) return runGame(seconds, argv[3], GameLoop::gameGhost, argv[4]);
     if (mode == "far-corners" && argc == 3) return writeFarCorners(argv[2]);
+    if (mode == "ghost-ride" && argc == 5) return writeGhostRide(argv[2], argv[3], std::atol(argv[4]));
     std::fprintf(stderr,
                  "usage: window_loop bare SECONDS | window_loop game|game-whole|floor SECONDS LEVEL | "
-                 "window_loop far-corners FILE\n");
+                 "window_loop game-ghost SECONDS LEVEL GHOST.rec | window_loop far-corners FILE | "
+                 "window_loop ghost-ride LEVEL FILE FRAMES\n");
     return 2;
 }

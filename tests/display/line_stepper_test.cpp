@@ -114,6 +114,8 @@ TEST(LineStepper, LongLinesPlotWhatTheFullWalkPlots) {
             {5.5, -2e6, -17.25, 3e6, {0, 0}},                             // steep, y-major
             {-3e6 + 0.1, 0.3, 3e6, -0.7, {0, 0}},                         // crosses zero off the grid
             {-2147483000.5, 10.25, -2146000000.25, -20.5, {-2147482800, 0}},  // near the int32 limit
+            {2147482000.5, 3.25, 2147483647.0, -20.5, {2147483647.25, 0.5}},    // views beyond it
+            {-2147483648.0, 0.0, -2147482000.0, 30.7, {-2147483648.75, 10.5}},
             {0, tieY1, 8388608.0, tieY2, {4194304, 1024}},                // ties on the minor axis
             {tieY1, 0, tieY2, 8388608.0, {1024, 4194304}},                // the same, y-major
             {0, 0, 3e6, 1234.5678, {1.5e6, 617}},

@@ -303,3 +303,102 @@ TEST(GhostVideo, LosslessFramesEqualTheReplayWithItsGhost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first frame from `from` on in which a body of the pose touches the box.
+template <typename PoseAt>
+std::int32_t firstTouch(const GoalBox& box, std::int32_t from, std::int32_t frames, PoseAt poseAt) {
+    SimState sim;
+    initSimState(sim);
+    for (std::int32_t f = from; f < frames; ++f) {
+        const FrameRecord record = poseAt(f);
+        for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
+        for (int k = 0; k < 3; ++k)
+            if (bodyTouchesBox(sim, k, box)) return f;
+    }
+    return -1;
+}
+
+// A box across the floor around where the rider's body point is at a frame, in file units.
+GoalBox boxAround(const FrameRecord& record) {
+    const auto x = static_cast<std::int32_t>(record.pos[0].x / levelScale);
+    return {x - 10, -1000, x + 10, 1000};
+}
+
+std::vector<std::uint32_t> splitBoxPixels(const Canvas& canvas) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = splitBoxY0; y < splitBoxY1; ++y)
+        for (int x = splitBoxX0; x < splitBoxX1; ++x) pixels.push_back(testcanvas::pixel(canvas, x, y));
+    return pixels;
+}
+
+}  // namespace
+
+// On a course the HUD shows, from each gate on and from the finish, the
+// rider's frame there minus the ghost's: ahead (a minus) while the ghost
+// trails, behind (a plus) once it has overtaken, and at the finish the
+// ghost reached first.
+TEST(GhostSplit, EachGateAndTheFinishShowHowFarAheadOrBehindTheRiderIs) {
+    testfiles::TempDir dir;
+    testfiles::writeLevel(dir.file("floor.lev"), testfiles::flatFloor(217.5, -3000, 30000));
+    constexpr int frames = 300;
+    const std::vector<FrameRecord> rider = rideRecords(dir.file("floor.lev"), frames, [](int) {
+        Keys keys{};
+        keys[key::up] = 1;
+        return keys;
+    });
+    auto course = std::make_unique<Level>();
+    loadLevel(*course, dir.file("floor.lev"));
+    Goal goal;
+    for (int f : {60, 120, 180, 240}) goal.gates.push_back(boxAround(rider[f]));
+    goal.finish = boxAround(rider[250]);
+    course->goal = goal;
+    testfiles::writeFileBytes(dir.file("course.lev"), levelFileBytes(*course));
+    std::vector<FrameRecord> ghost;
+    for (int k = 0; k < ghostRecords; ++k) ghost.push_back(rider[k * k / 150]);
+    writeRide(dir.file("ghost.rec"), ghost, dir.file("course.lev"));
+
+    // Where each passed its gates and the finish, gate after gate.
+    std::vector<std::int32_t> riderAt, ghostAt;
+    std::int32_t r = 0, g = 0;
+    std::vector<GoalBox> boxes = goal.gates;
+    boxes.push_back(goal.finish);
+    for (const GoalBox& box : boxes) {
+        r = firstTouch(box, r, frames, [&](std::int32_t f) { return rider[f]; });
+        g = firstTouch(box, g, ghostRecords, [&](std::int32_t f) { return ghost[f]; });
+        ASSERT_GE(r, 0);
+        ASSERT_GE(g, 0);
+        riderAt.push_back(r);
+        ghostAt.push_back(g);
+    }
+    EXPECT_LT(riderAt.front() - ghostAt.front(), 0) << "the rider should be ahead at the first gate";
+    EXPECT_GT(riderAt.back() - ghostAt.back(), 0) << "the ghost should finish first";
+
+    auto game = testgame::recordingGame();
+    loadLevel(game->level, dir.file("course.lev"));
+    ASSERT_TRUE(game->level.goal);
+    ASSERT_EQ(openGhost(game->ghost.ride, dir.file("ghost.rec"), levelFileBytes(game->level)), "");
+    game->ghostSplits = timeGhost(game->ghost.ride, game->level);
+    Canvas& canvas = testcanvas::canvas();
+    testcanvas::fill(canvas, 0);
+    MemoryCanvas expected;
+    ASSERT_TRUE(expected.loadDigitStrip(testcanvas::digitStripPath().c_str()));
+    const std::vector<std::uint32_t> blank(splitBoxPixels(expected.canvas).size(), 0);
+    std::size_t next = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        Keys keys{};
+        keys[key::up] = 1;
+        runRecordFrame(*game, canvas, keys);
+        while (next < riderAt.size() && riderAt[next] <= frame) ++next;
+        if (next == 0) {
+            ASSERT_EQ(splitBoxPixels(canvas), blank) << "a split before the first gate, frame " << frame;
+            continue;
+        }
+        testcanvas::fill(expected.canvas, 0);
+        drawGhostSplit(expected.canvas, riderAt[next - 1] - ghostAt[next - 1]);
+        ASSERT_NE(splitBoxPixels(expected.canvas), blank);
+        ASSERT_EQ(splitBoxPixels(canvas), splitBoxPixels(expected.canvas)) << "frame " << frame;
+    }
+    EXPECT_EQ(next, riderAt.size()) << "the rider should have passed every gate and finished";
+}

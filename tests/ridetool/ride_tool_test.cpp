@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/best_times.h"
 #include "game/course_timing.h"
 #include "tests/ridetool/ride_fixture.h"
 #include "tests/support/e2e.h"
@@ -302,4 +304,39 @@ TEST(RideCheck, InfoTellsGatesPassedAndRidesWithoutAFinishAndACutIsNotTimed) {
     const e2e::RunResult checked = rideTool({"check", timed + ".cut"}, cutDir.path());
     EXPECT_EQ(checked.exit.status, 0) << checked.err;
     EXPECT_FALSE(contains(checked.out, "finish at frame")) << checked.out;
+}
+
+TEST(RideBest, ListsTheBestsAndShowsOneAndNamesADamagedOne) {
+    testfiles::TempDir dir;
+    const std::string ride = ridefixture::writeRide(dir, courseRide());
+    // The ride as the game keeps a best: up to its finish, in the data folder.
+    const RideLog log = readRideLogFile(rideLogPathFor(ride)).log;
+    const std::int32_t frames = log.finish->frame + 1;
+    RideLog kept = log;
+    kept.keyChanges.erase(std::remove_if(kept.keyChanges.begin(), kept.keyChanges.end(),
+                                         [&](const RideKeyChange& k) { return k.frame >= frames; }),
+                          kept.keyChanges.end());
+    kept.end = RideLogEnd{frames, RideEnd::Finished};
+    const std::string folder = dir.file("data/skorva/best");
+    std::filesystem::create_directories(folder);
+    const std::string best = folder + "/" + courseKey(log.levels[0].levelFile) + ".rec";
+    testfiles::writeFileBytes(best, testfiles::readFileBytes(ride).substr(0, 64 * static_cast<std::size_t>(frames)));
+    testfiles::writeFileBytes(rideLogPathFor(best), encodeRideLog(kept));
+    testfiles::writeFileBytes(dir.file("course.lev"), log.levels[0].levelFile);
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + dir.file("data")};
+
+    const e2e::RunResult listed = e2e::run({e2e::program("skorva-ride"), "best"}, dir.path(), "", 60, env);
+    EXPECT_EQ(listed.exit.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "\"0.lev\"  " + timeText(frames) + "  01/02/27 10:11:12  " + best + "\n");
+    const e2e::RunResult one = e2e::run({e2e::program("skorva-ride"), "best", "course.lev"}, dir.path(), "", 60, env);
+    EXPECT_EQ(one.exit.status, 0) << one.err;
+    EXPECT_TRUE(contains(one.out, "course.lev: best " + timeText(frames))) << one.out;
+
+    std::string records = testfiles::readFileBytes(best);
+    records[64 * 50] ^= 1;
+    testfiles::writeFileBytes(best, records);
+    const e2e::RunResult damaged = e2e::run({e2e::program("skorva-ride"), "best", "course.lev"}, dir.path(), "", 60, env);
+    EXPECT_EQ(damaged.exit.status, 1);
+    EXPECT_TRUE(contains(damaged.err, "differs from its ride ridden again at frame 50; it is not used")) << damaged.err;
+    EXPECT_EQ(lineCount(damaged.err), 1u);
 }

@@ -42,8 +42,8 @@ std::string missingPart(const Command& command, const CommandArgs& parsed) {
     if (parsed.positional.size() < command.positionalCount)
         return std::string(command.name) + " needs " + std::to_string(command.positionalCount) +
                (command.positionalCount == 1 ? " argument" : " arguments") + " besides its options";
-    if (parsed.positional.size() > command.positionalCount)
-        return "unexpected argument '" + parsed.positional[command.positionalCount] + "'";
+    const std::size_t most = command.positionalCount + command.optionalPositionalCount;
+    if (parsed.positional.size() > most) return "unexpected argument '" + parsed.positional[most] + "'";
     for (const std::string& option : command.requiredOptions)
         if (!parsed.options.count(option)) return std::string(command.name) + " needs " + option;
     return "";

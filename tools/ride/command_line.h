@@ -27,11 +27,12 @@ struct Command {
     const char* usage;    // "check RIDE.rec"; the program's name is put before it
     const char* summary;  // one line for the program's --help
     const char* details;  // the rest of the command's --help, lines ending in '\n'
-    std::size_t positionalCount;              // exactly this many arguments besides the options
+    std::size_t positionalCount;              // at least this many arguments besides the options
     std::vector<std::string> valueOptions;    // options that take a value
     std::vector<std::string> requiredOptions; // of valueOptions, those that must be given
     std::vector<std::string> flagOptions;     // options that take none
     CommandHandler run;
+    std::size_t optionalPositionalCount = 0;  // up to this many more arguments may follow
 };
 
 // Every subcommand, in the order the program's --help lists them.

@@ -47,6 +47,14 @@ const std::vector<Command>& commandTable() {
          "on a terminal unless --quiet. OUT is written to a temporary file beside it and\n"
          "renamed at the end: a failed or interrupted export leaves OUT as it was.\n",
          1, {"-o", "--from", "--to", "--speed", "--frame", "--ghost"}, {"-o"}, {"--readout", "--quiet"}, runVideo},
+        {"best", "best [COURSE.lev]", "lists the player's best times, or shows the best on one course",
+         "Lists the best unassisted ride on each course kept in $XDG_DATA_HOME/skorva/best\n"
+         "(by default ~/.local/share/skorva/best): the course's level file, the time,\n"
+         "the date and the recording. Every best is ridden again first; one that fails\n"
+         "(a damaged or edited file) is named in one line and not used. With COURSE.lev,\n"
+         "shows the best on that course, or that it has none. Exit 1 when a best that\n"
+         "is asked for fails, or COURSE.lev cannot be read.\n",
+         0, {}, {}, {}, runBest, 1},
     };
     return table;
 }

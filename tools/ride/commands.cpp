@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "game/best_times.h"
 #include "level/level.h"
 #include "platform/clock.h"
 #include "tools/console/files.h"
@@ -406,6 +407,48 @@ int runLevel(const Command& command, const CommandArgs& args) {
     if (!error.empty()) return failWith(error);
     console::summaryStream(target) << target << ": the level in use at frame " << frame << " (from frame " << level->firstFrame << ", "
               << plural(level->triangleCount(), "triangle", "triangles") << ")\n";
+    return exitOk;
+}
+
+// ---- best ----
+
+namespace {
+
+std::string bestLine(const BestRide& best) {
+    return quoted(best.levelPath) + "  " + timeText(best.frames) + "  " + best.date + " " + best.time + "  " +
+           best.recordingPath;
+}
+
+}  // namespace
+
+int runBest(const Command&, const CommandArgs& args) {
+    if (args.positional.empty()) {
+        const std::vector<BestRide> bests = listBestRides();
+        if (bests.empty()) std::cout << "no best times yet in " << bestTimesDir() << "\n";
+        for (const BestRide& best : bests) {
+            if (best.problem.empty())
+                std::cout << bestLine(best) << "\n";
+            else
+                std::cerr << "skorva-ride: best ride " << quoted(best.recordingPath) << " " << best.problem
+                          << "; it is not used\n";
+        }
+        return exitOk;
+    }
+    const std::string& coursePath = args.positional[0];
+    std::string levelFile, note;
+    const std::string failure = readRerunLevel(coursePath, levelFile, note);
+    if (!failure.empty()) return failWith(failure);
+    const std::optional<BestRide> best = findBestRide(levelFile);
+    if (!best) {
+        auto level = std::make_unique<Level>();
+        loadLevelBytes(*level, levelFile);
+        std::cout << coursePath << ": no best time yet" << (level->goal ? "" : " (the level has no finish)") << "\n";
+        return exitOk;
+    }
+    if (!best->problem.empty())
+        return failWith("best ride " + quoted(best->recordingPath) + " " + best->problem + "; it is not used");
+    std::cout << coursePath << ": best " << timeText(best->frames) << " (" << best->frames << " frames), ridden "
+              << best->date << " " << best->time << ", " << best->recordingPath << "\n";
     return exitOk;
 }
 

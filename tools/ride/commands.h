@@ -10,5 +10,6 @@ int runCheck(const Command& command, const CommandArgs& args);
 int runRerun(const Command& command, const CommandArgs& args);
 int runLevel(const Command& command, const CommandArgs& args);
 int runVideo(const Command& command, const CommandArgs& args);
+int runBest(const Command& command, const CommandArgs& args);
 
 }  // namespace ridetool
