@@ -10,6 +10,7 @@
 
 #include "level/goal_format.h"
 #include "level/level_format.h"
+#include "platform/crc32.h"
 
 namespace {
 
@@ -52,10 +53,16 @@ void appendText(std::string& out, const std::string& text) {
     out += kept;
 }
 
+// The CRC-32 (zlib's) of an entry's type, length and payload, the way the
+// entry lies in the file.
+std::uint32_t entryChecksum(const unsigned char* entry, std::size_t bytes) { return platform::crc32(entry, bytes); }
+
 void appendEntry(std::string& out, EntryType type, const std::string& payload) {
+    const std::size_t start = out.size();
     out.push_back(type);
     appendUint32LE(out, static_cast<std::uint32_t>(payload.size()));
     out += payload;
+    appendUint32LE(out, entryChecksum(reinterpret_cast<const unsigned char*>(out.data()) + start, out.size() - start));
 }
 
 std::string fileHead() {
@@ -133,6 +140,7 @@ struct Reader {
     bool haveHeader = false;
     bool ended = false;
     std::int32_t lastFrameSeen = 0;  // the highest frame any entry names
+    std::size_t trailerBytes = 0;    // the CRC-32 after each entry (none before version 2)
 
     void fail(std::uint64_t offset, std::string what) { result.problem = RideLogProblem{std::move(what), offset}; }
     std::int32_t int32At(std::size_t offset) const { return decodeInt32LE(bytes + offset); }
@@ -383,7 +391,8 @@ void readEntries(Reader& r) {
             r.fail(pos, "unknown entry type " + std::to_string(static_cast<unsigned char>(type)));
             return;
         }
-        const bool fits = length <= r.size - pos - entryHeadBytes;
+        const std::size_t room = r.size - pos - entryHeadBytes;
+        const bool fits = length <= room && room - length >= r.trailerBytes;
         if (type == levelEntry && !checkLevelCount(r, pos, length)) return;
         if (!possibleLength(type, length)) {
             if (!fits)
@@ -395,16 +404,30 @@ void readEntries(Reader& r) {
             return;
         }
         if (!fits) break;  // a partial last entry, as a killed writer leaves it
+        if (r.trailerBytes > 0) {
+            const std::size_t entryBytes = entryHeadBytes + length;
+            const std::uint32_t stored = decodeUint32LE(r.bytes + pos + entryBytes);
+            if (stored != entryChecksum(r.bytes + pos, entryBytes)) {
+                r.fail(pos, std::string("the ") + entryName(type) + " entry is damaged (its CRC-32 does not match)");
+                return;
+            }
+        }
         if (!readEntry(r, pos, type, length)) return;
-        pos += entryHeadBytes + length;
+        pos += entryHeadBytes + length + r.trailerBytes;
         r.result.endOffset = pos;
-        if (r.ended) r.result.endOffset = pos - entryHeadBytes - length;
+        if (r.ended) r.result.endOffset = pos - entryHeadBytes - length - r.trailerBytes;
     }
 }
 
 }  // namespace
 
 std::string rideLogPathFor(const std::string& recordingPath) { return recordingPath + rideLogSuffix; }
+
+std::uint32_t rideLogEntryChecksum(const std::string& bytes, std::size_t entryAt) {
+    const auto* entry = reinterpret_cast<const unsigned char*>(bytes.data()) + entryAt;
+    const std::size_t length = decodeUint32LE(entry + 1);
+    return entryChecksum(entry, std::min(entryHeadBytes + length, bytes.size() - entryAt));
+}
 
 std::string describeRideEnd(RideEnd how) {
     switch (how) {
@@ -485,10 +508,12 @@ RideLogRead readRideLog(const std::string& bytes) {
         } else {
             r.result.log.header.formatVersion = version;
             r.result.endOffset = fileHeadBytes;
+            r.trailerBytes = version >= 2 ? 4 : 0;
             readEntries(r);
         }
     }
     indexRideLog(r.result.log);
+    r.result.lastFrame = r.lastFrameSeen;
     return std::move(r.result);
 }
 

@@ -7,8 +7,8 @@
 // run again exactly.
 //
 // File: an 8-byte magic "SKRVRIDE", a little-endian uint32 format version,
-// then whole entries, each a type byte, a little-endian uint32 payload length
-// and the payload. The first entry is the header; levels, key changes and
+// then whole entries, each a type byte, a little-endian uint32 payload length,
+// the payload and (from version 2) a little-endian uint32 CRC-32 of the three. The first entry is the header; levels, key changes and
 // cuts each come in frame order (the game writes them as the ride makes them,
 // encodeRideLog kind by kind). A writer appends only whole entries, so a file
 // cut short by a killed game ends in at most one partial entry, which readers
@@ -42,12 +42,18 @@
 #include "physics/keys.h"
 
 constexpr char rideLogMagic[8] = {'S', 'K', 'R', 'V', 'R', 'I', 'D', 'E'};
-constexpr std::uint32_t rideLogVersion = 1;
+// Version 2 follows each entry with zlib's CRC-32 of its type, length and
+// payload; version 1 logs, without it, are still read.
+constexpr std::uint32_t rideLogVersion = 2;
 constexpr const char* rideLogSuffix = ".ride";
 // Far more than a day's ride writes (a level entry is at most 120 kB and the
 // game logs one only when a reload changes the level): a larger file is no
 // log of ours, and is refused before anything of it is read.
 constexpr std::size_t maxRideLogBytes = std::size_t{256} << 20;
+
+// The CRC-32 a version 2 log stores after the entry that starts at entryAt
+// of bytes (whose head must be there), for tools and tests that edit entries.
+std::uint32_t rideLogEntryChecksum(const std::string& bytes, std::size_t entryAt);
 
 // recordingPath + ".ride".
 std::string rideLogPathFor(const std::string& recordingPath);
@@ -72,7 +78,8 @@ struct RideLogHeader {
     std::string startDate;  // local, "MM/DD/YY"
     std::string startTime;  // local, "hh:mm:ss"
     // The ride raced as a ghost, for information: its recording as given and
-    // levelHashText of its course. Both empty without a ghost.
+    // courseKey of its course, the name the course's best goes by. Both
+    // empty without a ghost.
     std::string ghostRide;
     std::string ghostLevelHash;
 };
@@ -174,6 +181,9 @@ struct RideLogRead {
     // Byte offset of the end entry (or of the end of what was read), for
     // problems found by comparing with the recording.
     std::uint64_t endOffset = 0;
+    // The highest frame an entry names: all a log without its end entry (cut
+    // short) tells for sure covers the frames up to this one.
+    std::int32_t lastFrame = 0;
 };
 
 // Reads a whole log. Stops at the first problem and keeps what came before;

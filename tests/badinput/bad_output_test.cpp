@@ -51,6 +51,13 @@ PrivateDevRun runWithPrivateDev(const std::string& program, const std::vector<st
     return run;
 }
 
+// A ride of 200 frames, ride.rec and its log, in dir.
+std::string shortRide(const e2e::TempDir& dir) {
+    ridefixture::RidePlan plan;
+    plan.frames = 200;
+    return ridefixture::writeRide(dir, plan);
+}
+
 bool startsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
 
 struct DevCase {
@@ -87,9 +94,7 @@ TEST(BadOutput, StandardOutputAndTheSystemsFoldersAreNeverReplaced) {
         SCOPED_TRACE(c.name);
         e2e::TempDir dir;
         e2e::writeFileBytes(dir.file("floor.level"), floorText);
-        ridefixture::RidePlan plan;
-        plan.frames = 200;
-        ASSERT_FALSE(ridefixture::writeRide(dir, plan).empty());
+        ASSERT_FALSE(shortRide(dir).empty());
         const PrivateDevRun run = runWithPrivateDev(c.program, c.args, dir);
         ASSERT_TRUE(run.result.exit.exited);
         EXPECT_EQ(run.result.exit.status, c.status) << run.result.err;
@@ -143,9 +148,7 @@ TEST(BadOutput, ALongNameIsWrittenAndAKilledRunsTemporaryFileIsRemoved) {
 // A video never replaces its own recording or ride log, by any name.
 TEST(BadOutput, AVideoOverItsOwnRideIsRefused) {
     e2e::TempDir dir;
-    ridefixture::RidePlan plan;
-    plan.frames = 200;
-    const std::string ride = ridefixture::writeRide(dir, plan);
+    const std::string ride = shortRide(dir);
     ASSERT_FALSE(ride.empty());
     ASSERT_EQ(::rename(ride.c_str(), dir.file("ride.mkv").c_str()), 0);
     ASSERT_EQ(::rename(rideLogPathFor(ride).c_str(), dir.file("ride.mkv.ride").c_str()), 0);
@@ -161,13 +164,28 @@ TEST(BadOutput, AVideoOverItsOwnRideIsRefused) {
     }
 }
 
+// A ride log of another recording is named, as info and the game name it,
+// and the video is drawn without it.
+TEST(BadOutput, AVideoWithTheLogOfAnotherRecordingSaysSoAndDrawsWithoutIt) {
+    e2e::TempDir dir;
+    const std::string ride = shortRide(dir);
+    ASSERT_FALSE(ride.empty());
+    e2e::writeFileBytes(ride, e2e::readFileBytes(ride).substr(0, 100 * 64));
+    const e2e::RunResult r =
+        badinput::runLimited("skorva-ride", {"video", "ride.rec", "-o", "out.mkv", "--quiet"}, dir.path(), limits);
+    EXPECT_EQ(r.exit.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ride.rec.ride: byte "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the log of 200 frames is longer than its recording of 100 records; drawing every frame over"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(e2e::fileExists(dir.file("out.mkv")));
+}
+
 // The digit strip of --readout is read only when it is a regular file: a
 // FIFO in its place is refused at once, never waited on.
 TEST(BadOutput, AVideoWithAFifoForItsDigitStripEndsAtOnce) {
     e2e::TempDir dir;
-    ridefixture::RidePlan plan;
-    plan.frames = 200;
-    ASSERT_FALSE(ridefixture::writeRide(dir, plan).empty());
+    ASSERT_FALSE(shortRide(dir).empty());
     ASSERT_EQ(::mkfifo(dir.file("nums.bmp").c_str(), 0600), 0);
     const e2e::RunResult r =
         badinput::runLimited("skorva-ride", {"video", "ride.rec", "-o", "out.mkv", "--readout"}, dir.path(), limits);

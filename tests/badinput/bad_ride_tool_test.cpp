@@ -28,7 +28,7 @@ constexpr std::int32_t rideFrames = 300;
 std::size_t entryAt(const std::string& log, char type) {
     for (std::size_t pos = 12; pos + 5 <= log.size();) {
         if (log[pos] == type) return pos;
-        pos += 5 + static_cast<std::uint32_t>(decodeInt32LE(reinterpret_cast<const unsigned char*>(log.data()) + pos + 1));
+        pos += 5 + static_cast<std::uint32_t>(decodeInt32LE(reinterpret_cast<const unsigned char*>(log.data()) + pos + 1)) + 4;
     }
     ADD_FAILURE() << "no entry of type " << type;
     return 0;
@@ -38,6 +38,13 @@ void putInt32(std::string& bytes, std::size_t at, std::int32_t value) {
     std::string encoded;
     appendInt32LE(encoded, value);
     bytes.replace(at, 4, encoded);
+}
+
+// The entry at `at` given its CRC-32 again after an edit, so that what the
+// reader finds wrong is the edit itself.
+void reseal(std::string& log, std::size_t at) {
+    const std::size_t length = static_cast<std::uint32_t>(decodeInt32LE(reinterpret_cast<const unsigned char*>(log.data()) + at + 1));
+    putInt32(log, at + 5 + length, static_cast<std::int32_t>(rideLogEntryChecksum(log, at)));
 }
 
 struct Files {
@@ -63,7 +70,7 @@ std::vector<BadRideCase> badRideCases() {
     return {
         {"WrongMagic", [](const e2e::TempDir&, Files& f) { f.log[0] = 'X'; }, 1, "ride.rec.ride: byte 0: not a ride log (wrong magic number)"},
         {"VersionFromTheFuture", [](const e2e::TempDir&, Files& f) { putInt32(f.log, 8, 7); }, 1,
-         "ride.rec.ride: byte 8: format version 7 is newer than this program's (1)"},
+         "ride.rec.ride: byte 8: format version 7 is newer than this program's (2)"},
         {"EntryRunsPastTheFile", [](const e2e::TempDir&, Files& f) { putInt32(f.log, entryAt(f.log, 'K') + 1, 0x7ffffff0); }, 1,
          "runs past the end of the file"},
         {"LevelCountAbove5000", [](const e2e::TempDir&, Files& f) { putInt32(f.log, entryAt(f.log, 'L') + 9, 5001); }, 1,
@@ -72,8 +79,21 @@ std::vector<BadRideCase> badRideCases() {
          "level count -3 is negative"},
         {"KeyFramesOutOfOrder",
          // The first batch's Up at frame 20 moved past the next batch's Space at 150.
-         [](const e2e::TempDir&, Files& f) { putInt32(f.log, entryAt(f.log, 'K') + 5, 250); }, 1,
-         "key change at frame 150 out of order (after frame 250)"},
+         [](const e2e::TempDir&, Files& f) {
+             putInt32(f.log, entryAt(f.log, 'K') + 5, 250);
+             reseal(f.log, entryAt(f.log, 'K'));
+         },
+         1, "key change at frame 150 out of order (after frame 250)"},
+        // Any flipped bit is named with the entry's offset, whatever it hits.
+        {"ABitFlippedInAKeyChange",
+         [](const e2e::TempDir&, Files& f) { f.log[entryAt(f.log, 'K') + 9] ^= 0x10; }, 1,
+         ": the key entry is damaged (its CRC-32 does not match)"},
+        {"ABitFlippedInALevel",
+         [](const e2e::TempDir&, Files& f) { f.log[entryAt(f.log, 'L') + 20] ^= 0x01; }, 1,
+         ": the level entry is damaged (its CRC-32 does not match)"},
+        {"ABitFlippedInTheEnd",
+         [](const e2e::TempDir&, Files& f) { f.log[entryAt(f.log, 'E') + 5] ^= 0x04; }, 1,
+         ": the end entry is damaged (its CRC-32 does not match)"},
         {"LogLongerThanItsRecording", [](const e2e::TempDir&, Files& f) { f.recording.resize(200 * 64); }, 1,
          "the log of 300 frames is longer than its recording of 200 records"},
         {"LogShorterThanItsRecording", [](const e2e::TempDir&, Files& f) { f.recording += f.recording.substr(0, 64 * 10); }, 1,
@@ -202,6 +222,36 @@ TEST(BadRideOutput, NamesTakenByWhatIsNoFileAreNeverReplaced) {
     EXPECT_TRUE(::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode));
     for (const std::string& name : dir.filesEndingWith(""))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
+}
+
+// A log that lost its tail (its end entry with it) is cut short: info says
+// so and up to which frame it holds, and level refuses a frame past that,
+// where a reload may have brought another level in.
+TEST(BadRideLog, ALogCutShortSaysUpToWhichFrameItHolds) {
+    e2e::TempDir dir;
+    ridefixture::RidePlan plan;
+    plan.frames = 1500;
+    plan.levels = {ridefixture::wideFloor(), ridefixture::floorWithWedge()};
+    const std::string ride = ridefixture::writeRide(dir, plan);
+    ASSERT_FALSE(ride.empty());
+    const std::string whole = e2e::readFileBytes(rideLogPathFor(ride));
+    // Cut inside the entry of the level that came in at frame 1000.
+    const std::size_t firstLevel = entryAt(whole, 'L');
+    const std::size_t secondLevel = entryAt(whole.substr(0, firstLevel) + 'X' + whole.substr(firstLevel + 1), 'L');
+    ASSERT_GT(secondLevel, firstLevel);
+    e2e::writeFileBytes(rideLogPathFor(ride), whole.substr(0, secondLevel + 10));
+    const e2e::RunResult info = badinput::runLimited("skorva-ride", {"info", "ride.rec"}, dir.path(), limits);
+    EXPECT_EQ(info.exit.status, 0) << info.err;
+    EXPECT_NE(info.out.find("the log is cut short (it has no end entry): it holds the ride up to frame "), std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("agree"), std::string::npos) << info.out;
+    const e2e::RunResult level =
+        badinput::runLimited("skorva-ride", {"level", "ride.rec", "--frame", "1400", "-o", "out.lev"}, dir.path(), limits);
+    EXPECT_EQ(level.exit.status, 1) << level.err;
+    EXPECT_NE(level.err.find("ride.rec.ride is cut short (it has no end entry): it holds the ride up to frame "),
+              std::string::npos)
+        << level.err;
+    EXPECT_FALSE(e2e::fileExists(dir.file("out.lev")));
 }
 
 // rerun rides only a built level: a recording, a drawing or a text source

@@ -70,6 +70,19 @@ std::vector<std::int32_t> driveWheels(const RideScript& script) {
     return wheels;
 }
 
+// The same log as a version 1 writer made it: no CRC-32 after the entries.
+std::string asVersionOne(const std::string& log) {
+    constexpr std::size_t head = sizeof rideLogMagic + 4;
+    std::string older = log.substr(0, head);
+    storeInt32LE(older.data() + sizeof rideLogMagic, 1);
+    for (std::size_t at = head; at + 5 <= log.size();) {
+        const std::size_t length = static_cast<std::uint32_t>(decodeInt32LE(reinterpret_cast<const unsigned char*>(log.data()) + at + 1));
+        older += log.substr(at, 5 + length);
+        at += 5 + length + 4;
+    }
+    return older;
+}
+
 bool sameRide(const RideLog& a, const RideLog& b) {
     if (a.levels.size() != b.levels.size() || a.keyChanges.size() != b.keyChanges.size()) return false;
     for (std::size_t i = 0; i < a.levels.size(); ++i)
@@ -123,6 +136,9 @@ TEST_P(RoundTrip, EveryFrameComesBackWithItsKeysLevelAndDriveWheel) {
         const RideLogRead again = readRideLog(encodeRideLog(log));
         EXPECT_FALSE(again.problem);
         EXPECT_TRUE(sameRide(again.log, log)) << "a log written in one go reads back the same";
+        const RideLogRead older = readRideLog(asVersionOne(encodeRideLog(log)));
+        EXPECT_FALSE(older.problem);
+        EXPECT_TRUE(sameRide(older.log, log)) << "a version 1 log, without checksums, reads the same";
     }
 }
 
@@ -220,7 +236,7 @@ std::vector<DamageCase> damageCases() {
     return {
         {"Empty", "", "too short for a ride log", 0, 0, 0},
         {"WrongMagic", "SKRVRIDX" + int32(1) + entry('H', std::string(16, '\0')), "wrong magic", 0, 0, 0},
-        {"FutureVersion", head(2) + levelAt0, "format version 2 is newer", 8, 0, 0},
+        {"FutureVersion", head(3) + levelAt0, "format version 3 is newer", 8, 0, 0},
         {"UnknownEntryType", head() + levelAt0 + entry('Z', "abc"), "unknown entry type 90", afterLevel, 1, 0},
         {"EntryRunningPastTheFile", head() + levelAt0 + 'K' + int32(0x7ffffff0) + keyChange(1, 32, 1),
          "runs past the end of the file", afterLevel + 1, 1, 0},

@@ -15,6 +15,7 @@
 #include "game/best_times.h"
 #include "level/level.h"
 #include "platform/clock.h"
+#include "platform/frame_rhythm.h"
 #include "tools/console/files.h"
 #include "tools/cutter/cutter.h"
 #include "tools/level/compile.h"
@@ -32,8 +33,6 @@ namespace ridetool {
 
 namespace {
 
-// The game paces its frames 16 ms apart.
-constexpr double framesPerSecond = 62.5;
 
 using console::quoted;
 
@@ -42,7 +41,7 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
 }
 
 std::string durationText(std::int64_t frames) {
-    const double seconds = static_cast<double>(frames) / framesPerSecond;
+    const double seconds = secondsOfFrames(static_cast<double>(frames));
     const auto minutes = static_cast<std::int64_t>(seconds / 60);
     char text[64];
     std::snprintf(text, sizeof text, "%" PRId64 ":%04.1f", minutes, seconds - 60.0 * static_cast<double>(minutes));
@@ -183,7 +182,11 @@ int runInfo(const Command&, const CommandArgs& args) {
         std::cout << std::flush;
         return failWith(problem);
     }
-    std::cout << "log and recording agree\n";
+    if (!ride.log.read.log.end)
+        std::cout << "the log is cut short (it has no end entry): it holds the ride up to frame "
+                  << ride.log.read.lastFrame << " of " << ride.recordCount << "\n";
+    else
+        std::cout << "log and recording agree\n";
     return exitOk;
 }
 
@@ -402,6 +405,10 @@ int runLevel(const Command& command, const CommandArgs& args) {
     if (frame >= ride.recordCount)
         return failWith("frame " + std::to_string(frame) + " is past the end of " + ride.recordingPath + " (" +
                         plural(ride.recordCount, "frame", "frames") + ")");
+    // Past what a log cut short holds, a reload may have brought another level.
+    if (!ride.log.read.log.end && frame > ride.log.read.lastFrame)
+        return failWith(ride.log.path + " is cut short (it has no end entry): it holds the ride up to frame " +
+                        std::to_string(ride.log.read.lastFrame) + ", not frame " + std::to_string(frame));
     const RideLevel* level = levelAt(ride.log.read.log, frame);
     error = console::replaceFile(target, level->levelFile);
     if (!error.empty()) return failWith(error);
