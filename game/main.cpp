@@ -17,6 +17,7 @@
 
 #include "display/window.h"
 #include "game/window_loop.h"
+#include "game/best_times.h"
 #include "game/frame.h"
 #include "game/game.h"
 #include "game/shipped_files.h"
@@ -228,6 +229,25 @@ void raceGhost(Game& g, const char* path) {
                   << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
 }
 
+// The ghost asked for, or, for a ride on a course with a best, the best.
+void chooseGhost(Game& g, const char* path) {
+    if (path) {
+        raceGhost(g, path);
+        return;
+    }
+    if (!g.recordMode || !g.level.goal) return;
+    const std::optional<BestRide> best = findBestRide(levelFileBytes(g.level));
+    if (!best) return;
+    if (!best->problem.empty()) {
+        tellBestNotUsed(*best);
+        return;
+    }
+    raceGhost(g, best->recordingPath.c_str());
+    if (ghostShown(g.ghost.ride))
+        std::cout << "racing your best on this course, " << timeText(best->frames) << " (--no-ghost rides alone)"
+                  << std::endl;
+}
+
 void reportNoWindow(bool driverChosenByUser) {
     if (driverChosenByUser) {
         std::cerr << "skorva: cannot open the game window with SDL_VIDEODRIVER=" << std::getenv("SDL_VIDEODRIVER")
@@ -284,7 +304,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (options.ghostPath) raceGhost(game, options.ghostPath);
+    if (!options.noGhost) chooseGhost(game, options.ghostPath);
 
     // A replay needs the strip only for its readout, which has digits of its
     // own without one: only a ride says where it came from, or that it is missing.

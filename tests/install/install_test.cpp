@@ -44,6 +44,9 @@ std::set<std::string> expectedFiles() {
         std::string(SKORVA_DOCDIR) + "/changelog.gz",
         std::string(SKORVA_DOCDIR) + "/copyright",
     };
+    for (int course = 1; course <= 6; ++course)
+        for (const char* suffix : {".lev", ".rec", ".rec.ride"})
+            files.insert(datadir + "/skorva/courses/" + std::to_string(course) + suffix);
 #ifdef SKORVA_HAS_RIDE_TOOL
     files.insert(gamesdir + "/skorva-ride");
     files.insert(mandir + "/man1/skorva-ride.1.gz");

@@ -45,6 +45,13 @@ void TempDir::copyAsset(const std::string& name) const {
     writeFileBytes(file(name), readFileBytes(source));
 }
 
+void TempDir::copyCourseWithoutGoal(const std::string& name) const {
+    const std::string course = readFileBytes(assetDir() + "/0.lev");
+    if (course.size() < levelCountBytes) throw std::runtime_error("shipped course missing");
+    const std::int32_t count = decodeInt32LE(reinterpret_cast<const unsigned char*>(course.data()));
+    writeFileBytes(file(name), course.substr(0, levelCountBytes + levelTriangleBytes * static_cast<std::size_t>(count)));
+}
+
 std::vector<std::string> TempDir::filesEndingWith(const std::string& suffix) const {
     std::vector<std::string> names;
     if (DIR* dir = opendir(dir_.c_str())) {

@@ -39,6 +39,9 @@ public:
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
     // Copies a shipped asset (0.lev, nums.bmp) into the directory.
     void copyAsset(const std::string& name) const;
+    // The shipped course's triangles without its goal, as `name`: for tests
+    // of pictures and rides on a level that is no course.
+    void copyCourseWithoutGoal(const std::string& name) const;
     std::vector<std::string> filesEndingWith(const std::string& suffix) const;
 
 private:
