@@ -79,8 +79,7 @@ bool useRideLog(Game& g, const char* recordingPath) {
 
 void resetRide(Game& g) {
     g.sim = SimState();
-    g.sim.gravity = gravityOn;
-    initSimState(g.sim);
+    startRideState(g.sim);
     g.controls = ControlState();
     g.timerOnScreen = false;  // the window is cleared for the new ride
 }

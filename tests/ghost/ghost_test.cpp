@@ -54,11 +54,10 @@ struct OvertakingGhost {
     std::unique_ptr<Game> replayWithGhost(const std::string& recording) const {
         auto game = std::make_unique<Game>();
         game->recordMode = false;
-        game->sim.gravity = gravityOn;
         EXPECT_TRUE(openPlayer(game->player, recording));
         EXPECT_TRUE(replayOverRideLog(*game, readRideLogFile(rideLogPathFor(recording)).log));
         EXPECT_EQ(openGhost(game->ghost.ride, ghostPath, levelFileBytes(game->level)), "");
-        initSimState(game->sim);
+        startRideState(game->sim);
         return game;
     }
 };
