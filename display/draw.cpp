@@ -188,8 +188,9 @@ void drawTriangle(Vec2 a, Vec2 b, Vec2 c, Canvas& canvas, std::uint32_t colour, 
     drawLine(canvas, a.x, a.y, b.x, b.y, colour);
     drawLine(canvas, b.x, b.y, c.x, c.y, colour);
     drawLine(canvas, c.x, c.y, a.x, a.y, colour);
-    // Spokes: halving the whole pixel value, not each channel, as the picture
-    // has always been drawn; the erase pass repaints the previous frame's.
+    // Spokes: the whole pixel value halved, not each channel, which gives the
+    // grey vehicle its darker spokes and every recorded picture its colours;
+    // the erase pass repaints the previous frame's.
     const Vec2 hub = colour != 0 ? centre : prevCentre;
     const auto spokeColour =
         static_cast<std::uint32_t>(static_cast<std::int32_t>(colour) / 2);

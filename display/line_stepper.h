@@ -264,7 +264,8 @@ void walk(double p, double q, double pEnd, double qEnd, Axis major, Axis minor, 
             plot(ip, iq, wp, wq);
     };
     if (!(pEnd - p >= 2.0)) {
-        // At most three steps: walked as designed. p == pEnd divides by zero;
+        // At most three steps: walked one unit at a time, no cheaper to jump.
+        // p == pEnd divides by zero;
         // the walk then ends after its first pixel, before the slope is used.
         const double slope = (qEnd - q) / (pEnd - p);
         for (; p <= pEnd; p += 1.0, q += slope) plotTruncated(p, q);

@@ -13,10 +13,10 @@
 #include "display/digit_strip_file.h"
 #include "display/sdl_pixels.h"
 #include "platform/clock.h"
+#include "platform/frame_rhythm.h"
 
 namespace {
 
-constexpr std::uint32_t framePeriodMs = 16;
 
 // The erase-and-redraw scheme needs a surface that keeps what was drawn on it.
 // A page-flipped hardware surface shows two buffers in turn, so such a surface
@@ -35,6 +35,9 @@ void reportMissingDigitImage(const std::string& path) {
     else
         std::cout << "File \"" << path << "\" not found, terminating.\n";
     std::cout << SDL_GetError() << "\n" << std::flush;
+    // The game then ends without riding. Started from a launcher in a console
+    // window that closes with the game, the message would vanish unread: the
+    // game waits for a number (any answer) first.
     int answer = 0;
     std::cin >> answer;
 }

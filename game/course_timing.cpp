@@ -53,7 +53,7 @@ void noteAssistKeys(CourseTiming& timing, const Keys& keys) {
 }
 
 std::string timeText(std::int32_t frames) {
-    const std::int64_t ms = static_cast<std::int64_t>(frames) * frameMilliseconds;
+    const std::int64_t ms = static_cast<std::int64_t>(frames) * framePeriodMs;
     const std::int64_t hundredths = ms % 1000 / 10;
     return std::to_string(ms / 1000) + "." + (hundredths < 10 ? "0" : "") + std::to_string(hundredths) + " s";
 }

@@ -16,9 +16,9 @@
 #include "level/level.h"
 #include "physics/keys.h"
 #include "physics/sim_state.h"
+#include "platform/frame_rhythm.h"
 #include "recording/ride_log.h"
 
-constexpr std::int32_t frameMilliseconds = 16;
 
 struct CourseTiming {
     bool timed = false;  // on a course, and no reload has changed the level since the start

@@ -214,7 +214,8 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
         controls.keysBefore = keys;
         fastForward(game.player, keys.data());
     }
-    // The clock still runs, as it always has; nothing reads it in a replay.
+    // The game clock advances at the end of every frame of either mode, so
+    // that both frame functions end alike; a replay reads nothing from it.
     advanceGameClock(game.controls);
     ++sim.frameCount;
     return {keys, rideOver};

@@ -1,5 +1,7 @@
 #pragma once
-// One frame of each run mode, in the order the game has always run it. The
+// One frame of each run mode. The order of its steps is what a recording
+// holds the outcome of (keys act after the step, the record and the drawing),
+// so a ride checked again must run them in this order too. The
 // window loop, the tests, the fuzz targets and the benchmarks all run frames
 // through these two functions; the window's part (events, presenting, pacing)
 // follows each frame and feeds the next one its keys.

@@ -17,6 +17,7 @@
 
 #include "display/window.h"
 #include "game/window_loop.h"
+#include "game/best_times.h"
 #include "game/course_pack.h"
 #include "game/frame.h"
 #include "game/game.h"
@@ -152,25 +153,6 @@ bool isDirectory(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Records of real rides hold finite positions of normal size, their bodies a
-// spring's reach apart. Even the spread key and a wild level fling them only a
-// few thousand units apart; a million is far beyond any ride.
-constexpr double maxPlausibleSpread = 1e6;
-
-bool isPlausibleCoordinate(double v) { return std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL; }
-
-bool isPlausibleRecord(const FrameRecord& record) {
-    const Vec2 points[4] = {record.pos[0], record.pos[1], record.pos[2], record.centre};
-    for (const Vec2& p : points)
-        if (!isPlausibleCoordinate(p.x) || !isPlausibleCoordinate(p.y)) return false;
-    for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j)
-            if (std::fabs(points[i].x - points[j].x) > maxPlausibleSpread ||
-                std::fabs(points[i].y - points[j].y) > maxPlausibleSpread)
-                return false;
-    return true;
-}
-
 // Any file replays, as records; one that cannot be a recording is replayed
 // all the same, after a warning.
 void warnWhenNoRecording(const char* path) {
@@ -178,13 +160,13 @@ void warnWhenNoRecording(const char* path) {
     if (!in) return;
     const std::streamoff size = in.tellg();
     std::string why;
-    if (size % static_cast<std::streamoff>(sizeof(FrameRecord)) != 0) {
+    char bytes[frameRecordBytes];
+    FrameRecord first;
+    if (size % static_cast<std::streamoff>(frameRecordBytes) != 0) {
         why = "its size is not a whole number of 64-byte records";
-    } else if (size > 0) {
-        FrameRecord first;
-        in.seekg(0);
-        if (in.read(reinterpret_cast<char*>(&first), sizeof first) && !isPlausibleRecord(first))
-            why = "its first record is no vehicle pose";
+    } else if (size > 0 && in.seekg(0) && in.read(bytes, sizeof bytes)) {
+        decodeFrameRecord(bytes, sizeof bytes, first);
+        if (!isVehiclePose(first)) why = "its first record is no vehicle pose";
     }
     if (!why.empty())
         std::cerr << "skorva: \"" << path << "\" does not look like a recording (" << why
@@ -242,6 +224,25 @@ void raceGhost(Game& g, const char* path) {
     if (!problem.empty())
         std::cerr << "skorva: ghost \"" << path << "\" " << problem
                   << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
+}
+
+// The ghost asked for, or, for a ride on a course with a best, the best.
+void chooseGhost(Game& g, const char* path) {
+    if (path) {
+        raceGhost(g, path);
+        return;
+    }
+    if (!g.recordMode || !g.level.goal) return;
+    const std::optional<BestRide> best = findBestRide(levelFileBytes(g.level));
+    if (!best) return;
+    if (!best->problem.empty()) {
+        tellBestNotUsed(*best);
+        return;
+    }
+    raceGhost(g, best->recordingPath.c_str());
+    if (ghostShown(g.ghost.ride))
+        std::cout << "racing your best on this course, " << timeText(best->frames) << " (--no-ghost rides alone)"
+                  << std::endl;
 }
 
 void reportNoWindow(bool driverChosenByUser) {
@@ -308,7 +309,6 @@ int main(int argc, char** argv) {
     const char* levelPath = options.course ? coursePath.c_str() : options.levelPath;
 
     game.recordMode = options.replayPath == nullptr;
-    game.sim.gravity = gravityOn;
     if (levelPath) game.liveLevelPath = levelPath;
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
@@ -321,11 +321,16 @@ int main(int argc, char** argv) {
     try {
         if (!levelFromLog && !loadFirstLevel(game, baseDir, levelPath, shipped, taken)) return 1;
     } catch (...) {
+        // The level reader reports nothing by exception, but building the
+        // path or reading the count can still throw (std::bad_alloc). Had it
+        // left main, std::terminate would end the game with an abort, a core
+        // dump and no word; instead the game ends here, before any window
+        // opens, with the short "IOER" on the console and status 0.
         std::cout << "IOER" << std::flush;
         return 0;
     }
 
-    if (options.ghostPath) raceGhost(game, options.ghostPath);
+    if (!options.noGhost) chooseGhost(game, options.ghostPath);
 
     // A replay needs the strip only for its readout, which has digits of its
     // own without one: only a ride says where it came from, or that it is missing.
@@ -347,7 +352,7 @@ int main(int argc, char** argv) {
     // leaves no empty recording behind (a missing digit image still does).
     if (game.recordMode) openRecording(game, baseDir, SKORVA_VERSION);
 
-    initSimState(game.sim);
+    startRideState(game.sim);
     if (!window.digitStripMissing) runWindowLoop(window, game, baseDir, SKORVA_VERSION);
 
     closeRecordingStream(game);  // after a loop, already closed

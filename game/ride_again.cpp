@@ -14,8 +14,7 @@ RideAgain startRide(const RideLog& log) {
     Game& game = *ride.game;
     game.recordMode = true;
     game.liveLevelPath.clear();
-    game.sim.gravity = gravityOn;
-    initSimState(game.sim);
+    startRideState(game.sim);
     return ride;
 }
 

@@ -21,7 +21,7 @@ void drawRideTimer(Canvas& canvas, std::int32_t frames) {
 }
 
 void drawSecondsAt(Canvas& canvas, std::int32_t frames, std::int32_t x) {
-    const std::int64_t ms = static_cast<std::int64_t>(frames) * frameMilliseconds;
+    const std::int64_t ms = static_cast<std::int64_t>(frames) * framePeriodMs;
     const std::int32_t pointX = x + pointAfter;
     if (canvas.digits.loaded())
         fillRect(canvas, pointX, pointY, pointX + pointSize, pointY + pointSize, mapColour(canvas, 255, 255, 255));

@@ -13,7 +13,7 @@ constexpr std::int32_t timerBoxY0 = 0;
 constexpr std::int32_t timerBoxX1 = 304;
 constexpr std::int32_t timerBoxY1 = 22;
 
-// frames times 16 ms as SSS.hh (the last three digits of the seconds).
+// frames times framePeriodMs as SSS.hh (the last three digits of the seconds).
 void drawRideTimer(Canvas& canvas, std::int32_t frames);
 // The same digits and point with the seconds' first digit at column x, over
 // what is there.

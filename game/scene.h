@@ -15,7 +15,7 @@
 // level triangle worth drawing: 0.85 of the window's width and height.
 constexpr double viewBoxHalfWidth = 0.85 * windowWidth;
 constexpr double viewBoxHalfHeight = 0.85 * windowHeight;
-static_assert(viewBoxHalfWidth == 870.4 && viewBoxHalfHeight == 652.8, "the view box the game has always used");
+static_assert(viewBoxHalfWidth == 870.4 && viewBoxHalfHeight == 652.8, "the view box that decides which triangles are drawn; every picture test depends on it");
 
 // True when a vertex of level triangle i lies strictly inside the view box.
 bool triangleInView(const Level& level, std::int32_t i, Vec2 view);

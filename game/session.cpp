@@ -30,7 +30,7 @@ void openRecording(Game& g, const std::string& dir, const std::string& programVe
     header.startTime = platform::localTimeText();
     if (ghostShown(g.ghost.ride)) {
         header.ghostRide = g.ghost.ride.path;
-        header.ghostLevelHash = g.ghost.ride.levelHash;
+        header.ghostLevelHash = courseKey(g.ghost.ride.course);
     }
     if (!openRecorder(g.recorder, makeRecordingPath(dir, header.startDate, header.startTime))) {
         std::cerr << "skorva: cannot create recording \"" << g.recorder.path << "\" (" << std::strerror(errno)
@@ -79,10 +79,13 @@ bool useRideLog(Game& g, const char* recordingPath) {
 
 void resetRide(Game& g) {
     g.sim = SimState();
-    g.sim.gravity = gravityOn;
-    initSimState(g.sim);
+    startRideState(g.sim);
     g.controls = ControlState();
     g.timerOnScreen = false;  // the window is cleared for the new ride
+}
+
+void tellBestNotUsed(const BestRide& best) {
+    std::cerr << "skorva: best ride \"" << best.recordingPath << "\" " << best.problem << "; it is not used.\n";
 }
 
 namespace {
@@ -92,8 +95,7 @@ namespace {
 void keepWhenBest(Game& g) {
     const std::int32_t frames = g.timing.framesTimed(g.timing.finishFrame);
     const std::optional<BestRide> best = findBestRide(levelFileBytes(g.level));
-    if (best && !best->problem.empty())
-        std::cerr << "skorva: best ride \"" << best->recordingPath << "\" " << best->problem << "; it is not used.\n";
+    if (best && !best->problem.empty()) tellBestNotUsed(*best);
     const bool standing = best && best->problem.empty();
     if (standing && best->frames <= frames) {
         std::cout << "the best on this course stays " << timeText(best->frames) << std::endl;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/window.h"
+#include "game/best_times.h"
 #include "game/frame.h"
 #include "game/game.h"
 #include "recording/ride_log.h"
@@ -32,6 +33,9 @@ void resetRide(Game& game);
 // it: the finish line, or that the ride is no longer timed. An unassisted
 // finish that beats the course's best is kept as the new best.
 void tellTiming(Game& game, TimingEvent event);
+
+// One line: a best that fails its proof is not used (as a ghost or a time to beat).
+void tellBestNotUsed(const BestRide& best);
 
 // How a window's quit is told in the ride log.
 RideEnd rideEndOf(QuitCause cause);

@@ -1,7 +1,8 @@
 #pragma once
 // The goal block of a level file: a finish box and up to maxGates gates,
 // passed in order, kept after the last triangle. Readers that take only the
-// count and the triangles (as the game always has) never see it.
+// count and the triangles (the game's loader, and games from before goals)
+// never see it.
 //
 //   offset   size  field
 //   0        4     tag "GOAL"

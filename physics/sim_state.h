@@ -74,6 +74,13 @@ constexpr BodyStart vehicleStart[3] = {
 // gravity, centre, contacts, frameCount and touchedEdges as they are.
 void initSimState(SimState& sim);
 
+// The start of every ride, recorded, replayed or ridden again: gravity on,
+// then the start pose.
+inline void startRideState(SimState& sim) {
+    sim.gravity = gravityOn;
+    initSimState(sim);
+}
+
 // Keeps what a frame drew (pos, centre, driveWheel) as the previous frame's
 // values: the next frame's erase pass repaints exactly that, and its time step
 // takes velocities from prevPos, so a nudge made by the controls after this

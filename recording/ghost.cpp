@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "recording/recording.h"
@@ -66,7 +65,7 @@ std::string openGhost(Ghost& ghost, const std::string& path, const std::string& 
     ghost.path = path;
     ghost.records = records;
     ghost.log = std::move(read.log);
-    ghost.levelHash = levelHashText(courseLevel);
+    ghost.course = courseLevel;
     ghost.pose = GhostPose{};
     ghostPoseAt(ghost, 0);
     return "";
@@ -99,15 +98,4 @@ GhostFrame ghostFrameAt(SceneGhost& ghost, std::uint64_t record) {
 void keepDrawnGhost(SceneGhost& ghost, const GhostFrame& frame) {
     ghost.onScreen = frame.drawn != nullptr;
     if (frame.drawn) ghost.drawn = *frame.drawn;
-}
-
-std::string levelHashText(const std::string& levelFile) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char byte : levelFile) {
-        hash ^= byte;
-        hash *= 0x100000001b3u;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
 }

@@ -26,7 +26,7 @@ struct Ghost {
     std::string path;
     std::uint64_t records = 0;  // whole records when it was opened
     RideLog log;                // for the wheel that drove at each record
-    std::string levelHash;      // of the course it was ridden on
+    std::string course;         // the level file bytes of the course it was ridden on
     GhostPose pose;             // the last record read
 
     Ghost() = default;
@@ -69,7 +69,3 @@ struct SceneGhost {
 GhostFrame ghostFrameAt(SceneGhost& ghost, std::uint64_t record);
 // After drawScene: what it drew of the ghost is what the next frame erases.
 void keepDrawnGhost(SceneGhost& ghost, const GhostFrame& frame);
-
-// A short text naming a level file's bytes: the 64-bit FNV-1a hash in 16 hex
-// digits. Equal levels have equal hashes.
-std::string levelHashText(const std::string& levelFile);

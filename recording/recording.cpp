@@ -134,7 +134,7 @@ void applyRecordBytes(SimState& sim, const char* bytes, std::size_t length) {
     FrameRecord record;
     for (int k = 0; k < 3; ++k) record.pos[k] = sim.pos[k];
     record.centre = sim.centre;
-    std::memcpy(&record, bytes, length);
+    decodeFrameRecord(bytes, length, record);
     for (int k = 0; k < 3; ++k) sim.pos[k] = record.pos[k];
     sim.centre = record.centre;
 }

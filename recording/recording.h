@@ -7,13 +7,9 @@
 #include <string>
 
 #include "physics/sim_state.h"
+#include "recording/frame_record.h"
 #include "recording/ride_log.h"
 
-struct FrameRecord {
-    Vec2 pos[3];
-    Vec2 centre;
-};
-static_assert(sizeof(FrameRecord) == 64, "a frame record is 64 bytes on disk");
 
 // baseDir + "m" + date + "-" + time + ".rec", then every '/' becomes '-' and
 // every ':' at index 2 or beyond becomes '-' (a drive letter's colon stays).
@@ -76,7 +72,9 @@ void closePlayer(Player& player);
 // reads the next record into pos[0..2] and centre; a short read keeps the
 // bytes it got at the start of its field and leaves the rest unchanged, and
 // the next call returns false. An unopened player reads nothing and never
-// ends, as a failed stream always did.
+// ends: it has no file in which to find an end. The game refuses a recording
+// it cannot open before its first frame, so only a caller that never opened
+// the player meets this.
 bool readFrame(Player& player, SimState& sim);
 // While f is held, passes over three records per frame.
 void fastForward(Player& player, const unsigned char* keys);

@@ -1,8 +1,9 @@
 #pragma once
 // Watching a replay like a video: pause, steps, seeks, speed, reverse and a
 // readout, driven by the replay's key state frame by frame. A replay nobody
-// touches is played as it always was (one record per frame, f for four) and
-// ends by itself; once a key of this table is used the replay is in the
+// touches is played straight through (one record per frame, f for four) and
+// ends by itself, so a recording played without keys shows the ride as it
+// was ridden; once a key of this table is used the replay is in the
 // player's hands: it shows the record `record` each frame, pauses at either
 // end and ends only when the window is closed or Esc is pressed.
 //

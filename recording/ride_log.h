@@ -78,7 +78,8 @@ struct RideLogHeader {
     std::string startDate;  // local, "MM/DD/YY"
     std::string startTime;  // local, "hh:mm:ss"
     // The ride raced as a ghost, for information: its recording as given and
-    // levelHashText of its course. Both empty without a ghost.
+    // courseKey of its course, the name the course's best goes by. Both
+    // empty without a ghost.
     std::string ghostRide;
     std::string ghostLevelHash;
 };

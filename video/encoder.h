@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_rhythm.h"
+
 namespace video {
 
 enum class Container { Mp4, Webm, Matroska, Gif, Png };
@@ -43,8 +45,8 @@ constexpr int gifFrameHundredths = 2;
 struct EncoderSettings {
     int width = 0;
     int height = 0;
-    int rateNumerator = 125;  // frames per second = numerator / denominator
-    int rateDenominator = 2;
+    int rateNumerator = frameRateNumerator;  // frames per second = numerator / denominator
+    int rateDenominator = frameRateDenominator;
     // GIF only: the colours (0xRRGGBB) the frames are known to hold, at most
     // 255. Others join the palette as they appear; past 255 colours a pixel
     // is drawn in the nearest one.

@@ -29,8 +29,7 @@ std::string shippedLevel() { return std::string(SKORVA_ASSET_DIR) + "/0.lev"; }
 std::unique_ptr<Game> startRide() {
     auto game = std::make_unique<Game>();
     game->liveLevelPath = shippedLevel();
-    game->sim.gravity = gravityOn;
-    initSimState(game->sim);
+    startRideState(game->sim);
     return game;
 }
 

@@ -18,6 +18,7 @@
 #include "game/course_timing.h"
 #include "level/level.h"
 #include "physics/step.h"
+#include "platform/frame_rhythm.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ BenchLevel courseLevel() {
 // (bench_frame runs whole frames).
 void rideFrames(LevelView view, int frames) {
     SimState sim;
-    sim.gravity = gravityOn;
-    initSimState(sim);
+    startRideState(sim);
     for (int frame = 0; frame < frames; ++frame) {
         sim.touchedEdges.clear();
         stepPhysics(sim, view);
@@ -150,7 +150,6 @@ void BM_ShippedLevel(benchmark::State& state) {
 }
 
 // An hour at 62.5 frames a second, through the grid on 5000 triangles.
-constexpr int framesPerHour = 225000;
 
 void BM_OneHourRide5000Triangles(benchmark::State& state) {
     const BenchLevel level = scatteredLevel(maxTriangles);

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "level/level_format.h"
+#include "platform/frame_rhythm.h"
 #include "recording/recording.h"
 #include "recording/ride_log.h"
 
 namespace {
 
-constexpr std::int32_t rideFrames = 225000;  // an hour at 62.5 frames a second
+constexpr std::int32_t rideFrames = framesPerHour;  // an hour of riding
 
 // 4996 triangles of ground in pairs (a bump every other pair) and two walls
 // of two triangles each: 5000.

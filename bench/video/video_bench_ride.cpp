@@ -25,8 +25,7 @@ int make(const char* levelPath, const char* ridePath, long frames) {
     auto game = std::make_unique<Game>();
     game->recordMode = true;
     game->liveLevelPath = levelPath;
-    game->sim.gravity = gravityOn;
-    initSimState(game->sim);
+    startRideState(game->sim);
     if (!openRecorder(game->recorder, ridePath)) {
         std::fprintf(stderr, "cannot create %s\n", ridePath);
         return 1;

@@ -162,7 +162,7 @@ FrameEnd floorFrame(Game& game, Window& window, const Keys& keys) {
 std::unique_ptr<Game> rideOn(const char* levelPath) {
     auto game = std::make_unique<Game>();
     game->liveLevelPath.clear();
-    game->sim.gravity = gravityOn;
+    startRideState(game->sim);
     if (loadLevel(game->level, levelPath).status == LevelLoadStatus::Loaded) return game;
     std::fprintf(stderr, "window_loop: cannot load level %s\n", levelPath);
     return nullptr;
@@ -183,7 +183,6 @@ int runGame(double seconds, const char* levelPath, GameLoop loop, const char* gh
         std::fprintf(stderr, "window_loop: no window: %s\n", SDL_GetError());
         return 1;
     }
-    initSimState(game->sim);
     const Clock::time_point end = deadlineAfter(seconds);
     const double cpuStart = processorMs();
     Periods periods;
@@ -215,7 +214,6 @@ int runGame(double seconds, const char* levelPath, GameLoop loop, const char* gh
 int writeGhostRide(const char* levelPath, const char* path, long frames) {
     auto game = rideOn(levelPath);
     if (!game) return 1;
-    initSimState(game->sim);
     RideLogHeader header;
     header.levelPath = levelPath;
     if (!openRecorder(game->recorder, path) ||

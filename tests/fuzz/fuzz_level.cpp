@@ -64,8 +64,7 @@ bool sameBits(const SimState& a, const SimState& b) {
 // checked.
 void ride(const std::string& path) {
     game->sim = SimState{};
-    game->sim.gravity = gravityOn;
-    initSimState(game->sim);
+    startRideState(game->sim);
     game->controls = ControlState{};
     game->liveLevelPath = path;
     SimState plain = game->sim;

@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     game->sim = SimState{};
-    game->sim.gravity = gravityOn;
-    initSimState(game->sim);
+    startRideState(game->sim);
     game->controls = ControlState{};
     Canvas& canvas = testcanvas::canvasWithStandInDigits();
     Keys keys{};

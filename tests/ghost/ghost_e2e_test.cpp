@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/session.h"
 #include "tests/ghost/ghost_fixture.h"
 #include "tests/support/e2e.h"
 #include "tests/support/replay_picture.h"
@@ -144,7 +145,7 @@ TEST(GhostEndToEnd, ARideShowsTheGhostAtTheFrameOfTheSameIndexAndBackspaceStarts
             << recording;
         const RideLogHeader header = readRideLogFile(rideLogPathFor(recording)).log.header;
         EXPECT_EQ(header.ghostRide, "ghosts/ghost.rec");
-        EXPECT_EQ(header.ghostLevelHash, levelHashText(levelFileBytes(*ride.level)));
+        EXPECT_EQ(header.ghostLevelHash, courseKey(levelFileBytes(*ride.level)));
     }
 }
 
@@ -173,6 +174,71 @@ TEST(GhostEndToEnd, AGhostOfAnotherCourseIsRefusedInOneLineAndTheRideGoesOnWitho
             ASSERT_FALSE(shot->r(x, y) == ghostWheelRgb.r && shot->g(x, y) == ghostWheelRgb.g &&
                          shot->b(x, y) == ghostWheelRgb.b)
                 << "a ghost wheel at " << x << ", " << y;
+}
+
+// A course whose best the player rode before: a floor with a finish that
+// holding Up reaches, its best made as the game makes one.
+struct CourseWithABest {
+    GhostDir setup;
+    std::string dataHome = setup.dir.file("data");
+    std::string bestRecording;
+    std::string course;
+
+    CourseWithABest() {
+        const e2e::TempDir& dir = setup.dir;
+        e2e::writeLevel(dir.file("0.lev"), e2e::flatFloor(217.5, -3000, 30000));
+        auto level = std::make_unique<Level>();
+        loadLevel(*level, dir.file("0.lev"));
+        level->goal = Goal{boxAround(rideRecords(dir.file("0.lev"), 150, upHeld).back()), {}};
+        course = levelFileBytes(*level);
+        e2e::writeFileBytes(dir.file("0.lev"), course);
+
+        auto game = testgame::recordingGame();
+        loadLevel(game->level, dir.file("0.lev"));
+        openRecording(*game, setup.dir.file("ghosts") + "/", "test");
+        for (int frame = 0; frame < 1000 && !game->timing.finished(); ++frame) runUndrawnRecordFrame(*game, upHeld(frame));
+        flushRecorder(game->recorder);
+        const std::string bestDir = dataHome + "/skorva/best";
+        EXPECT_EQ(writeBestRide(*game, bestDir), "");
+        closeRecorder(game->recorder);
+        const std::optional<BestRide> best = findBestRide(course, bestDir);
+        EXPECT_TRUE(best && best->problem.empty());
+        if (best) bestRecording = best->recordingPath;
+    }
+
+    // A ride of a second or so with these options, ended by SIGTERM: its
+    // standard output and its log's header.
+    std::pair<std::string, RideLogHeader> ride(const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {e2e::program("skorva")};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const std::vector<std::string> before = setup.dir.filesEndingWith(".rec");
+        e2e::Child game(argv, setup.dir.path(), {"XDG_DATA_HOME=" + dataHome});
+        EXPECT_TRUE(e2e::waitForWindow(game.pid()).has_value());
+        std::string recording;
+        for (double waited = 0; waited < 20 && recording.empty(); waited += 0.1) {
+            for (const std::string& name : setup.dir.filesEndingWith(".rec"))
+                if (std::find(before.begin(), before.end(), name) == before.end()) recording = setup.dir.file(name);
+            e2e::sleepSeconds(0.1);
+        }
+        waitForRecords(recording, Recorder::framesPerFlush, 30);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(30).status, 0);
+        EXPECT_EQ(game.stderrText(), "");
+        return {game.stdoutText(), readRideLogFile(rideLogPathFor(recording)).log.header};
+    }
+};
+
+TEST(GhostEndToEnd, OnACourseWithABestTheBestIsTheGhostUnlessNoGhostIsAskedFor) {
+    CourseWithABest course;
+    ASSERT_FALSE(course.bestRecording.empty());
+    const auto [said, header] = course.ride({});
+    EXPECT_NE(said.find("racing your best on this course, "), std::string::npos) << said;
+    EXPECT_EQ(header.ghostRide, course.bestRecording);
+    EXPECT_EQ(header.ghostLevelHash, courseKey(course.course));
+
+    const auto [saidAlone, headerAlone] = course.ride({"--no-ghost"});
+    EXPECT_EQ(saidAlone.find("racing your best"), std::string::npos) << saidAlone;
+    EXPECT_EQ(headerAlone.ghostRide, "");
 }
 
 TEST(GhostEndToEnd, AReplayWithAGhostShowsBothAtEverySeek) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/best_times.h"
 #include "game/frame.h"
 #include "game/scene.h"
 #include "recording/ghost.h"
@@ -22,6 +23,18 @@ namespace ghostfixture {
 using KeyScript = std::function<Keys(int frame)>;
 
 inline Keys noKeys(int) { return Keys{}; }
+
+inline Keys upHeld(int) {
+    Keys keys{};
+    keys[key::up] = 1;
+    return keys;
+}
+
+// A box across the floor around where the rider's body point is at a frame, in file units.
+inline GoalBox boxAround(const FrameRecord& record) {
+    const auto x = static_cast<std::int32_t>(record.pos[0].x / levelScale);
+    return {x - 10, -1000, x + 10, 1000};
+}
 
 inline FrameRecord recordOf(const SimState& sim) {
     FrameRecord record;

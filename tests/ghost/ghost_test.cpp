@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/session.h"
 #include "tests/ghost/ghost_fixture.h"
 #include "tests/video/decoded_video.h"
 #include "tools/ride/ride_video.h"
@@ -53,11 +54,10 @@ struct OvertakingGhost {
     std::unique_ptr<Game> replayWithGhost(const std::string& recording) const {
         auto game = std::make_unique<Game>();
         game->recordMode = false;
-        game->sim.gravity = gravityOn;
         EXPECT_TRUE(openPlayer(game->player, recording));
         EXPECT_TRUE(replayOverRideLog(*game, readRideLogFile(rideLogPathFor(recording)).log));
         EXPECT_EQ(openGhost(game->ghost.ride, ghostPath, levelFileBytes(game->level)), "");
-        initSimState(game->sim);
+        startRideState(game->sim);
         return game;
     }
 };
@@ -111,19 +111,14 @@ struct RideFilesBytes {
 RideFilesBytes recordRide(const OvertakingGhost& ride, bool withGhost, const std::string& dir) {
     auto game = withGhost ? ride.riderWithGhost() : testgame::recordingGame();
     if (!withGhost) loadLevel(game->level, ride.course);
-    RideLogHeader header{rideLogVersion, "test", "0.lev", "01/04/27", "04:30:00", "", ""};
-    if (withGhost) {
-        header.ghostRide = game->ghost.ride.path;
-        header.ghostLevelHash = game->ghost.ride.levelHash;
-    }
-    EXPECT_TRUE(openRecorder(game->recorder, dir + "/ride.rec"));
-    EXPECT_TRUE(openRideLog(game->recorder.log, rideLogPathFor(game->recorder.path), header));
+    // As the game opens a ride's files, its header naming the ghost.
+    openRecording(*game, dir + "/", "test");
     Canvas& canvas = testcanvas::canvas();
     testcanvas::fill(canvas, 0);
     for (int frame = 0; frame < riderFrames; ++frame) runRecordFrame(*game, canvas, testgame::scriptedRideKeys(frame));
     logEnd(game->recorder.log, game->sim.frameCount, RideEnd::Escape);
     EXPECT_TRUE(closeRecorder(game->recorder));
-    return {testfiles::readFileBytes(dir + "/ride.rec"), testfiles::readFileBytes(dir + "/ride.rec.ride")};
+    return {testfiles::readFileBytes(game->recorder.path), testfiles::readFileBytes(rideLogPathFor(game->recorder.path))};
 }
 
 // Everything after the header entry: the levels, keys and end the frames logged.
@@ -149,7 +144,7 @@ TEST(GhostFrames, TheRidersRecordingAndLogAreTheSameWithAndWithoutAGhost) {
     EXPECT_EQ(read.log.header.ghostRide, ride.ghostPath);
     auto course = std::make_unique<Level>();
     loadLevel(*course, ride.course);
-    EXPECT_EQ(read.log.header.ghostLevelHash, levelHashText(levelFileBytes(*course)));
+    EXPECT_EQ(read.log.header.ghostLevelHash, courseKey(levelFileBytes(*course)));
     EXPECT_EQ(readRideLog(without.log).log.header.ghostRide, "");
 }
 
@@ -322,12 +317,6 @@ std::int32_t firstTouch(const GoalBox& box, std::int32_t from, std::int32_t fram
     return -1;
 }
 
-// A box across the floor around where the rider's body point is at a frame, in file units.
-GoalBox boxAround(const FrameRecord& record) {
-    const auto x = static_cast<std::int32_t>(record.pos[0].x / levelScale);
-    return {x - 10, -1000, x + 10, 1000};
-}
-
 std::vector<std::uint32_t> splitBoxPixels(const Canvas& canvas) {
     std::vector<std::uint32_t> pixels;
     for (int y = splitBoxY0; y < splitBoxY1; ++y)
@@ -345,11 +334,7 @@ TEST(GhostSplit, EachGateAndTheFinishShowHowFarAheadOrBehindTheRiderIs) {
     testfiles::TempDir dir;
     testfiles::writeLevel(dir.file("floor.lev"), testfiles::flatFloor(217.5, -3000, 30000));
     constexpr int frames = 300;
-    const std::vector<FrameRecord> rider = rideRecords(dir.file("floor.lev"), frames, [](int) {
-        Keys keys{};
-        keys[key::up] = 1;
-        return keys;
-    });
+    const std::vector<FrameRecord> rider = rideRecords(dir.file("floor.lev"), frames, upHeld);
     auto course = std::make_unique<Level>();
     loadLevel(*course, dir.file("floor.lev"));
     Goal goal;
@@ -389,9 +374,7 @@ TEST(GhostSplit, EachGateAndTheFinishShowHowFarAheadOrBehindTheRiderIs) {
     const std::vector<std::uint32_t> blank(splitBoxPixels(expected.canvas).size(), 0);
     std::size_t next = 0;
     for (int frame = 0; frame < frames; ++frame) {
-        Keys keys{};
-        keys[key::up] = 1;
-        runRecordFrame(*game, canvas, keys);
+        runRecordFrame(*game, canvas, upHeld(frame));
         while (next < riderAt.size() && riderAt[next] <= frame) ++next;
         if (next == 0) {
             ASSERT_EQ(splitBoxPixels(canvas), blank) << "a split before the first gate, frame " << frame;

@@ -6,8 +6,7 @@ namespace {
 
 TEST(SimState, StartPose) {
     SimState sim;
-    sim.gravity = gravityOn;
-    initSimState(sim);
+    startRideState(sim);
 
     const Vec2 pos[3] = {{200, 100}, {100, 200}, {300, 200}};
     const double radius[3] = {10, 15, 15};

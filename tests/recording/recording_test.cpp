@@ -215,7 +215,7 @@ TEST(Player, ShowsAnyRecordOfAFileThatGrowsAndShrinks) {
     EXPECT_FALSE(player.readError);
 }
 
-// A FIFO cannot seek: it is read front to back as a file always was.
+// A FIFO cannot seek: it is read front to back, each record once, in the order written.
 TEST(Player, AFifoIsReadFrontToBack) {
     testfiles::TempDir dir;
     const std::string path = dir.file("ride.rec");

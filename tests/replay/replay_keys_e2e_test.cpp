@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -244,10 +246,20 @@ TEST_F(ReplayKeys, ARecordingThatGrowsOrShrinksWhileReplayedIsFollowed) {
     start(300);
     tap("End");
     waitForRecord(299);
-    e2e::writeRecording(dir.file("ride.rec"), craftedRide(900));
+    // The file changes as a game recording into it or a cut in place would
+    // change it, never passing through a shorter size: written anew, it is
+    // empty for a moment, and a paused replay that sees that moment stays on
+    // record 0.
+    {
+        std::ofstream grown(dir.file("ride.rec"), std::ios::binary | std::ios::app);
+        for (int k = 300; k < 900; ++k) {
+            const FrameRecord record = craftedRecord(k);
+            grown.write(reinterpret_cast<const char*>(&record), sizeof record);
+        }
+    }
     tap("End");
     expectShowsExactly(waitForRecord(899), 899);
-    e2e::writeRecording(dir.file("ride.rec"), craftedRide(100));
+    ASSERT_EQ(truncate(dir.file("ride.rec").c_str(), 100 * sizeof(FrameRecord)), 0);
     expectShowsExactly(waitForRecord(99), 99);
     tap("Up");  // past the end: the last whole record
     e2e::sleepSeconds(0.3);

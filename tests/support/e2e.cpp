@@ -48,6 +48,14 @@ std::string capture(const std::string& command) {
     return out;
 }
 
+// The players' data folder the programs see (their bests, for one): a
+// private one for this test process, so no test reads or writes the real
+// one, nor sees what another test left there. A test names its own in extraEnv.
+const std::string& privateDataHome() {
+    static const TempDir folder;
+    return folder.path();
+}
+
 pid_t xvfbPid = -1;
 
 void stopXvfb() {
@@ -96,6 +104,7 @@ Child::Child(const std::vector<std::string>& argv, const std::string& cwd,
     // A child that ends without reading its input must not kill the test
     // with SIGPIPE when the input is written; the child gets the default back.
     ::signal(SIGPIPE, SIG_IGN);
+    const std::string dataHome = privateDataHome();
     pid_ = fork();
     if (pid_ == 0) {
         ::signal(SIGPIPE, SIG_DFL);
@@ -104,6 +113,7 @@ Child::Child(const std::vector<std::string>& argv, const std::string& cwd,
         dup2(open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         dup2(open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         for (const std::string& assignment : extraEnv) {
             if (assignment.find('=') == std::string::npos)
                 unsetenv(assignment.c_str());

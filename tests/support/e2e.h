@@ -28,7 +28,8 @@ struct ExitResult {
 
 // A child process with its standard input on a pipe and its standard output
 // and error collected in files. Each extraEnv entry is NAME=VALUE, or a bare
-// NAME to remove that variable.
+// NAME to remove that variable. XDG_DATA_HOME is a folder of the test
+// process's own unless extraEnv names one.
 class Child {
 public:
     Child(const std::vector<std::string>& argv, const std::string& cwd,

@@ -19,8 +19,7 @@ inline std::unique_ptr<Game> recordingGame() {
     auto game = std::make_unique<Game>();
     game->recordMode = true;
     game->liveLevelPath.clear();
-    game->sim.gravity = gravityOn;
-    initSimState(game->sim);
+    startRideState(game->sim);
     return game;
 }
 

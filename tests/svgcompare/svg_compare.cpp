@@ -12,7 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "tests/support/ring_area.h"
@@ -60,8 +61,112 @@ bool isBlackColour(std::string value) {
            value == "rgb(0%,0%,0%)";
 }
 
+// Property values are found by a scan of the text, as `name: value` in a
+// style or `name="value"` in an attribute, in one pass and without regular
+// expressions (slow on large drawings, and the sanitizer build of GCC
+// misreports the insides of libstdc++'s).
+constexpr std::size_t noValue = std::string::npos;
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+bool nameAt(const std::string& t, std::size_t at, const char* name, std::size_t& end) {
+    const std::size_t n = std::char_traits<char>::length(name);
+    if (t.compare(at, n, name) != 0) return false;
+    end = at + n;
+    return true;
+}
+
+// Where the value after a name ending at `at` starts: blanks, ':' or '=',
+// blanks, an optional quote, blanks; noValue when no ':' or '=' follows.
+std::size_t valueAfterName(const std::string& t, std::size_t at) {
+    while (at < t.size() && isBlank(t[at])) ++at;
+    if (at >= t.size() || (t[at] != ':' && t[at] != '=')) return noValue;
+    ++at;
+    while (at < t.size() && isBlank(t[at])) ++at;
+    if (at < t.size() && (t[at] == '"' || t[at] == '\'')) ++at;
+    while (at < t.size() && isBlank(t[at])) ++at;
+    return at;
+}
+
+// The length of the colour at `at`: # and hex digits, rgb(...), else a name;
+// 0 when there is none.
+std::size_t colourLength(const std::string& t, std::size_t at) {
+    std::size_t end = at;
+    if (end < t.size() && t[end] == '#') {
+        ++end;
+        while (end < t.size() && isHexDigit(t[end])) ++end;
+        if (end > at + 1) return end - at;
+    }
+    if (t.compare(at, 4, "rgb(") == 0) {
+        const std::size_t close = t.find(')', at + 4);
+        if (close != noValue) return close + 1 - at;
+    }
+    end = at;
+    while (end < t.size() && isLetter(t[end])) ++end;
+    return end - at;
+}
+
+// The length of the number (and a % after it) at `at`, 0 when there is none.
+std::size_t opacityLength(const std::string& t, std::size_t at) {
+    std::size_t end = at;
+    while (end < t.size() && isNumberChar(t[end])) ++end;
+    if (end == at) return 0;
+    if (end < t.size() && t[end] == '%') ++end;
+    return end - at;
+}
+
+// Does the text set one of the properties (longer names first) to url(...)?
+bool setsToUrl(const std::string& t, std::initializer_list<const char*> names) {
+    for (std::size_t at = 0; at < t.size(); ++at)
+        for (const char* name : names) {
+            std::size_t end;
+            if (!nameAt(t, at, name, end)) continue;
+            const std::size_t value = valueAfterName(t, end);
+            if (value != noValue && t.compare(value, 3, "url") == 0) return true;
+        }
+    return false;
+}
+
+// Rewrites each value of the named properties (longer names first) that
+// lengthOf finds where the value starts: replace(name, value) is its new text.
+template <typename LengthOf, typename Replace>
+std::string withValuesReplaced(const std::string& text, std::initializer_list<const char*> names, LengthOf lengthOf,
+                               Replace replace) {
+    std::string out;
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = at + 1;
+        for (const char* name : names) {
+            std::size_t end;
+            if (!nameAt(text, at, name, end)) continue;
+            const std::size_t value = valueAfterName(text, end);
+            const std::size_t length = value == noValue ? 0 : lengthOf(text, value);
+            if (length == 0) continue;
+            out.append(text, last, value - last);
+            out += replace(name, text.substr(value, length));
+            last = next = value + length;
+            break;
+        }
+        at = next;
+    }
+    out.append(text, last, std::string::npos);
+    return out;
+}
+
+// Every fill or stroke colour in span but black, none, a url, inherit and
+// currentColor becomes white.
+std::string withBrightColours(const std::string& span) {
+    return withValuesReplaced(span, {"fill", "stroke"}, colourLength, [](const char*, const std::string& colour) {
+        const bool keep = colour == "none" || colour == "url" || colour == "inherit" || colour == "currentColor" ||
+                          isBlackColour(colour);
+        return keep ? colour : std::string("#fff");
+    });
+}
+
 std::string withBrightMasks(const std::string& text) {
-    static const std::regex colour(R"(((?:fill|stroke)\s*[:=]\s*["']?\s*)(#[0-9a-fA-F]+|rgb\([^)]*\)|[a-zA-Z]+))");
     std::string out;
     size_t at = 0;
     for (size_t open = text.find("mask", at); open != std::string::npos; open = text.find("mask", at)) {
@@ -76,18 +181,7 @@ std::string withBrightMasks(const std::string& text) {
         size_t close = text.find("mask>", open + 4);
         close = close == std::string::npos ? text.size() : close + 5;
         out.append(text, at, open - at);
-        const std::string span = text.substr(open, close - open);
-        auto last = span.cbegin();
-        for (std::sregex_iterator it(span.begin(), span.end(), colour), end; it != end; ++it) {
-            const std::smatch& m = *it;
-            const std::string value = m[2].str();
-            const bool keep = value == "none" || value == "url" || value == "inherit" || value == "currentColor" ||
-                              isBlackColour(value);
-            out.append(last, m[2].first);
-            out += keep ? value : "#fff";
-            last = m[2].second;
-        }
-        out.append(last, span.cend());
+        out += withBrightColours(text.substr(open, close - open));
         at = close;
     }
     out.append(text, at, std::string::npos);
@@ -95,18 +189,12 @@ std::string withBrightMasks(const std::string& text) {
 }
 
 std::string withOpacitiesOne(const std::string& text) {
-    static const std::regex opacity(R"(((stop-)?opacity\s*[:=]\s*["']?\s*)([-+0-9.eE]+%?))");
-    std::string out;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), opacity), end; it != end; ++it) {
-        const std::smatch& m = *it;
-        out.append(last, m[3].first);
-        // A gradient fading out is still one painted shape.
-        out += m[2].matched || std::atof(m[3].str().c_str()) > 0 ? "1" : m[3].str();
-        last = m[3].second;
-    }
-    out.append(last, text.cend());
-    return out;
+    return withValuesReplaced(text, {"stop-opacity", "opacity"}, opacityLength,
+                              [](const char* name, const std::string& number) {
+                                  // A gradient fading out is still one painted shape.
+                                  const bool stop = name[0] == 's';
+                                  return stop || std::atof(number.c_str()) > 0 ? std::string("1") : number;
+                              });
 }
 
 std::string opaqueCopy(const std::string& original) {
@@ -209,12 +297,10 @@ void rasterize(const FileTriangle& t, int width, int height, std::vector<float>&
 std::string featuresOf(const std::string& text, const leveltool::SvgDrawing& drawing) {
     std::string uses;
     auto add = [&uses](const char* name) { uses += uses.empty() ? name : std::string(",") + name; };
-    static const std::regex marker(R"(marker(-start|-mid|-end)?\s*[:=]\s*["']?\s*url)");
-    static const std::regex filter(R"(filter\s*[:=]\s*["']?\s*url)");
     if (text.find("<mask") != std::string::npos || text.find("<svg:mask") != std::string::npos) add("mask");
-    if (std::regex_search(text, marker)) add("marker");
+    if (setsToUrl(text, {"marker-start", "marker-mid", "marker-end", "marker"})) add("marker");
     if (text.find("<pattern") != std::string::npos) add("pattern");
-    if (std::regex_search(text, filter)) add("filter");
+    if (setsToUrl(text, {"filter"})) add("filter");
     if (text.find("clip-path") != std::string::npos) add("clip");
     for (const leveltool::Paint& paint : drawing.paints)
         if (!paint.lines.empty() && !paint.linesLocal && paint.stroke.width < 3) {

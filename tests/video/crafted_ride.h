@@ -64,14 +64,13 @@ inline std::vector<std::vector<std::uint32_t>> replayDrawing(const std::string& 
                                                              std::optional<int> readoutAtSpeedStep = std::nullopt) {
     auto game = std::make_unique<Game>();
     game->recordMode = false;
-    game->sim.gravity = gravityOn;
     if (!openPlayer(game->player, recording)) return {};
     if (levelPath.empty()) {
         if (!replayOverRideLog(*game, readRideLogFile(rideLogPathFor(recording)).log)) return {};
     } else {
         loadLevel(game->level, levelPath);
     }
-    initSimState(game->sim);
+    startRideState(game->sim);
     MemoryCanvas memory;
     if (readoutAtSpeedStep) {
         if (!memory.loadDigitStrip(testcanvas::digitStripPath().c_str())) return {};

@@ -14,10 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "recording/frame_record.h"
+
 namespace cutter {
 
 // Records are opaque blocks of this size, counted from 0 in file order.
-constexpr std::size_t recordSize = 64;
+constexpr std::size_t recordSize = frameRecordBytes;
 
 // A recording opened for reading, with its size when it was opened: the
 // records cut are those it held then, whatever is appended afterwards.

@@ -64,8 +64,7 @@ std::vector<Vec2> slope() {
 bool rideDownTheSlope(const std::vector<Vec2>& ground, SimState& sim) {
     auto game = std::make_unique<Game>();
     game->liveLevelPath.clear();  // the slope is the level; nothing is re-read
-    game->sim.gravity = gravityOn;
-    initSimState(game->sim);
+    startRideState(game->sim);
     const auto count = static_cast<std::int32_t>(ground.size() / 3);
     std::copy(ground.begin(), ground.end(), game->level.levelVerts.begin());
     game->level.triangleCount = count;

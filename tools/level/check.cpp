@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "tools/level/geometry.h"
+
 namespace leveltool {
 
 namespace {
@@ -36,14 +38,6 @@ std::array<std::pair<std::int32_t, std::int32_t>, 3> cornerSet(const FileTriangl
     return corners;
 }
 
-double distanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
-
 bool containsPoint(const WorldTriangle& w, double px, double py) {
     double s[3];
     for (int k = 0; k < 3; ++k) {
@@ -57,7 +51,7 @@ bool overlapsCircle(const WorldTriangle& w, const StartBody& body) {
     if (containsPoint(w, body.x, body.y)) return true;
     for (int k = 0; k < 3; ++k) {
         const int n = (k + 1) % 3;
-        if (distanceToSegment(body.x, body.y, w.x[k], w.y[k], w.x[n], w.y[n]) < body.radius) return true;
+        if (distanceToSegment({body.x, body.y}, {w.x[k], w.y[k]}, {w.x[n], w.y[n]}) < body.radius) return true;
     }
     return false;
 }
@@ -177,7 +171,7 @@ CheckReport checkLevel(const LevelBytes& level) {
     const double stripLeft = startPose[1].x - startPose[1].radius;
     const double stripRight = startPose[2].x + startPose[2].radius;
     const double stripTop = startPose[0].y - startPose[0].radius;
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    Bounds bounds;
     for (std::size_t i = 0; i < level.triangles.size(); ++i) {
         const FileTriangle& t = level.triangles[i];
         if (hasZeroArea(t)) report.warnings.push_back(triangleName(i) + " has zero area");
@@ -193,12 +187,7 @@ CheckReport checkLevel(const LevelBytes& level) {
             }
         }
         if (overlapsBox(w, stripLeft, stripTop, stripRight, 1e300)) somethingBelow = true;
-        for (int k = 0; k < 3; ++k) {
-            minX = std::min(minX, w.x[k]);
-            maxX = std::max(maxX, w.x[k]);
-            minY = std::min(minY, w.y[k]);
-            maxY = std::max(maxY, w.y[k]);
-        }
+        for (int k = 0; k < 3; ++k) bounds.add(w.x[k], w.y[k]);
     }
     if (!somethingBelow)
         report.warnings.push_back("nothing lies below the start position: the vehicle falls forever");
@@ -208,8 +197,8 @@ CheckReport checkLevel(const LevelBytes& level) {
     if (level.triangles.size() < level.present)
         report.summary += " (the game uses " + std::to_string(level.triangles.size()) + ")";
     if (!level.triangles.empty())
-        report.summary += ", x " + number(minX) + " to " + number(maxX) + ", y " + number(minY) + " to " +
-                          number(maxY) + " (world units)";
+        report.summary += ", x " + number(bounds.minX) + " to " + number(bounds.maxX) + ", y " + number(bounds.minY) + " to " +
+                          number(bounds.maxY) + " (world units)";
     return report;
 }
 

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "level/goal_colours.h"
+#include "recording/frame_record.h"
 #include "tools/console/files.h"
 #include "tools/level/check.h"
+#include "tools/level/geometry.h"
 
 namespace leveltool {
 
@@ -69,16 +71,6 @@ void circle(Picture& p, double cx, double cy, double r, Colour c) {
 
 // False for NaN too.
 bool withinReach(double x, double y) { return std::fabs(x) <= rideReach && std::fabs(y) <= rideReach; }
-
-struct Bounds {
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    void add(double x, double y) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
 
 }  // namespace
 
@@ -189,27 +181,19 @@ std::string writePng(const std::string& path, const Picture& picture) {
 
 namespace {
 
-constexpr std::size_t recordSize = 64;
-// Springs hold the three bodies together: farther apart than this, a frame is
-// no pose of the vehicle.
-constexpr double bodySpread = 5000;
+constexpr std::size_t recordSize = frameRecordBytes;
 
-bool isVehiclePose(const double (&record)[8]) {
-    for (int k = 0; k < 4; ++k)
-        if (!withinReach(record[2 * k], record[2 * k + 1])) return false;  // NaN fails too
-    for (int a = 0; a < 3; ++a)
-        for (int b = a + 1; b < 3; ++b)
-            if (std::hypot(record[2 * a] - record[2 * b], record[2 * a + 1] - record[2 * b + 1]) > bodySpread) return false;
-    return true;
+FrameRecord recordAt(const std::string& bytes, std::size_t offset) {
+    FrameRecord record{};
+    decodeFrameRecord(bytes.data() + offset, recordSize, record);
+    return record;
 }
 
 }  // namespace
 
 bool looksLikeRecording(const std::string& start, std::size_t fileSize) {
     if (fileSize == 0 || fileSize % recordSize != 0 || start.size() < recordSize) return false;
-    double record[8];
-    std::memcpy(record, start.data(), sizeof record);
-    return isVehiclePose(record);
+    return isVehiclePose(recordAt(start, 0));
 }
 
 std::string readRidePath(const std::string& path, RidePath& ride) {
@@ -222,13 +206,13 @@ std::string readRidePath(const std::string& path, RidePath& ride) {
     ride = RidePath{};
     ride.frames = bytes.size() / recordSize;
     for (std::size_t f = 0; f < ride.frames; ++f) {
-        double record[8];
-        std::memcpy(record, bytes.data() + f * recordSize, sizeof record);
+        const FrameRecord record = recordAt(bytes, f * recordSize);
         if (f == 0 && !isVehiclePose(record))
-            return std::string("not a recording: its first frame is no pose of the vehicle (numbers out of range, or bodies ") +
-                   "more than " + std::to_string(static_cast<int>(bodySpread)) + " units apart)";
-        if (withinReach(record[0], record[1]))
-            ride.points.push_back({record[0], record[1]});
+            return "not a recording: its first frame is no pose of the vehicle (numbers that are not finite, or "
+                   "points more than a million units apart)";
+        const Vec2 bodyPoint = record.pos[0];
+        if (withinReach(bodyPoint.x, bodyPoint.y))
+            ride.points.push_back({bodyPoint.x, bodyPoint.y});
         else
             ++ride.leftOut;
     }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "tools/level/fill.h"
+#include "tools/level/geometry.h"
 #include "tools/level/level_file.h"
 #include "tools/level/svg_path.h"
 
@@ -569,14 +570,6 @@ Paths pathsOf(const std::vector<Shape>& shapes) {
         for (const Ring& h : s.holes) paths.push_back(fromRing(h));
     }
     return paths;
-}
-
-double distanceToSegment(Point p, Point a, Point b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
 // Keeps the points of ring[from..to] (indices modulo size) that Douglas-

@@ -15,6 +15,7 @@
 #include "game/best_times.h"
 #include "level/level.h"
 #include "platform/clock.h"
+#include "platform/frame_rhythm.h"
 #include "tools/console/files.h"
 #include "tools/cutter/cutter.h"
 #include "tools/level/compile.h"
@@ -32,8 +33,6 @@ namespace ridetool {
 
 namespace {
 
-// The game paces its frames 16 ms apart.
-constexpr double framesPerSecond = 62.5;
 
 using console::quoted;
 
@@ -42,7 +41,7 @@ std::string plural(std::int64_t n, const char* one, const char* many) {
 }
 
 std::string durationText(std::int64_t frames) {
-    const double seconds = static_cast<double>(frames) / framesPerSecond;
+    const double seconds = secondsOfFrames(static_cast<double>(frames));
     const auto minutes = static_cast<std::int64_t>(seconds / 60);
     char text[64];
     std::snprintf(text, sizeof text, "%" PRId64 ":%04.1f", minutes, seconds - 60.0 * static_cast<double>(minutes));

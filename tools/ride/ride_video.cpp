@@ -12,6 +12,7 @@
 #include "game/frame.h"
 #include "game/scene.h"
 #include "level/level.h"
+#include "platform/frame_rhythm.h"
 #include "tools/console/files.h"
 #include "tools/ride/ride_files.h"
 
@@ -83,8 +84,7 @@ void startRideScene(RideScene& scene) {
     Game& game = *scene.game;
     game.recordMode = false;
     game.sim = SimState{};
-    game.sim.gravity = gravityOn;
-    initSimState(game.sim);
+    startRideState(game.sim);
 }
 
 bool drawRideFrame(RideScene& scene, Canvas& canvas, std::uint64_t r) {
@@ -257,7 +257,7 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     result.frames = total;
     result.seconds = format->container == video::Container::Gif
                          ? static_cast<double>(total) * video::gifFrameHundredths / 100.0
-                         : static_cast<double>(total) * 2.0 / 125.0;
+                         : secondsOfFrames(static_cast<double>(total));
     return result;
 }
 
