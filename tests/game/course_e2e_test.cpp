@@ -58,8 +58,10 @@ TEST(CourseEndToEnd, AFinishWritesTheBestAndASlowerRideLeavesItAlone) {
 
     // A new ride, Up held seconds later: the same climb, finished later.
     e2e::keyDown(*window, "BackSpace");
-    e2e::sleepSeconds(0.1);
+    e2e::sleepSeconds(0.4);
     e2e::keyUp(*window, "BackSpace");
+    for (int wait = 0; wait < 600 && dir.filesEndingWith(".rec").size() < 2; ++wait) e2e::sleepSeconds(0.05);
+    ASSERT_EQ(dir.filesEndingWith(".rec").size(), 2u) << "Backspace started a new ride";
     e2e::sleepSeconds(2.5);
     e2e::keyDown(*window, "Up");
     EXPECT_TRUE(waitForOutput(game, "the best on this course stays")) << game.stdoutText() << game.stderrText();
