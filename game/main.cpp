@@ -216,16 +216,6 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, 
     return true;
 }
 
-// The ride at path as a ghost over the course in use, or one line saying why
-// there is none.
-void raceGhost(Game& g, const char* path) {
-    const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
-    if (problem.empty() && g.recordMode) g.ghostSplits = timeGhost(g.ghost.ride, g.level);
-    if (!problem.empty())
-        std::cerr << "skorva: ghost \"" << path << "\" " << problem
-                  << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
-}
-
 // The ghost asked for, or, for a ride on a course with a best, the best.
 void chooseGhost(Game& g, const char* path) {
     if (path) {
