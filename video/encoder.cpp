@@ -93,11 +93,13 @@ void tuneEncoder(AVCodecContext* codec, Container container, bool fastest) {
             } else {
                 // The lookahead's macroblock tree finds the black that stays
                 // black; the lines' colour is in the chroma planes, which get
-                // a finer quantiser (they are mostly black, so it costs little).
+                // a finer quantiser (they are mostly black, so it costs
+                // little); adaptive quantisation would move bits from the
+                // lines into the flat black, so it is off.
                 av_opt_set(codec->priv_data, "preset", "veryfast", 0);
                 av_opt_set(codec->priv_data, "tune", "animation", 0);
-                av_opt_set(codec->priv_data, "crf", "19", 0);
-                av_opt_set(codec->priv_data, "x264-params", "chroma-qp-offset=-8", 0);
+                av_opt_set(codec->priv_data, "crf", "21", 0);
+                av_opt_set(codec->priv_data, "x264-params", "chroma-qp-offset=-8:aq-mode=0", 0);
             }
             // Each frame thread holds frames of twice the size in flight.
             codec->thread_count = threadsUpTo(8);
