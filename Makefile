@@ -5,6 +5,11 @@
 #            whole tree built with clang and its unit tests; every fuzz target
 #            over its seeds for FUZZ_TEST_SECONDS (default 5). It ends with the
 #            time of each phase and one line: "skorva: N passed, N failed".
+#            Last, the browser game is built and its page tested in headless
+#            chromium.
+# make web:  builds the browser game (emscripten) into build-web/, a static
+#            site in build-web/site/; make web-serve serves it on
+#            http://127.0.0.1:8000/ (PORT=... to change).
 # make bench-replay: seeks in a 1 GiB recording against a bare pread, and
 #            a replay's peak memory at 1 MiB and 1 GiB.
 # make fuzz: builds the libFuzzer targets with clang and runs each one for
@@ -19,6 +24,8 @@ PLAY_BUILD ?= build-play
 SANITIZE_BUILD ?= build-sanitize
 CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD ?= build-web
+PORT ?= 8000
 INSTALL_BUILD ?= build-install
 PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
@@ -32,13 +39,16 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 CONFIGURE = cmake --log-level=NOTICE
 
-.PHONY: play play-build test build deps-play deps-test bench bench-trimbo bench-ride bench-video bench-replay bench-window fuzz install package clean
+.PHONY: play play-build test build deps-play deps-test deps-web web web-serve bench-web bench bench-trimbo bench-ride bench-video bench-replay bench-window fuzz install package clean
 
 deps-play:
 	@scripts/install-deps.sh play
 
 deps-test:
 	@scripts/install-deps.sh test
+
+deps-web:
+	@scripts/install-deps.sh web
 
 $(BUILD)/CMakeCache.txt:
 	$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -68,6 +78,22 @@ play: play-build
 	fi
 	cd play && ../$(PLAY_BUILD)/bin/skorva
 
+# The browser game. The shipped course and digit strip are made by the
+# native tools, so a native build (the play build) makes them first; the web
+# tree is configured again each time, since make test hands it build/'s.
+web: deps-web $(PLAY_BUILD)/CMakeCache.txt
+	cmake --build $(PLAY_BUILD) -j $(JOBS) --target assets
+	@scripts/build-web.sh $(WEB_BUILD) $(PLAY_BUILD)/assets $(JOBS)
+
+web-serve: web
+	@/usr/bin/python3 web/serve.py $(WEB_BUILD)/site $(PORT)
+
+# The page in headless chromium beside a page that only puts a picture on a
+# canvas every frame: processor time per frame, frames per second, time to
+# the first frame, and the site's compressed size.
+bench-web: web
+	/usr/bin/python3 bench/web/bench_web.py $(WEB_BUILD)/site
+
 $(SANITIZE_BUILD)/CMakeCache.txt:
 	$(CONFIGURE) -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORVA_SANITIZE=ON -DSKORVA_BENCH=OFF
 
@@ -77,7 +103,7 @@ $(CLANG_BUILD)/CMakeCache.txt:
 # The phases, their timing and the closing line are in scripts/run-tests.sh.
 test: deps-test $(BUILD)/CMakeCache.txt $(SANITIZE_BUILD)/CMakeCache.txt $(CLANG_BUILD)/CMakeCache.txt $(FUZZ_BUILD)/CMakeCache.txt
 	@BUILD=$(BUILD) SANITIZE_BUILD=$(SANITIZE_BUILD) CLANG_BUILD=$(CLANG_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) \
-	  JOBS=$(JOBS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) scripts/run-tests.sh
+	  WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) scripts/run-tests.sh
 
 # The whole project is compiled with coverage feedback and the sanitizers, so
 # the fuzz targets see inside the code they drive; only they are built there.
@@ -137,4 +163,4 @@ package: deps-test
 	lintian --fail-on error $(PACKAGE_BUILD)/skorva_*.deb
 
 clean:
-	rm -rf $(BUILD) $(PLAY_BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(PLAY_BUILD) $(WEB_BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

@@ -1,17 +1,18 @@
 #include "game/best_times.h"
 
 #include <dirent.h>
-#include <nettle/sha2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "game/ride_again.h"
+#include "platform/sha256.h"
 
 namespace {
 
@@ -83,11 +84,8 @@ std::string bestTimesDir() {
 }
 
 std::string courseKey(const std::string& levelBytes) {
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, levelBytes.size(), reinterpret_cast<const std::uint8_t*>(levelBytes.data()));
-    std::uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&context, sizeof digest, digest);
+    const std::array<std::uint8_t, 32> digest =
+        platform::sha256(reinterpret_cast<const unsigned char*>(levelBytes.data()), levelBytes.size());
     static const char hex[] = "0123456789abcdef";
     std::string key;
     for (int i = 0; i < 8; ++i) {

@@ -18,6 +18,7 @@
 #include "display/window.h"
 #include "game/window_loop.h"
 #include "game/best_times.h"
+#include "game/course_pack.h"
 #include "game/frame.h"
 #include "game/game.h"
 #include "game/shipped_files.h"
@@ -37,6 +38,8 @@ Game game;
 constexpr const char* usageText =
     "usage: skorva                 ride on 0.lev and record the ride\n"
     "       skorva --level FILE    ride on FILE instead (re-read every 1000 frames)\n"
+    "       skorva --course N      ride course N of the shipped pack\n"
+    "       skorva --courses       list the pack with your best time on each course\n"
     "       skorva --ghost RIDE    race the ride RIDE (a recording of the same course)\n"
     "       skorva RECORDING       replay a recording (hold f to fast-forward)\n"
     "       skorva RECORDING --ghost OTHER   replay it beside the ride OTHER\n"
@@ -65,10 +68,11 @@ constexpr const char* helpText =
     "and digit strip are copied there on the first start, and the rides collect there.\n";
 
 struct Options {
-    enum class Action { Play, Help, Version, BadUsage } action = Action::Play;
+    enum class Action { Play, Help, Version, BadUsage, ListCourses } action = Action::Play;
     const char* replayPath = nullptr;  // replay mode when set
     const char* levelPath = nullptr;   // --level FILE
     const char* ghostPath = nullptr;   // --ghost RIDE
+    int course = 0;                    // --course N: 1 and up
     bool noGhost = false;              // --no-ghost
     std::string problem;               // what was wrong, for BadUsage
     std::vector<std::string> ignored;  // arguments after the recording
@@ -97,6 +101,16 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--level") {
             if (!hasValue) return badUsage("--level needs a level file");
             options.levelPath = argv[++i];
+        } else if (arg == "--courses") {
+            options.action = Options::Action::ListCourses;
+            return options;
+        } else if (arg == "--course") {
+            if (!hasValue) return badUsage("--course needs the number of a course");
+            const std::string number = argv[++i];
+            if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(number) < 1)
+                return badUsage("--course needs the number of a course (1, 2, ...), not '" + number + "'");
+            options.course = std::stoi(number);
         } else if (arg == "--ghost") {
             if (!hasValue) return badUsage("--ghost needs a recording to race");
             options.ghostPath = argv[++i];
@@ -113,6 +127,8 @@ Options parseOptions(int argc, char** argv) {
             options.ignored.push_back(argv[i]);
         }
     }
+    if (options.course && (options.levelPath || options.replayPath))
+        return badUsage("--course is for riding a course of the pack, without --level or a recording");
     if (options.levelPath && options.replayPath)
         return badUsage("--level is for riding: a replay draws the levels of its ride log");
     if (options.ghostPath && options.noGhost) return badUsage("--ghost and --no-ghost do not go together");
@@ -200,16 +216,6 @@ bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, 
     return true;
 }
 
-// The ride at path as a ghost over the course in use, or one line saying why
-// there is none.
-void raceGhost(Game& g, const char* path) {
-    const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
-    if (problem.empty() && g.recordMode) g.ghostSplits = timeGhost(g.ghost.ride, g.level);
-    if (!problem.empty())
-        std::cerr << "skorva: ghost \"" << path << "\" " << problem
-                  << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
-}
-
 // The ghost asked for, or, for a ride on a course with a best, the best.
 void chooseGhost(Game& g, const char* path) {
     if (path) {
@@ -263,12 +269,37 @@ int main(int argc, char** argv) {
         case Options::Action::BadUsage:
             std::cerr << "skorva: " << options.problem << "\n" << usageText;
             return 2;
+        case Options::Action::ListCourses: {
+            const std::string folder = courseFolder(findShippedFiles());
+            const std::vector<std::string> lines = describeCourses(folder);
+            if (lines.empty()) {
+                std::cerr << "skorva: no course pack found" << (folder.empty() ? "" : " in " + folder) << "\n";
+                return 1;
+            }
+            for (const std::string& line : lines) std::cout << line << "\n";
+            std::cout << "Ride one with: skorva --course N\n";
+            return 0;
+        }
         case Options::Action::Play:
             break;
     }
+    std::string coursePath;
+    if (options.course) {
+        const std::string folder = courseFolder(findShippedFiles());
+        const std::vector<std::string> courses = coursePaths(folder);
+        if (static_cast<std::size_t>(options.course) > courses.size()) {
+            std::cerr << "skorva: there is no course " << options.course
+                      << (courses.empty() ? std::string(": no course pack found")
+                                          : " (the pack has courses 1 to " + std::to_string(courses.size()) + ")")
+                      << "\n";
+            return 1;
+        }
+        coursePath = courses[static_cast<std::size_t>(options.course) - 1];
+    }
+    const char* levelPath = options.course ? coursePath.c_str() : options.levelPath;
 
     game.recordMode = options.replayPath == nullptr;
-    if (options.levelPath) game.liveLevelPath = options.levelPath;
+    if (levelPath) game.liveLevelPath = levelPath;
     const std::string baseDir = baseDirOf(argv[0] ? argv[0] : "");
 
     if (!game.recordMode && !openReplay(game, options.replayPath)) return 1;
@@ -278,7 +309,7 @@ int main(int argc, char** argv) {
     const ShippedFiles shipped = findShippedFiles();
     std::vector<std::string> taken;  // files of the data folder used in place of missing ones
     try {
-        if (!levelFromLog && !loadFirstLevel(game, baseDir, options.levelPath, shipped, taken)) return 1;
+        if (!levelFromLog && !loadFirstLevel(game, baseDir, levelPath, shipped, taken)) return 1;
     } catch (...) {
         // The level reader reports nothing by exception, but building the
         // path or reading the count can still throw (std::bad_alloc). Had it

@@ -77,6 +77,14 @@ bool useRideLog(Game& g, const char* recordingPath) {
     return usable && replayOverRideLog(g, std::move(read.log));
 }
 
+void raceGhost(Game& g, const char* path) {
+    const std::string problem = openGhost(g.ghost.ride, path, levelFileBytes(g.level));
+    if (problem.empty() && g.recordMode) g.ghostSplits = timeGhost(g.ghost.ride, g.level);
+    if (!problem.empty())
+        std::cerr << "skorva: ghost \"" << path << "\" " << problem
+                  << (g.recordMode ? "; racing without a ghost.\n" : "; replaying without a ghost.\n");
+}
+
 void resetRide(Game& g) {
     g.sim = SimState();
     startRideState(g.sim);

@@ -25,6 +25,10 @@ void closeRecordingStream(Game& game, RideEnd how = RideEnd::WindowClosed);
 // in one line when there is none, or what is wrong with it and where.
 bool useRideLog(Game& game, const char* recordingPath);
 
+// The ride at path as a ghost over the course in use, or one line saying why
+// there is none.
+void raceGhost(Game& game, const char* path);
+
 // The vehicle, controls and frame count of a new ride: the start pose with
 // full boost energy and frame 0, so its first frame re-reads the live level.
 void resetRide(Game& game);

@@ -1,17 +1,14 @@
 #include "level/goal_format.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "level/level_format.h"
+#include "platform/crc32.h"
 
 namespace {
 
-std::uint32_t checksumOf(const unsigned char* bytes, std::size_t size) {
-    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
+std::uint32_t checksumOf(const unsigned char* bytes, std::size_t size) { return platform::crc32(bytes, size); }
 
 std::uint32_t uint32At(const unsigned char* bytes) { return static_cast<std::uint32_t>(decodeInt32LE(bytes)); }
 

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "level/goal_format.h"
 #include "level/level_format.h"
+#include "platform/crc32.h"
 
 namespace {
 
@@ -53,11 +53,9 @@ void appendText(std::string& out, const std::string& text) {
     out += kept;
 }
 
-// zlib's CRC-32 of an entry's type, length and payload, the way the entry
-// lies in the file.
-std::uint32_t entryChecksum(const unsigned char* entry, std::size_t bytes) {
-    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), entry, static_cast<uInt>(bytes)));
-}
+// The CRC-32 (zlib's) of an entry's type, length and payload, the way the
+// entry lies in the file.
+std::uint32_t entryChecksum(const unsigned char* entry, std::size_t bytes) { return platform::crc32(entry, bytes); }
 
 void appendEntry(std::string& out, EntryType type, const std::string& payload) {
     const std::size_t start = out.size();

@@ -5,6 +5,8 @@
 #   3. clang build of the whole tree and its unit tests (CLANG_BUILD)
 #   4. the libFuzzer targets (clang), each over its seeds and for a few
 #      seconds more (FUZZ_BUILD, FUZZ_TEST_SECONDS)
+#   5. the browser game built with emscripten and its page tested in
+#      headless chromium (WEB_BUILD), with the shipped files and tools of BUILD
 # Each build counts as one result, passed when it finished without a
 # warning; a tree whose build failed runs no tests. Every phase runs whatever the ones before gave,
 # and the run ends with the time of each phase and one line that sums up
@@ -12,6 +14,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 : "${BUILD:=build}" "${SANITIZE_BUILD:=build-sanitize}" "${CLANG_BUILD:=build-clang}" "${FUZZ_BUILD:=build-fuzz}"
+: "${WEB_BUILD:=build-web}"
 : "${JOBS:=$(nproc)}" "${FUZZ_TEST_SECONDS:=5}"
 
 logs=$(mktemp -d)
@@ -133,6 +136,29 @@ if build_tree fuzz "$FUZZ_BUILD" --target fuzz-targets; then
     passed=$((passed + ok))
     failed=$((failed + bad))
     results+=("fuzz targets: $ok passed, $bad failed")
+fi
+
+# 5. The browser game: the emscripten build counts as a build, the page tests
+# as tests. They need the GCC tree's shipped files and skorva-ride.
+if [ ! -e "$BUILD/assets/0.lev" ] || [ ! -x "$BUILD/bin/skorva-ride" ]; then
+    failed_builds+=("web (no shipped files or skorva-ride in $BUILD, not built)")
+    builds_failed=$((builds_failed + 1))
+elif ! NODE_PATH=/usr/share/nodejs timed "web configure" \
+        scripts/build-web.sh --configure-only "$WEB_BUILD" "$BUILD/assets"; then
+    failed_builds+=("web (not configured: is emscripten installed?)")
+    builds_failed=$((builds_failed + 1))
+elif NODE_PATH=/usr/share/nodejs build_tree web "$WEB_BUILD"; then
+    timed "web tests" /usr/bin/python3 tests/web/test_page.py --site "$WEB_BUILD/site" --bin "$BUILD/bin"
+    line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed$' "$logs/web tests.log" | tail -1)
+    if [ -n "$line" ]; then
+        ok=$(echo "$line" | awk '{print $2}')
+        bad=$(echo "$line" | awk '{print $4}')
+    else
+        ok=0 bad=1
+    fi
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    results+=("web page tests: $ok passed, $bad failed")
 fi
 
 passed=$((passed + builds_passed))

@@ -77,29 +77,44 @@ int threadsUpTo(int most) {
     return cores <= 0 ? 1 : std::min(cores, most);
 }
 
-// Speed settings, measured on rides (bench/video): the goal is many times
-// real time in bounded memory. Every encoder thread holds frames of its own,
-// so their number is capped.
-void tuneEncoder(AVCodecContext* codec, Container container) {
+// Settings measured on rides (bench/video), against the lossless FFV1 frames
+// of the same ride over the pixels the game draws. Every encoder thread holds
+// frames of its own, so their number is capped.
+void tuneEncoder(AVCodecContext* codec, Container container, bool fastest) {
     codec->thread_count = 1;
     switch (container) {
         case Container::Mp4:
-            // The slower presets spend their time in the one lookahead thread;
-            // CABAC wins back a sixth of the size for little time.
-            av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
-            av_opt_set(codec->priv_data, "x264-params", "cabac=1", 0);
-            av_opt_set(codec->priv_data, "crf", "23", 0);
+            if (fastest) {
+                // The slower presets spend their time in the one lookahead
+                // thread; CABAC wins back a sixth of the size for little time.
+                av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
+                av_opt_set(codec->priv_data, "x264-params", "cabac=1", 0);
+                av_opt_set(codec->priv_data, "crf", "23", 0);
+            } else {
+                // The lookahead's macroblock tree finds the black that stays
+                // black; the lines' colour is in the chroma planes, which get
+                // a finer quantiser (they are mostly black, so it costs
+                // little); adaptive quantisation would move bits from the
+                // lines into the flat black, so it is off.
+                av_opt_set(codec->priv_data, "preset", "veryfast", 0);
+                av_opt_set(codec->priv_data, "tune", "animation", 0);
+                av_opt_set(codec->priv_data, "crf", "21", 0);
+                av_opt_set(codec->priv_data, "x264-params", "chroma-qp-offset=-8:aq-mode=0", 0);
+            }
+            // Each frame thread holds frames of twice the size in flight.
             codec->thread_count = threadsUpTo(8);
             break;
         case Container::Webm:
-            av_opt_set(codec->priv_data, "deadline", "realtime", 0);
-            av_opt_set_int(codec->priv_data, "cpu-used", 8, 0);
+            // VP9's realtime modes lose the lines' colour at any size near
+            // the fastest settings'; its good-quality mode keeps it, slowly.
+            av_opt_set(codec->priv_data, "deadline", fastest ? "realtime" : "good", 0);
+            av_opt_set_int(codec->priv_data, "cpu-used", fastest ? 8 : 5, 0);
             av_opt_set_int(codec->priv_data, "row-mt", 1, 0);
             av_opt_set_int(codec->priv_data, "tile-columns", 2, 0);
             av_opt_set_int(codec->priv_data, "lag-in-frames", 0, 0);
-            av_opt_set_int(codec->priv_data, "crf", 32, 0);
+            av_opt_set_int(codec->priv_data, "crf", fastest ? 32 : 28, 0);
             codec->bit_rate = 0;
-            codec->thread_count = threadsUpTo(8);
+            codec->thread_count = threadsUpTo(fastest ? 8 : 16);
             break;
         case Container::Matroska:
             // Version 3 codes slices independently, each frame's in parallel;
@@ -194,6 +209,33 @@ inline bool allBlack(const std::uint32_t* p, int n) {
     return (any & 0xFFFFFF) == 0;
 }
 
+// Every pixel as a 2 x 2 block: four equal lumas and the pixel's own chroma.
+// Runs of 16 black pixels (a cache line) in one go.
+void convertDoubledToYuv420(const std::uint8_t* rows, int pitchBytes, int width, int height, AVFrame* frame) {
+    constexpr int run = 16;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(rows + y * pitchBytes);
+        std::uint8_t* lumaTop = frame->data[0] + 2 * y * frame->linesize[0];
+        std::uint8_t* lumaBottom = lumaTop + frame->linesize[0];
+        std::uint8_t* u = frame->data[1] + y * frame->linesize[1];
+        std::uint8_t* v = frame->data[2] + y * frame->linesize[2];
+        for (int x = 0; x < width; ++x) {
+            if (x % run == 0 && x + run <= width && allBlack(in + x, run)) {
+                std::memset(lumaTop + 2 * x, 16, 2 * run);
+                std::memset(lumaBottom + 2 * x, 16, 2 * run);
+                std::memset(u + x, 128, run);
+                std::memset(v + x, 128, run);
+                x += run - 1;
+                continue;
+            }
+            const int r = (in[x] >> 16) & 0xFF, g = (in[x] >> 8) & 0xFF, b = in[x] & 0xFF;
+            lumaTop[2 * x] = lumaTop[2 * x + 1] = lumaBottom[2 * x] = lumaBottom[2 * x + 1] = lumaOf(r, g, b);
+            u[x] = blueDifferenceOf(r, g, b);
+            v[x] = redDifferenceOf(r, g, b);
+        }
+    }
+}
+
 void convertToYuv420(const std::uint8_t* rows, int pitchBytes, int width, int height, AVFrame* frame) {
     // Runs of 16 black pixels in both rows (a cache line each) in one go.
     constexpr int run = 16;
@@ -233,6 +275,7 @@ struct VideoEncoder::State {
     AVFrame* source = nullptr;       // the caller's pixels, for the scaler
     AVBufferPool* buffers = nullptr;  // frame buffers, reused once the encoder lets go of them
     GifPalette gif;
+    int pixelScale = 1;
     std::int64_t pushed = 0;
 
     // Encoding runs on a thread of its own, so the caller draws and converts
@@ -385,6 +428,8 @@ struct VideoEncoder::State {
                 }
             }
             std::memcpy(frame->data[1], gif.entries, sizeof gif.entries);
+        } else if (pixelScale == 2) {
+            convertDoubledToYuv420(rows, pitchBytes, codec->width / 2, codec->height / 2, frame);
         } else if (codec->pix_fmt == AV_PIX_FMT_YUV420P && codec->width % 2 == 0 && codec->height % 2 == 0) {
             convertToYuv420(rows, pitchBytes, codec->width, codec->height, frame);
         } else if (!scaler) {
@@ -457,13 +502,15 @@ bool VideoEncoder::open(const std::string& path, const OutputFormat& format, con
         return false;
     }
     AVCodecContext* codec = s.codec;
-    codec->width = settings.width;
-    codec->height = settings.height;
+    const bool yuv = format.container == Container::Mp4 || format.container == Container::Webm;
+    s.pixelScale = yuv && settings.pixelScale == 2 ? 2 : 1;
+    codec->width = settings.width * s.pixelScale;
+    codec->height = settings.height * s.pixelScale;
     codec->pix_fmt = encodedPixelFormat(format.container);
     codec->framerate = AVRational{settings.rateNumerator, settings.rateDenominator};
     codec->time_base = format.container == Container::Gif ? AVRational{1, 100}
                                                           : AVRational{settings.rateDenominator, settings.rateNumerator};
-    tuneEncoder(codec, format.container);
+    tuneEncoder(codec, format.container, settings.fastest);
 
     if (format.muxer) {
         const int made = avformat_alloc_output_context2(&s.muxer, nullptr, format.muxer, nullptr);

@@ -47,6 +47,13 @@ struct EncoderSettings {
     int height = 0;
     int rateNumerator = frameRateNumerator;  // frames per second = numerator / denominator
     int rateDenominator = frameRateDenominator;
+    // H.264 and VP9 only: every pixel pushed becomes a block of pixelScale x
+    // pixelScale pixels of the video (1 or 2). The 4:2:0 video then holds one
+    // colour per pixel pushed, so a one-pixel line keeps its colour.
+    int pixelScale = 1;
+    // H.264 and VP9: the encoder's fastest settings, at the cost of fine
+    // lines' colours (pixelScale 1 then).
+    bool fastest = false;
     // GIF only: the colours (0xRRGGBB) the frames are known to hold, at most
     // 255. Others join the palette as they appear; past 255 colours a pixel
     // is drawn in the nearest one.

@@ -3,7 +3,8 @@
 // growing size and on a riding course. The grid runs beside the loop over the
 // boxes in every iteration, so the printed ratio (boxes / grid) holds on a
 // busy machine too. A one-hour ride (225,000 frames) through the grid on 5000
-// triangles gives what checking or re-running a long recording costs.
+// triangles gives what checking or re-running a long recording costs. The
+// goal test of a timed ride runs beside the step on 5000 triangles (ratio).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/course_timing.h"
 #include "level/level.h"
 #include "physics/step.h"
 #include "platform/frame_rhythm.h"
@@ -157,10 +159,51 @@ void BM_OneHourRide5000Triangles(benchmark::State& state) {
 
 }  // namespace
 
+// The goal test of a timed ride (a course of 32 gates and a finish the ride
+// never reaches) beside the time step it follows, on 5000 triangles: the
+// frames of one ride are stepped through the grid (timed), and the goal test
+// then runs on each frame's stepped state (timed apart). ratio = goal / step.
+void BM_GoalTestBesideStep5000(benchmark::State& state) {
+    const BenchLevel level = scatteredLevel(5000);
+    const LevelView view = viewOf(level, Visit::ThroughGrid);
+    Level course;
+    Goal goal{{100000, 0, 100010, 10}, {}};
+    for (int g = 0; g < 32; ++g) goal.gates.push_back({50000 + 100 * g, 0, 50010 + 100 * g, 10});
+    course.goal = goal;
+    double stepSeconds = 0, goalSeconds = 0;
+    std::vector<SimState> stepped(framesPerRide);
+    for (auto _ : state) {
+        SimState sim;
+        sim.gravity = gravityOn;
+        initSimState(sim);
+        const Clock::time_point stepStart = Clock::now();
+        for (int frame = 0; frame < framesPerRide; ++frame) {
+            sim.touchedEdges.clear();
+            stepPhysics(sim, view);
+            for (int k = 0; k < 3; ++k) stepped[frame].pos[k] = sim.pos[k];
+            keepDrawnState(sim);
+        }
+        stepSeconds += secondsSince(stepStart);
+        for (SimState& s : stepped)
+            for (int k = 0; k < 3; ++k) s.radius[k] = sim.radius[k];
+        CourseTiming timing;
+        startTiming(timing, course, 0);
+        const Clock::time_point goalStart = Clock::now();
+        for (int frame = 0; frame < framesPerRide; ++frame) advanceTiming(timing, stepped[frame], frame, 0);
+        goalSeconds += secondsSince(goalStart);
+        benchmark::DoNotOptimize(timing.gatesPassed);
+    }
+    const double frames = static_cast<double>(state.iterations()) * framesPerRide;
+    state.counters["step_ns"] = 1e9 * stepSeconds / frames;
+    state.counters["goal_ns"] = 1e9 * goalSeconds / frames;
+    state.counters["ratio"] = goalSeconds / stepSeconds;
+}
+
 BENCHMARK(BM_ScatteredTriangleByTriangle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScatteredGridBesideBoxes)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CourseGridBesideBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShippedLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoalTestBesideStep5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneHourRide5000Triangles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

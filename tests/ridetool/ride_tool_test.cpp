@@ -327,7 +327,7 @@ TEST(RideBest, ListsTheBestsAndShowsOneAndNamesADamagedOne) {
 
     const e2e::RunResult listed = e2e::run({e2e::program("skorva-ride"), "best"}, dir.path(), "", 60, env);
     EXPECT_EQ(listed.exit.status, 0) << listed.err;
-    EXPECT_EQ(listed.out, "\"0.lev\"  " + timeText(frames) + "  01/02/27 10:11:12  " + best + "\n");
+    EXPECT_EQ(listed.out, "\"0.lev\"  " + timeText(frames) + "  2027-01-02 10:11:12  " + best + "\n");
     const e2e::RunResult one = e2e::run({e2e::program("skorva-ride"), "best", "course.lev"}, dir.path(), "", 60, env);
     EXPECT_EQ(one.exit.status, 0) << one.err;
     EXPECT_TRUE(contains(one.out, "course.lev: best " + timeText(frames))) << one.out;

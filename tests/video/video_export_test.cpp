@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "recording/replay_controls.h"
 #include "tests/video/crafted_ride.h"
 #include "tests/video/decoded_video.h"
@@ -180,6 +183,62 @@ TEST(VideoExport, TheReadoutIsTheOneAPlayingReplayShowsAtTheSameSpeed) {
         ASSERT_TRUE(exported.result.ok) << exported.result.error;
         const Frames drawn = craftedride::replayDrawing(ride, (lastCompared >> step) + 1, "", step);
         expectSameFrames(decodeVideo(dir.file("ride.mkv")).frames, drawn);
+    }
+}
+
+// How far each drawn (not black) pixel of the lossless frames lies from the
+// block of pixels it became in the lossy video, as the PSNR over them.
+double linePsnr(const Frames& exact, const decodedvideo::DecodedVideo& lossy, int scale) {
+    double squared = 0.0;
+    long samples = 0;
+    for (std::size_t k = 0; k < exact.size(); ++k)
+        for (int y = 0; y < windowHeight; ++y)
+            for (int x = 0; x < windowWidth; ++x) {
+                const std::uint32_t p = exact[k][y * windowWidth + x];
+                if (p == 0) continue;
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx) {
+                        const std::uint32_t q = lossy.frames[k][(y * scale + dy) * lossy.width + x * scale + dx];
+                        for (int shift : {16, 8, 0}) {
+                            const double d = static_cast<double>((p >> shift) & 0xFF) - ((q >> shift) & 0xFF);
+                            squared += d * d;
+                        }
+                        samples += 3;
+                    }
+            }
+    return samples == 0 ? 0.0 : 10.0 * std::log10(255.0 * 255.0 * samples / std::max(squared, 1e-9));
+}
+
+// By default an .mp4 or .webm is twice the size, each pixel a 2 x 2 block,
+// so one-pixel lines keep their colour through 4:2:0; --fast keeps the
+// game's size and loses it.
+TEST(VideoExport, LinesKeepTheirColourAtTwiceTheSizeAndLoseItWithFast) {
+    testfiles::TempDir dir;
+    const std::string ride = craftedride::writeCraftedRide(dir);
+    const int last = 3;
+    ridetool::VideoJob job;
+    job.to = last;
+    ASSERT_TRUE(exportRide(ride, dir.file("exact.mkv"), "", std::nullopt, job).result.ok);
+    const Frames exact = decodeVideo(dir.file("exact.mkv")).frames;
+    for (const char* extension : {".mp4", ".webm"}) {
+        SCOPED_TRACE(extension);
+        for (bool fast : {false, true}) {
+            job.fast = fast;
+            const std::string out = dir.file(std::string(fast ? "fast" : "fine") + extension);
+            const Exported exported = exportRide(ride, out, "", std::nullopt, job);
+            ASSERT_TRUE(exported.result.ok) << exported.result.error;
+            const decodedvideo::DecodedVideo video = decodeVideo(out);
+            ASSERT_TRUE(video.error.empty()) << video.error;
+            const int scale = fast ? 1 : 2;
+            ASSERT_EQ(video.width, windowWidth * scale);
+            ASSERT_EQ(video.height, windowHeight * scale);
+            ASSERT_EQ(video.frames.size(), exact.size());
+            if (fast) {
+                EXPECT_LT(linePsnr(exact, video, scale), 20.0);
+            } else {
+                EXPECT_GT(linePsnr(exact, video, scale), 33.0);
+            }
+        }
     }
 }
 

@@ -30,11 +30,13 @@ const std::vector<Command>& commandTable() {
          "Writes the level that was in use at frame N (default 0) as a level file, byte\n"
          "for byte as the game used it, so a shared ride brings its course along.\n",
          1, {"--frame", "-o"}, {"-o"}, {}, runLevel},
-        {"video", "video RIDE.rec -o OUT [--from N] [--to M] [--speed S] [--readout] [--frame N] [--ghost OTHER.rec] [--quiet]",
+        {"video", "video RIDE.rec -o OUT [--from N] [--to M] [--speed S] [--readout] [--frame N] [--ghost OTHER.rec] [--fast] [--quiet]",
          "draws the ride as a video (.mp4, .webm, .mkv, .gif) or one picture (.png)",
          "Draws every record from N to M (default: all) as the replay shows it, over\n"
          "the level the ride log says was in use, 62.5 frames per second, and encodes\n"
-         "it by OUT's extension: .mp4 H.264 (plays everywhere), .webm VP9, .mkv FFV1\n"
+         "it by OUT's extension: .mp4 H.264 (plays everywhere) and .webm VP9 at twice\n"
+         "the size, each pixel a 2 x 2 block so that fine lines keep their colour\n"
+         "(--fast: the game's size and the encoders' fastest settings), .mkv FFV1\n"
          "(lossless, every pixel as drawn), .gif (exact colours; frames of 2/100 s, the\n"
          "shortest browsers honour, so a GIF plays at 4/5 speed: --speed 1.25 plays it\n"
          "in real time); .png with --frame N: the picture of record N. --speed S (1/8\n"
@@ -46,7 +48,7 @@ const std::vector<Command>& commandTable() {
          "over 0.lev of the working directory. Needs no display. A progress line shows\n"
          "on a terminal unless --quiet. OUT is written to a temporary file beside it and\n"
          "renamed at the end: a failed or interrupted export leaves OUT as it was.\n",
-         1, {"-o", "--from", "--to", "--speed", "--frame", "--ghost"}, {"-o"}, {"--readout", "--quiet"}, runVideo},
+         1, {"-o", "--from", "--to", "--speed", "--frame", "--ghost"}, {"-o"}, {"--readout", "--quiet", "--fast"}, runVideo},
         {"best", "best [COURSE.lev]", "lists the player's best times, or shows the best on one course",
          "Lists the best unassisted ride on each course kept in $XDG_DATA_HOME/skorva/best\n"
          "(by default ~/.local/share/skorva/best): the course's level file, the time,\n"

@@ -422,7 +422,7 @@ int runLevel(const Command& command, const CommandArgs& args) {
 namespace {
 
 std::string bestLine(const BestRide& best) {
-    return quoted(best.levelPath) + "  " + timeText(best.frames) + "  " + best.date + " " + best.time + "  " +
+    return quoted(best.levelPath) + "  " + timeText(best.frames) + "  " + dateText(best.date) + " " + best.time + "  " +
            best.recordingPath;
 }
 
@@ -455,7 +455,7 @@ int runBest(const Command&, const CommandArgs& args) {
     if (!best->problem.empty())
         return failWith("best ride " + quoted(best->recordingPath) + " " + best->problem + "; it is not used");
     std::cout << coursePath << ": best " << timeText(best->frames) << " (" << best->frames << " frames), ridden "
-              << best->date << " " << best->time << ", " << best->recordingPath << "\n";
+              << dateText(best->date) << " " << best->time << ", " << best->recordingPath << "\n";
     return exitOk;
 }
 

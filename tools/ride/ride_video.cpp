@@ -225,6 +225,9 @@ VideoResult exportRideVideo(const VideoJob& job, const VideoProgress& progress) 
     settings.width = windowWidth;
     settings.height = windowHeight;
     settings.palette = rideColours(canvas, ghostShown(scene.game->ghost.ride));
+    // Twice the size, each pixel a 2 x 2 block, unless speed is all that counts.
+    settings.pixelScale = job.fast ? 1 : 2;
+    settings.fastest = job.fast;
     video::VideoEncoder encoder;
     if (!encoder.open(output.writingPath(), *format, settings, error)) return failed(error);
 

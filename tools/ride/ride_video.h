@@ -73,6 +73,9 @@ struct VideoJob {
     Speed speed;
     bool readout = false;
     std::string digitStripPath = "nums.bmp";  // for the readout, as the game finds it
+    // .mp4 and .webm: the encoders' fastest settings at the game's own size
+    // (fine lines lose their colour) instead of twice the size.
+    bool fast = false;
     std::string levelWithoutLog = "0.lev";
     std::string ghostPath;  // a ride to draw beside this one; "" for none
 };

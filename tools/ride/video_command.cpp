@@ -29,6 +29,7 @@ int runVideo(const Command& command, const CommandArgs& args) {
     job.recordingPath = args.positional[0];
     job.outputPath = args.options.at("-o");
     job.readout = args.flags.count("--readout") > 0;
+    job.fast = args.flags.count("--fast") > 0;
     if (args.options.count("--ghost")) job.ghostPath = args.options.at("--ghost");
     const std::pair<const char*, std::optional<std::int64_t>*> records[] = {
         {"--from", &job.from}, {"--to", &job.to}, {"--frame", &job.frame}};

@@ -1,0 +1,377 @@
+#!/usr/bin/env python3
+"""The browser game's page in headless chromium: rides made with keys are
+checked on the desktop, a held key is one press, desktop rides replay to the
+desktop's pixels (from the page's file input and from a share link), a level
+given through the page is ridden from the next reload, and rides survive a
+reload of the page.
+
+test_page.py --site BUILD-WEB/site --bin BUILD/bin [TEST-NAME-PART...]
+Ends with the line "web: N passed, N failed"."""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, BrowserError, Server  # noqa: E402
+
+OPTIONS = None
+RIDING, REPLAYING, OVER = 0, 1, 2
+RECORDING_NAME = re.compile(r"^m\d\d-\d\d-\d\d-\d\d-\d\d-\d\d(-\d+)?\.rec$")
+
+# A level of its own for the page's level input and the desktop ride: a
+# floor under the start pose, a ramp and a wall, unlike the shipped course.
+OTHER_LEVEL = """\
+tri -200 145 900 145 900 400
+tri -200 145 900 400 -200 400
+tri 300 145 500 100 500 145
+tri 700 145 760 -200 760 145
+"""
+
+
+def run(*command):
+    return subprocess.run([str(c) for c in command], capture_output=True, text=True, timeout=300)
+
+
+def tool(name):
+    return os.path.join(OPTIONS.bin, name)
+
+
+def png_rgb(path):
+    """The pixels of an 8-bit RGB or RGBA PNG as bytes red, green, blue."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(row))
+        previous = row
+    pixels = b"".join(rows)
+    if channels == 4:
+        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
+    return width, height, pixels
+
+
+def first_difference(a, b, width):
+    for i in range(0, min(len(a), len(b)), 3):
+        if a[i:i + 3] != b[i:i + 3]:
+            pixel = i // 3
+            return "first differing pixel (%d, %d): page %s, desktop %s" % (
+                pixel % width, pixel // width, a[i:i + 3].hex(), b[i:i + 3].hex())
+    return "sizes differ: %d and %d bytes" % (len(a), len(b))
+
+
+class Page:
+    """The game's page in one browser, with the steps the tests take."""
+
+    def __init__(self, browser, url):
+        self.browser = browser
+        self.url = url
+
+    def load(self, query=""):
+        self.browser.navigate(self.url + "index.html" + query)
+        self.wait_started()
+
+    def reload(self):
+        self.browser.reload()
+        self.wait_started()
+
+    def wait_started(self):
+        self.browser.wait_until("typeof Module !== 'undefined' && Module.calledRun === true", what="the game to start")
+
+    def frames(self):
+        return self.browser.evaluate("Module._skorva_frame_count()")
+
+    def mode(self):
+        return self.browser.evaluate("Module._skorva_mode()")
+
+    def wait_frames(self, count):
+        """Until the game has run `count` more frames than now."""
+        target = self.frames() + count
+        self.browser.wait_until("Module._skorva_frame_count() >= %d" % target, what="frame %d" % target)
+
+    def wait_mode(self, mode):
+        self.browser.wait_until("Module._skorva_mode() === %d" % mode, what="mode %d" % mode)
+
+    def press(self, code, frames=2):
+        self.browser.key(code, True)
+        self.wait_frames(frames)
+        self.browser.key(code, False)
+        self.wait_frames(2)
+
+    def end_ride(self):
+        """Esc, and the ride listed."""
+        count = len(self.rides())
+        self.browser.key("Escape", True)
+        self.browser.key("Escape", False)
+        self.wait_mode(OVER)
+        self.wait_rides(count + 1)
+
+    def rides(self):
+        """[(name, {link text: (download name, url)})] of the listed rides."""
+        return self.browser.evaluate(
+            "[...document.querySelectorAll('#rides li.ride')].map(li => [li.firstChild.textContent,"
+            " Object.fromEntries([...li.querySelectorAll('a[download]')].map(a => [a.textContent, [a.download, a.href]]))])")
+
+    def wait_rides(self, count):
+        self.browser.wait_until("document.querySelectorAll('#rides li.ride').length >= %d" % count,
+                                what="%d listed rides" % count)
+
+    def download_ride(self, folder, index=0):
+        """The recording and ride log of listed ride `index`, saved in folder
+        under their download names; the recording's path."""
+        _, links = self.rides()[index]
+        paths = {}
+        for text in ("recording", "ride log"):
+            name, url = links[text]
+            paths[text] = os.path.join(folder, name)
+            with open(paths[text], "wb") as out:
+                out.write(self.browser.fetch_bytes(url))
+        return paths["recording"], paths["ride log"]
+
+    def ride_and_end(self, folder, keys):
+        """Rides with keys (codes held for a few frames each), ends with Esc and
+        downloads the ride."""
+        self.wait_frames(20)
+        for code in keys:
+            self.press(code, frames=30)
+        self.end_ride()
+        return self.download_ride(folder)
+
+    def canvas_rgb(self):
+        return self.browser.canvas_rgb()
+
+
+class PageCase(unittest.TestCase):
+    """A fresh browser profile (empty storage) and the site served for each test."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="skorva-web-test-")
+        self.server = Server(OPTIONS.site)
+        self.browser = Browser()
+        self.page = Page(self.browser, self.server.url)
+
+    def tearDown(self):
+        self.browser.close()
+        self.server.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def build_other_level(self):
+        source = self.path("other.level")
+        with open(source, "w") as out:
+            out.write(OTHER_LEVEL)
+        result = run(tool("skorva-level"), "build", source, "-o", self.path("other.lev"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return self.path("other.lev")
+
+    def check_on_desktop(self, recording):
+        result = run(tool("skorva-ride"), "check", recording)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("reproduced bit for bit", result.stdout)
+        return result.stdout
+
+    def info(self, recording):
+        result = run(tool("skorva-ride"), "info", recording)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout
+
+
+class PageTest(PageCase):
+    def test_a_ride_with_keys_is_named_as_on_the_desktop_and_checks_bit_for_bit(self):
+        self.page.load()
+        self.assertEqual(self.page.mode(), RIDING)
+        recording, log = self.page.ride_and_end(self.folder, ["ArrowUp", "KeyQ", "Space", "ArrowUp", "Enter"])
+        self.assertRegex(os.path.basename(recording), RECORDING_NAME)
+        self.assertEqual(os.path.basename(log), os.path.basename(recording) + ".ride")
+        self.check_on_desktop(recording)
+        info = self.info(recording)
+        self.assertIn("ended: Esc", info)
+        self.assertRegex(info, r"key presses: .*Up 2")
+
+    def test_a_held_key_is_one_press(self):
+        self.page.load()
+        self.page.wait_frames(10)
+        self.browser.key("Space", True)
+        for _ in range(5):  # the browser's auto-repeat while Space is held
+            self.page.wait_frames(3)
+            self.browser.key("Space", True, repeat=True)
+        self.page.wait_frames(3)
+        self.browser.key("Space", False)
+        self.page.end_ride()
+        recording, _ = self.page.download_ride(self.folder)
+        self.assertRegex(self.info(recording), r"key presses: .*Space 1\b")
+        self.check_on_desktop(recording)
+
+    def test_a_level_given_through_the_page_is_ridden_from_the_next_reload(self):
+        level = self.build_other_level()
+        self.page.load()
+        self.page.wait_frames(5)
+        self.browser.set_files("#level-file", [level])
+        self.browser.wait_until("Module._skorva_frame_count() > 1010", timeout=300, what="the reload at frame 1000")
+        self.browser.evaluate("document.getElementById('canvas').focus()")
+        self.page.end_ride()
+        recording, _ = self.page.download_ride(self.folder)
+        info = self.info(recording)
+        self.assertIn("levels: 2", info)
+        self.assertRegex(info, r"from frame 1000: 4 triangles")
+        self.check_on_desktop(recording)
+
+    def test_a_ride_survives_a_reload_of_the_page(self):
+        self.page.load()
+        self.page.wait_frames(130)  # past two writes of the ride, one a second
+        kept = self.browser.evaluate("Module.ridesKept")
+        self.browser.wait_until("Module.ridesKept >= %d" % (kept + 2), what="the rides kept in IndexedDB")
+        self.page.reload()
+        self.page.wait_rides(1)
+        (name, links), = self.page.rides()
+        frames = int(re.search(r"\((\d+) frames\)", name).group(1))
+        self.assertGreaterEqual(frames, 120)
+        self.assertEqual(frames % 60, 0)  # whole writes, each of 60 frames
+        recording, _ = self.page.download_ride(self.folder)
+        self.check_on_desktop(recording)
+        self.assertIn("ended: not logged", self.info(recording))
+
+
+    def console_text(self):
+        return "\n".join(" ".join(str(a.get("value", "")) for a in e["params"]["args"])
+                         for e in self.browser.events if e["method"] == "Runtime.consoleAPICalled")
+
+    def test_a_ride_chosen_as_ghost_is_raced_by_a_new_ride(self):
+        self.page.load()
+        first, _ = self.page.ride_and_end(self.folder, ["ArrowUp", "Space"])
+        self.browser.set_files("#ghost-file", [first, first + ".ride"])
+        self.page.wait_mode(RIDING)
+        self.page.wait_frames(60)
+        self.assertNotIn("without a ghost", self.console_text())
+        self.page.end_ride()
+        self.assertEqual(len(self.page.rides()), 2)
+        raced, _ = self.page.download_ride(self.folder, 0)  # newest first
+        self.assertNotEqual(os.path.basename(raced), os.path.basename(first))
+        self.check_on_desktop(raced)
+
+    def test_a_share_link_to_another_site_is_not_fetched(self):
+        elsewhere = Server(OPTIONS.site)  # another port: another origin
+        try:
+            self.page.load("?replay=" + elsewhere.url + "skorva.data")
+        finally:
+            elsewhere.close()
+        self.assertEqual(self.page.mode(), RIDING)
+        self.assertIn("must be on this site", self.browser.evaluate("document.getElementById('notice').textContent"))
+
+
+class DesktopRideTest(PageCase):
+    """A ride made by the desktop programs on a level the page never had,
+    replayed in the page, ends on the desktop's last picture."""
+
+    def make_desktop_ride(self):
+        self.page.load()
+        web_recording, _ = self.page.ride_and_end(self.folder, ["ArrowUp", "Space", "ArrowUp"])
+        level = self.build_other_level()
+        desktop = self.path("desk.rec")
+        result = run(tool("skorva-ride"), "rerun", web_recording, "--level", level, "-o", desktop)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        records = os.path.getsize(desktop) // 64
+        picture = self.path("last.png")
+        result = run(tool("skorva-ride"), "video", desktop, "-o", picture, "--frame", records - 1, "--quiet")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        width, height, pixels = png_rgb(picture)
+        self.assertEqual((width, height), (1024, 768))
+        lit = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != b"\0\0\0")
+        self.assertGreater(lit, 1000, "the last picture shows the level and the vehicle")
+        return desktop, pixels
+
+    def assert_ends_on(self, pixels):
+        self.page.wait_mode(OVER)
+        shown = self.page.canvas_rgb()
+        self.assertTrue(shown == pixels, first_difference(shown, pixels, 1024))
+
+    def test_a_desktop_ride_chosen_on_the_page_replays_to_the_same_last_picture(self):
+        desktop, pixels = self.make_desktop_ride()
+        self.browser.set_files("#replay-file", [desktop, desktop + ".ride"])
+        self.page.wait_mode(REPLAYING)
+        self.assert_ends_on(pixels)
+
+    def test_a_share_link_replays_the_ride(self):
+        desktop, pixels = self.make_desktop_ride()
+        # The site with the ride beside it, as a friend's server would hold it.
+        shared = self.path("site")
+        shutil.copytree(OPTIONS.site, shared)
+        os.makedirs(os.path.join(shared, "rides"))
+        for suffix in ("", ".ride"):
+            shutil.copy(desktop + suffix, os.path.join(shared, "rides", "desk.rec" + suffix))
+        server = Server(shared)
+        try:
+            Page(self.browser, server.url).load("?replay=rides/desk.rec")
+            self.assertEqual(self.page.mode(), REPLAYING)
+            self.assert_ends_on(pixels)
+        finally:
+            server.close()
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("tests", nargs="*", help="test names (unittest's -k patterns)")
+    OPTIONS = parser.parse_args()
+    if not os.path.exists(os.path.join(OPTIONS.site, "index.html")):
+        print("web: no site in %s (make web builds it)" % OPTIONS.site, file=sys.stderr)
+        print("web: 0 passed, 1 failed")
+        return 1
+    loader = unittest.TestLoader()
+    if OPTIONS.tests:
+        loader.testNamePatterns = ["*%s*" % t for t in OPTIONS.tests]
+    suite = unittest.TestSuite([loader.loadTestsFromTestCase(PageTest), loader.loadTestsFromTestCase(DesktopRideTest)])
+    try:
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+    except BrowserError as error:
+        print("web: %s" % error, file=sys.stderr)
+        print("web: 0 passed, 1 failed")
+        return 1
+    bad = len(result.failures) + len(result.errors)
+    print("web: %d passed, %d failed" % (result.testsRun - bad, bad))
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

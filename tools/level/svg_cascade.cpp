@@ -1,0 +1,191 @@
+// The cascade: which properties an element declares (presentation attributes,
+// the style sheet, the style attribute), what a shape inherits from them, and
+// the conditions of <switch>.
+
+#include "tools/level/svg_walk.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "level/level_format.h"
+#include "tools/level/level_file.h"
+#include "tools/level/svg_path.h"
+#include "tools/level/svg_style.h"
+#include "tools/level/svg_syntax.h"
+
+namespace leveltool::svgwalk {
+
+namespace {
+
+// The properties that decide whether and how a shape paints.
+const char* const kProperties[] = {"fill",           "fill-rule",         "fill-opacity",    "stroke",
+                                   "stroke-width",   "stroke-linejoin",   "stroke-linecap",  "stroke-miterlimit",
+                                   "stroke-opacity", "visibility",        "display",         "opacity",
+                                   "clip-path",      "clip-rule",         "overflow",        "mask",
+                                   "mask-type",      "marker-start",      "marker-mid",      "marker-end"};
+
+}  // namespace
+
+// Presentation attributes, then the sheet's rules by specificity and order,
+// then the style attribute, each overriding the one before.
+Declarations declaredProperties(const Walk& w, const XMLElement* e, const std::string& kind) {
+    Declarations out;
+    for (const char* name : kProperties)
+        if (const char* v = e->Attribute(name)) out[name] = v;
+    if (!w.sheet.empty()) {
+        const char* cls = e->Attribute("class");
+        const char* id = e->Attribute("id");
+        std::vector<const StyleRule*> matching;
+        for (const StyleRule& rule : w.sheet)
+            if (selects(rule.selector, kind, cls ? cls : "", id ? id : "")) matching.push_back(&rule);
+        std::stable_sort(matching.begin(), matching.end(), [](const StyleRule* a, const StyleRule* b) {
+            return std::tie(a->selector.specificity, a->order) < std::tie(b->selector.specificity, b->order);
+        });
+        for (const StyleRule* rule : matching)
+            for (const auto& d : rule->declarations) out[d.first] = d.second;
+    }
+    if (const char* style = e->Attribute("style"))
+        for (const auto& d : parseDeclarations(style)) out[d.first] = d.second;
+    return out;
+}
+
+const std::string* property(const Declarations& d, const char* name) {
+    auto found = d.find(name);
+    if (found == d.end() || found->second == "inherit") return nullptr;
+    return &found->second;
+}
+
+namespace {
+
+// Black has no luminance, so inside a mask it hides what the mask covers.
+// Gradients and other servers count as bright: their stops rarely are all black.
+bool isBlack(std::string value) {
+    value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return value == "black" || value == "#000" || value == "#000000" || value == "rgb(0,0,0)" ||
+           value == "rgb(0%,0%,0%)";
+}
+
+}  // namespace
+
+bool numberIsZero(const std::string& text) {
+    double v = 1;
+    std::string t = text;
+    Scanner s = scannerOf(t);
+    return readNumber(s, v) && v <= 0;
+}
+
+// "none" paints nothing; a url() paints when it names an element of the
+// drawing, else its fallback decides.
+bool paints(const Walk& w, const std::string& value) {
+    if (value == "none" || value == "transparent") return false;
+    if (value.compare(0, 4, "url(") != 0) return true;
+    const size_t close = value.find(')');
+    if (close == std::string::npos) return false;
+    std::string ref = value.substr(4, close - 4);
+    ref.erase(std::remove_if(ref.begin(), ref.end(), [](char c) { return c == ' ' || c == '"' || c == '\''; }),
+              ref.end());
+    if (!ref.empty() && ref[0] == '#' && w.byId.count(ref.substr(1))) return true;
+    std::string fallback = value.substr(close + 1);
+    fallback.erase(std::remove(fallback.begin(), fallback.end(), ' '), fallback.end());
+    return !fallback.empty() && fallback != "none";
+}
+
+Style inheritedStyle(const Walk& w, const Style& parent, const Declarations& d, double diagonal) {
+    Style s = parent;
+    // The marker shorthand exists in CSS only, so it is never an attribute.
+    if (const std::string* v = property(d, "marker")) s.markerStart = s.markerMid = s.markerEnd = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-start")) s.markerStart = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-mid")) s.markerMid = urlTarget(*v);
+    if (const std::string* v = property(d, "marker-end")) s.markerEnd = urlTarget(*v);
+    if (const std::string* v = property(d, "fill")) {
+        s.fill = paints(w, *v);
+        s.fillLuminous = !isBlack(*v);
+    }
+    if (const std::string* v = property(d, "fill-opacity"); v && numberIsZero(*v)) s.fill = false;
+    if (const std::string* v = property(d, "fill-rule")) s.evenOdd = *v == "evenodd";
+    if (const std::string* v = property(d, "clip-rule")) s.clipEvenOdd = *v == "evenodd";
+    if (const std::string* v = property(d, "stroke")) {
+        s.stroke = paints(w, *v);
+        s.strokeLuminous = !isBlack(*v);
+    }
+    if (const std::string* v = property(d, "stroke-opacity"); v && numberIsZero(*v)) s.stroke = false;
+    if (const std::string* v = property(d, "stroke-width")) {
+        double width;
+        std::string why;
+        if (parseLength(v->c_str(), width, why, diagonal)) s.strokeWidth = width;
+    }
+    if (const std::string* v = property(d, "stroke-linejoin"))
+        s.join = *v == "round" ? LineJoin::Round : *v == "bevel" ? LineJoin::Bevel : LineJoin::Miter;
+    if (const std::string* v = property(d, "stroke-linecap"))
+        s.cap = *v == "round" ? LineCap::Round : *v == "square" ? LineCap::Square : LineCap::Butt;
+    if (const std::string* v = property(d, "stroke-miterlimit")) {
+        double limit;
+        std::string t = *v;
+        Scanner sc = scannerOf(t);
+        if (readNumber(sc, limit) && limit >= 1) s.miterLimit = limit;
+    }
+    if (const std::string* v = property(d, "visibility")) s.visible = *v != "hidden" && *v != "collapse";
+    return s;
+}
+
+// Conditional processing: no extensions are supported, every feature string
+// is taken as met, and the language is English.
+bool conditionsHold(const XMLElement* e) {
+    if (e->Attribute("requiredExtensions")) return false;
+    const char* languages = e->Attribute("systemLanguage");
+    if (!languages) return true;
+    std::string list = languages;
+    size_t at = 0;
+    while (at < list.size()) {
+        while (at < list.size() && (list[at] == ' ' || list[at] == ',')) ++at;
+        if (list.compare(at, 2, "en") == 0 && (at + 2 == list.size() || list[at + 2] == '-' || list[at + 2] == ',' ||
+                                               list[at + 2] == ' '))
+            return true;
+        at = list.find(',', at);
+        if (at == std::string::npos) break;
+    }
+    return false;
+}
+
+const char* referenceOf(const XMLElement* e) {
+    const char* href = e->Attribute("href");
+    return href ? href : e->Attribute("xlink:href");
+}
+
+// The id in "url(#id)" (quotes and spaces allowed), or "".
+std::string urlTarget(const std::string& value) {
+    if (value.compare(0, 4, "url(") != 0) return "";
+    const size_t close = value.find(')');
+    if (close == std::string::npos) return "";
+    std::string ref = value.substr(4, close - 4);
+    ref.erase(std::remove_if(ref.begin(), ref.end(), [](char ch) { return ch == ' ' || ch == '"' || ch == '\''; }),
+              ref.end());
+    return !ref.empty() && ref[0] == '#' ? ref.substr(1) : "";
+}
+
+// What a mask's or a marker's content inherits: the styles of the element
+// and its ancestors in the document, not those of the shape it serves.
+Style styleOfAncestors(Walk& w, const XMLElement* e) {
+    auto known = w.ancestorStyles.find(e);
+    if (known != w.ancestorStyles.end()) return known->second;
+    std::vector<const XMLElement*> chain;
+    for (const XMLElement* a = e; a; a = a->Parent() ? a->Parent()->ToElement() : nullptr) chain.push_back(a);
+    Style s;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        s = inheritedStyle(w, s, declaredProperties(w, *it, kindOf(*it)), 100);
+    w.ancestorStyles.emplace(e, s);
+    return s;
+}
+
+// A mask shows what it covers where its content paints anything brighter
+// than black (any paint for mask-type alpha): the ground keeps the masked
+
+}  // namespace leveltool::svgwalk
