@@ -124,6 +124,11 @@ std::string svg(const std::string& body) { return "<svg xmlns='http://www.w3.org
 
 std::vector<ToolCase> toolCases() {
     const std::string floorRect = "<rect x='-300' y='240' width='1200' height='60'/>";
+    std::string bigSheet = "<style>";
+    for (int i = 0; i < 100000; ++i) bigSheet += ".c" + std::to_string(i) + "{fill:none}";
+    bigSheet += "</style>";
+    for (int i = 0; i < 5000; ++i) bigSheet += "<rect class='c" + std::to_string(i) + " ground' width='1' height='1'/>";
+    bigSheet += floorRect;
     const std::string endlessMiter =
         "<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>";
     std::string manyAttributes, badClones = "<defs><g id='a'><use href='#missing'/></g></defs>", siblings, deep;
@@ -223,6 +228,10 @@ std::vector<ToolCase> toolCases() {
          "triangles written (simplified from 12000 to "},
         {"SvgCloneOfItsOwnGroup", files({{"l.svg", svg("<g id='g'><use href='#g'/></g>")}}), {"build", "l.svg", "-o", "out.lev"}, 1,
          "refers to an element that contains this use"},
+        // A sheet of 100,000 rules over 5,000 elements: matched through an
+        // index, not rule by rule for every element (which took over a minute).
+        {"SvgHundredThousandRulesOverFiveThousandElements", files({{"s.svg", svg(bigSheet)}}),
+         {"build", "s.svg", "-o", "out.lev"}, 0, "out.lev: 2 triangles written"},
         // A NUL byte makes no drawing a text source, named .svg or not.
         {"SvgWithANulByte", files({{"nul.svg", svg("<rect width='10' height='10'/>" + std::string(1, '\0'))}}),
          {"build", "nul.svg", "-o", "out.lev"}, 1, "nul.svg:1: XML error"},

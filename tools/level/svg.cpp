@@ -71,6 +71,7 @@ void indexDocument(Walk& w, const XMLElement* root) {
         for (const XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) children.push_back(c);
         todo.insert(todo.end(), children.rbegin(), children.rend());
     }
+    w.sheetIndex.build(w.sheet);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ Declarations declaredProperties(const Walk& w, const XMLElement* e, const std::s
         const char* cls = e->Attribute("class");
         const char* id = e->Attribute("id");
         std::vector<const StyleRule*> matching;
-        for (const StyleRule& rule : w.sheet)
-            if (selects(rule.selector, kind, cls ? cls : "", id ? id : "")) matching.push_back(&rule);
+        for (std::size_t i : w.sheetIndex.candidates(kind, cls ? cls : "", id ? id : ""))
+            if (selects(w.sheet[i].selector, kind, cls ? cls : "", id ? id : "")) matching.push_back(&w.sheet[i]);
         std::stable_sort(matching.begin(), matching.end(), [](const StyleRule* a, const StyleRule* b) {
             return std::tie(a->selector.specificity, a->order) < std::tie(b->selector.specificity, b->order);
         });

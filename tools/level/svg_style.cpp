@@ -1,5 +1,6 @@
 #include "tools/level/svg_style.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace leveltool {
@@ -139,6 +140,39 @@ bool selects(const Selector& s, const std::string& element, const std::string& c
         if (!found) return false;
     }
     return true;
+}
+
+void StyleSheetIndex::build(const std::vector<StyleRule>& sheet) {
+    *this = StyleSheetIndex{};
+    for (std::size_t i = 0; i < sheet.size(); ++i) {
+        const Selector& s = sheet[i].selector;
+        if (!s.id.empty())
+            byId_[s.id].push_back(i);
+        else if (!s.classes.empty())
+            byClass_[s.classes.front()].push_back(i);
+        else if (!s.element.empty() && s.element != "*")
+            byElement_[s.element].push_back(i);
+        else
+            anyElement_.push_back(i);
+    }
+}
+
+std::vector<std::size_t> StyleSheetIndex::candidates(const std::string& element, const std::string& classAttr,
+                                                     const std::string& id) const {
+    std::vector<std::size_t> found = anyElement_;
+    auto add = [&found](const std::map<std::string, std::vector<std::size_t>>& filed, const std::string& key) {
+        const auto rules = filed.find(key);
+        if (rules != filed.end()) found.insert(found.end(), rules->second.begin(), rules->second.end());
+    };
+    if (!id.empty()) add(byId_, id);
+    add(byElement_, element);
+    // Split as selects() splits the attribute.
+    std::istringstream names(classAttr);
+    std::string name;
+    while (names >> name) add(byClass_, name);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 }  // namespace leveltool

@@ -3,6 +3,7 @@
 // <style> sheets whose rules select elements by name, class and id.
 
 #include <map>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,23 @@ struct StyleRule {
 // need more than one element (combinators, pseudo-classes, attributes) are
 // left out, as none of them hide or show ground in drawings seen so far.
 std::vector<StyleRule> parseStyleSheet(const std::string& css, int firstOrder = 0);
+
+// The rules of a sheet filed by what an element must have for them to apply
+// (an id, else a class, else an element name; the rest apply to any element),
+// so that matching an element looks at the few rules that can select it, not
+// at every rule of a sheet of thousands.
+class StyleSheetIndex {
+public:
+    void build(const std::vector<StyleRule>& sheet);
+    // The places in the sheet, in order, of the rules that may select an
+    // element of this kind, class attribute and id (selects() decides).
+    std::vector<std::size_t> candidates(const std::string& element, const std::string& classAttr,
+                                        const std::string& id) const;
+
+private:
+    std::map<std::string, std::vector<std::size_t>> byId_, byClass_, byElement_;
+    std::vector<std::size_t> anyElement_;
+};
 
 bool selects(const Selector& s, const std::string& element, const std::string& classAttr, const std::string& id);
 

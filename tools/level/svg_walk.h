@@ -80,6 +80,7 @@ struct Walk {
     std::vector<const XMLElement*> marking;    // markers being drawn, likewise
     std::map<const XMLElement*, Style> ancestorStyles;
     std::vector<StyleRule> sheet;
+    StyleSheetIndex sheetIndex;  // of sheet
     std::set<const XMLElement*> reported;  // one message per element, however often it is cloned
     size_t suppressed = 0;
     std::map<std::tuple<const XMLElement*, double, double, double, double, double, double>, int> clipCache;
