@@ -147,6 +147,11 @@ TEST(GhostEndToEnd, ARideShowsTheGhostAtTheFrameOfTheSameIndexAndBackspaceStarts
         EXPECT_EQ(header.ghostRide, "ghosts/ghost.rec");
         EXPECT_EQ(header.ghostLevelHash, courseKey(levelFileBytes(*ride.level)));
     }
+    const e2e::RunResult info = e2e::run({e2e::program("skorva-ride"), "info", first}, dir.path());
+    EXPECT_NE(info.out.find("raced against the ghost \"ghosts/ghost.rec\" (course " +
+                            courseKey(levelFileBytes(*ride.level)) + ")\n"),
+              std::string::npos)
+        << info.out;
 }
 
 TEST(GhostEndToEnd, AGhostOfAnotherCourseIsRefusedInOneLineAndTheRideGoesOnWithoutIt) {
