@@ -222,16 +222,8 @@ void chooseGhost(Game& g, const char* path) {
         raceGhost(g, path);
         return;
     }
-    if (!g.recordMode || !g.level.goal) return;
-    const std::optional<BestRide> best = findBestRide(levelFileBytes(g.level));
-    if (!best) return;
-    if (!best->problem.empty()) {
-        tellBestNotUsed(*best);
-        return;
-    }
-    raceGhost(g, best->recordingPath.c_str());
-    if (ghostShown(g.ghost.ride))
-        std::cout << "racing your best on this course, " << timeText(best->frames) << " (--no-ghost rides alone)"
+    if (const std::optional<std::int32_t> frames = raceBestRide(g))
+        std::cout << "racing your best on this course, " << timeText(*frames) << " (--no-ghost rides alone)"
                   << std::endl;
 }
 

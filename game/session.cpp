@@ -96,6 +96,19 @@ void tellBestNotUsed(const BestRide& best) {
     std::cerr << "skorva: best ride \"" << best.recordingPath << "\" " << best.problem << "; it is not used.\n";
 }
 
+std::optional<std::int32_t> raceBestRide(Game& g) {
+    if (!g.recordMode || !g.level.goal) return std::nullopt;
+    const std::optional<BestRide> best = findBestRide(levelFileBytes(g.level));
+    if (!best) return std::nullopt;
+    if (!best->problem.empty()) {
+        tellBestNotUsed(*best);
+        return std::nullopt;
+    }
+    raceGhost(g, best->recordingPath.c_str());
+    if (!ghostShown(g.ghost.ride)) return std::nullopt;
+    return best->frames;
+}
+
 namespace {
 
 // An unassisted finish against the best on the course: kept as the new best

@@ -4,6 +4,8 @@
 // by every entry of the game (the desktop window's and the browser's); what
 // goes wrong is said in one line on standard error.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "display/window.h"
@@ -37,6 +39,11 @@ void resetRide(Game& game);
 // it: the finish line, or that the ride is no longer timed. An unassisted
 // finish that beats the course's best is kept as the new best.
 void tellTiming(Game& game, TimingEvent event);
+
+// A ride (record mode) on a course with a finish races the player's best on
+// it as a ghost, when there is one that proves itself (one that does not is
+// told and not used): the best's time in frames when its ghost is shown.
+std::optional<std::int32_t> raceBestRide(Game& game);
 
 // One line: a best that fails its proof is not used (as a ghost or a time to beat).
 void tellBestNotUsed(const BestRide& best);

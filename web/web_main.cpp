@@ -3,7 +3,9 @@
 // desktop game started without arguments does; with an argument (a share
 // link, index.html?replay=URL) it replays that recording. Esc ends the ride,
 // Backspace ends it and starts a new one; the page can also hand it a
-// recording to replay or a level for the ride in progress.
+// recording to replay, a level for the ride in progress or a course of the
+// pack to ride. A ride on a course with a best races that best, as on the
+// desktop, unless the page says not to.
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -13,8 +15,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "game/course_pack.h"
+#include "game/course_timing.h"
 #include "game/frame.h"
 #include "game/game.h"
 #include "game/session.h"
@@ -35,6 +41,7 @@ namespace {
 constexpr const char* gameFolder = "/game";
 constexpr const char* shippedCourse = "/shipped/0.lev";
 constexpr const char* shippedDigitStrip = "/shipped/nums.bmp";
+constexpr const char* shippedCourses = "/shipped/courses";
 
 // 16 ms a frame, 62.5 frames a second, whatever the display's refresh rate.
 // After a pause longer than a few frames (a hidden tab gets no animation
@@ -50,6 +57,8 @@ struct Session {
     LoopKeys keys;
     Mode mode = Mode::Over;
     std::string ghostPath;  // raced by every ride once the page has chosen one
+    std::string coursePath;  // the course of the pack chosen on the page; "" rides the game's 0.lev
+    bool raceBest = true;    // a ride on a course with a best races it, unless the page says not to
     double nextFrameAt = 0.0;
 };
 
@@ -96,13 +105,25 @@ void startFrames() {
     session.nextFrameAt = emscripten_get_now();
 }
 
+// The ghost the page chose, or, on a course with a best, the best.
+void chooseGhost(Game& g) {
+    if (!session.ghostPath.empty()) {
+        raceGhost(g, session.ghostPath.c_str());
+        return;
+    }
+    if (!session.raceBest) return;
+    if (const std::optional<std::int32_t> frames = raceBestRide(g))
+        std::cout << "racing your best on this course, " << timeText(*frames) << std::endl;
+}
+
 void startRide() {
     session.game = std::make_unique<Game>();
     Game& g = *session.game;
     g.recordMode = true;
+    if (!session.coursePath.empty()) g.liveLevelPath = session.coursePath;
     resetRide(g);
     loadLiveLevel(g);
-    if (!session.ghostPath.empty()) raceGhost(g, session.ghostPath.c_str());
+    chooseGhost(g);
     openRecording(g, "", SKORVA_VERSION);
     if (g.recorder.file) tellPageRideStarted(g.recorder.path.c_str());
     startFrames();
@@ -182,9 +203,13 @@ EMSCRIPTEN_KEEPALIVE int skorva_replay(const char* path) {
 }
 
 // A level was written to 0.lev: the ride in progress takes it at its next
-// reload; when none is in progress, a new ride starts on it.
+// reload; when none is in progress, a new ride starts on it. A course chosen
+// before gives way to it.
 EMSCRIPTEN_KEEPALIVE void skorva_level_chosen() {
-    if (session.mode != Mode::Riding) {
+    session.coursePath.clear();
+    if (session.mode == Mode::Riding) {
+        session.game->liveLevelPath = "0.lev";
+    } else {
         endGame(RideEnd::WindowClosed);
         startRide();
     }
@@ -196,6 +221,36 @@ EMSCRIPTEN_KEEPALIVE void skorva_ghost(const char* path) {
     session.ghostPath = path;
     endGame(RideEnd::WindowClosed);
     startRide();
+}
+
+// The course pack as `skorva --courses` lists it, one line a course, with
+// the player's best on each.
+EMSCRIPTEN_KEEPALIVE const char* skorva_courses() {
+    static std::string text;
+    text.clear();
+    for (const std::string& line : describeCourses(shippedCourses)) text += line + "\n";
+    return text.c_str();
+}
+
+// Ends what runs and starts a new ride on course n of the pack, as Backspace
+// starts one; 0 when the pack has no course n.
+EMSCRIPTEN_KEEPALIVE int skorva_course(int n) {
+    const std::vector<std::string> courses = coursePaths(shippedCourses);
+    if (n < 1 || static_cast<std::size_t>(n) > courses.size()) return 0;
+    session.coursePath = courses[static_cast<std::size_t>(n) - 1];
+    endGame(RideEnd::Restart);
+    startRide();
+    return 1;
+}
+
+// Whether rides race the best on their course; a ride in progress starts
+// again with the choice.
+EMSCRIPTEN_KEEPALIVE void skorva_race_best(int on) {
+    session.raceBest = on != 0;
+    if (session.mode == Mode::Riding) {
+        endGame(RideEnd::Restart);
+        startRide();
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE int skorva_frame_count() { return session.game ? session.game->sim.frameCount : 0; }

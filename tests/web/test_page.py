@@ -2,13 +2,16 @@
 """The browser game's page in headless chromium: rides made with keys are
 checked on the desktop, a held key is one press, desktop rides replay to the
 desktop's pixels (from the page's file input and from a share link), a level
-given through the page is ridden from the next reload, and rides survive a
+given through the page is ridden from the next reload, a course of the pack
+chosen on the page is ridden and the best on it raced, and rides survive a
 reload of the page.
 
 test_page.py --site BUILD-WEB/site --bin BUILD/bin [TEST-NAME-PART...]
 Ends with the line "web: N passed, N failed"."""
 
 import argparse
+import base64
+import hashlib
 import os
 import re
 import shutil
@@ -174,6 +177,25 @@ class Page:
         self.end_ride()
         return self.download_ride(folder)
 
+    def choose_course(self, number):
+        """Chooses a course of the pack on the page; the ride in progress is
+        listed and a new one starts."""
+        count = len(self.rides())
+        self.browser.evaluate("(() => { const s = document.getElementById('course'); s.value = '%d';"
+                              " s.dispatchEvent(new Event('change')); })()" % number)
+        self.wait_rides(count + 1)
+        self.wait_mode(RIDING)
+
+    def download_new_ride(self, folder, known):
+        """Downloads the one listed ride whose name is not among known."""
+        names = [name for name, _ in self.rides()]
+        fresh = [i for i, name in enumerate(names) if name.split(" ")[0] not in known]
+        assert len(fresh) == 1, (names, known)
+        return self.download_ride(folder, fresh[0])
+
+    def ride_names(self):
+        return {name.split(" ")[0] for name, _ in self.rides()}
+
     def canvas_rgb(self):
         return self.browser.canvas_rgb()
 
@@ -287,6 +309,58 @@ class PageTest(PageCase):
         raced, _ = self.page.download_ride(self.folder, 0)  # newest first
         self.assertNotEqual(os.path.basename(raced), os.path.basename(first))
         self.check_on_desktop(raced)
+
+    def course_file(self, name):
+        return os.path.join(OPTIONS.bin, "..", "courses", name)
+
+    def test_a_course_chosen_on_the_page_is_ridden_and_listed_as_the_desktop_lists_it(self):
+        self.page.load()
+        options = self.browser.evaluate("[...document.querySelectorAll('#course option:not([disabled])')]"
+                                        ".map(o => o.textContent)")
+        self.assertEqual(len(options), 6)
+        self.assertRegex(options[1], r"^course 2: par [0-9.]+ s, no best yet$")
+        self.assertEqual(self.browser.evaluate("document.getElementById('course').value"), "1")
+        self.page.wait_frames(10)
+        self.page.choose_course(2)
+        before = self.page.ride_names()  # with the ride on the shipped course, ended by the choice
+        self.page.wait_frames(30)
+        self.page.end_ride()
+        recording, _ = self.page.download_new_ride(self.folder, before)
+        level = self.path("first.lev")
+        result = run(tool("skorva-ride"), "level", recording, "--frame", 0, "-o", level)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(level, "rb") as ridden, open(self.course_file("2.lev"), "rb") as course:
+            self.assertTrue(ridden.read() == course.read(), "the ride is on course 2")
+        self.check_on_desktop(recording)
+
+    def put_best(self, course):
+        """The course's par ride put in the page's storage as the player's
+        best on it, where the game keeps its bests."""
+        key = hashlib.sha256(open(self.course_file("%d.lev" % course), "rb").read()).hexdigest()[:16]
+        script = ["for (const d of ['/game/.data', '/game/.data/skorva', '/game/.data/skorva/best'])"
+                  " { try { FS.mkdir(d); } catch (e) {} }"]
+        for suffix in (".rec", ".rec.ride"):
+            data = base64.b64encode(open(self.course_file("%d%s" % (course, suffix)), "rb").read()).decode()
+            script.append("FS.writeFile('/game/.data/skorva/best/%s%s', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)));"
+                          % (key, suffix, data))
+        script.append("listCourses();")
+        self.browser.evaluate("(() => { %s })()" % "\n".join(script))
+
+    def test_the_best_on_the_chosen_course_is_raced_unless_unchecked(self):
+        self.page.load()
+        self.put_best(2)
+        label = self.browser.evaluate("document.querySelector('#course option[value=\"2\"]').textContent")
+        self.assertRegex(label, r"^course 2: par ([0-9.]+ s), best \1 \(")
+        self.assertNotIn("racing your best", self.console_text())
+        self.page.choose_course(2)
+        self.page.wait_frames(10)
+        self.assertEqual(self.console_text().count("racing your best on this course"), 1)
+        self.browser.evaluate("document.getElementById('race-best').click()")
+        self.page.wait_frames(30)
+        self.assertEqual(self.console_text().count("racing your best on this course"), 1)
+        self.page.end_ride()
+        recording, _ = self.page.download_ride(self.folder)
+        self.check_on_desktop(recording)
 
     def test_a_share_link_to_another_site_is_not_fetched(self):
         elsewhere = Server(OPTIONS.site)  # another port: another origin

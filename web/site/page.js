@@ -13,6 +13,7 @@ const canvas = document.getElementById('canvas');
 const statusLine = document.getElementById('status');
 const noticeLine = document.getElementById('notice');
 const rideList = document.getElementById('rides');
+const courseChooser = document.getElementById('course');
 
 let currentRide = '';   // the name of the recording being written now: listed once closed
 let syncing = false;
@@ -78,6 +79,27 @@ function listRides() {
   }
 }
 
+// The course chooser: one option a course of the pack, labelled as
+// `skorva --courses` lists it (its par and the player's best), the choice kept.
+// On load the game rides the shipped course, course 1 of the pack.
+function listCourses() {
+  const chosen = courseChooser.value || '1';
+  const lines = Module.ccall('skorva_courses', 'string', [], []).split('\n').filter((l) => l);
+  for (const option of [...courseChooser.options]) if (option.value !== '0') option.remove();
+  lines.forEach((line, i) => {
+    const option = document.createElement('option');
+    option.value = String(i + 1);
+    option.textContent = line;
+    courseChooser.append(option);
+  });
+  courseChooser.value = chosen;
+}
+
+function rideCourse(n) {
+  if (!Module.ccall('skorva_course', 'number', ['number'], [n])) say('There is no course ' + n + '.');
+  canvas.focus();
+}
+
 function readFileBytes(file) {
   return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
@@ -110,6 +132,7 @@ function raceFiles(files) {
 function useLevelFile(file) {
   readFileBytes(file).then((bytes) => {
     FS.writeFile(rideFolder + '/0.lev', bytes);
+    courseChooser.value = '0';
     Module._skorva_level_chosen();
     say('Level ' + file.name + ' is in use from the next reload of the ride (every 1000 frames).');
     canvas.focus();
@@ -162,6 +185,7 @@ var Module = {
   printErr: (text) => console.warn(text),
   onRuntimeInitialized: () => {
     listRides();
+    listCourses();
     setInterval(() => syncRides(), syncPeriodMs);
     canvas.focus();
   },
@@ -170,6 +194,7 @@ var Module = {
     if (baseName(path) === currentRide) currentRide = '';
     syncRides();
     listRides();
+    listCourses();  // the ride may be a new best
   },
   onModeChanged: showMode,
 };
@@ -185,5 +210,10 @@ document.getElementById('ghost-file').addEventListener('change', (e) => {
 document.getElementById('level-file').addEventListener('change', (e) => {
   if (e.target.files.length) useLevelFile(e.target.files[0]);
   e.target.value = '';
+});
+courseChooser.addEventListener('change', () => rideCourse(Number(courseChooser.value)));
+document.getElementById('race-best').addEventListener('change', (e) => {
+  Module.ccall('skorva_race_best', null, ['number'], [e.target.checked ? 1 : 0]);
+  canvas.focus();
 });
 canvas.addEventListener('mousedown', () => canvas.focus());
