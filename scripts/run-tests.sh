@@ -87,6 +87,23 @@ count_ctest() {
     results+=("$name tests: $((total - bad)) passed, $bad failed")
 }
 
+# Adds a runner's own closing line "PREFIX: N passed, N failed" from LOG to
+# the totals; a log without that line counts as one failure.
+count_summary_line() {
+    local prefix=$1 log=$2 label=$3
+    local line ok bad
+    line=$(grep -E "^$prefix: [0-9]+ passed, [0-9]+ failed\$" "$logs/$log.log" | tail -1)
+    if [ -n "$line" ]; then
+        ok=$(echo "$line" | awk '{print $2}')
+        bad=$(echo "$line" | awk '{print $4}')
+    else
+        ok=0 bad=1
+    fi
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    results+=("$label: $ok passed, $bad failed")
+}
+
 # 1. GCC.
 if build_tree gcc "$BUILD"; then
     timed "gcc tests" run_ctest gcc "$BUILD"
@@ -126,16 +143,7 @@ fi
 # inputs, a regression run rather than a campaign (make fuzz is that).
 if build_tree fuzz "$FUZZ_BUILD" --target fuzz-targets; then
     timed "fuzz run" tests/fuzz/run-fuzzers.sh --regression "$FUZZ_BUILD" "$FUZZ_TEST_SECONDS" "$JOBS"
-    line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$logs/fuzz run.log" | tail -1)
-    if [ -n "$line" ]; then
-        ok=$(echo "$line" | awk '{print $2}')
-        bad=$(echo "$line" | awk '{print $4}')
-    else
-        ok=0 bad=1
-    fi
-    passed=$((passed + ok))
-    failed=$((failed + bad))
-    results+=("fuzz targets: $ok passed, $bad failed")
+    count_summary_line fuzz "fuzz run" "fuzz targets"
 fi
 
 # 5. The browser game: the emscripten build counts as a build, the page tests
@@ -149,16 +157,7 @@ elif ! NODE_PATH=/usr/share/nodejs timed "web configure" \
     builds_failed=$((builds_failed + 1))
 elif NODE_PATH=/usr/share/nodejs build_tree web "$WEB_BUILD"; then
     timed "web tests" /usr/bin/python3 tests/web/test_page.py --site "$WEB_BUILD/site" --bin "$BUILD/bin"
-    line=$(grep -E '^web: [0-9]+ passed, [0-9]+ failed$' "$logs/web tests.log" | tail -1)
-    if [ -n "$line" ]; then
-        ok=$(echo "$line" | awk '{print $2}')
-        bad=$(echo "$line" | awk '{print $4}')
-    else
-        ok=0 bad=1
-    fi
-    passed=$((passed + ok))
-    failed=$((failed + bad))
-    results+=("web page tests: $ok passed, $bad failed")
+    count_summary_line web "web tests" "web page tests"
 fi
 
 passed=$((passed + builds_passed))
