@@ -182,11 +182,15 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     RecordCount count;
     bool rideOver = false;
     bool recordRead = false;
+    // A FIFO whose writer keeps the next record back: the frame keeps the
+    // picture it has and the window goes on answering; the record is read
+    // in the first frame that has it whole.
+    const bool waiting = !controls.touched && recordWaiting(game.player);
     if (controls.touched) {
         count = countRecords(game.player);
         rideOver = !showChosenRecord(game, count);
         recordRead = count.shown() > 0 && !rideOver;
-    } else {
+    } else if (!waiting) {
         // At the end the frame is still drawn and presented, showing the last record.
         const std::uint64_t bytesBefore = game.player.nextByte;
         rideOver = !readFrame(game.player, sim);
@@ -195,10 +199,12 @@ FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys) {
     // A readout hidden since the last frame leaves its box black for the
     // scene to be drawn over.
     const bool readoutWanted = controls.readoutShown && canvas.digits.loaded();
-    if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
-    drawReplayedRecord(game, canvas, recordRead);
-    drawReadout(game, canvas, count, fastForwardHeld);
-    game.readoutOnScreen = readoutWanted;
+    if (!waiting) {
+        if (game.readoutOnScreen && !readoutWanted) eraseReplayReadout(canvas);
+        drawReplayedRecord(game, canvas, recordRead);
+        drawReadout(game, canvas, count, fastForwardHeld);
+        game.readoutOnScreen = readoutWanted;
+    }
 
     if (!controls.touched && game.player.seekable && pressesReplayKey(controls, keys)) {
         // From the first key on the replay is the player's: it no longer

@@ -44,7 +44,9 @@ FrameEnd runUndrawnRecordFrame(Game& game, const Keys& keys);
 // itself); with a ride log, the level in use at the record shown and the
 // wheel that drove then; drawScene on canvas; the drawn state kept; the
 // readout on top when it is on; the replay keys (or, untouched, fastForward)
-// with keys; frameCount + 1. Nothing is simulated.
+// with keys; frameCount + 1. Nothing is simulated. While a FIFO's writer
+// keeps the next record back, nothing is read or drawn (the canvas keeps its
+// picture) and the replay does not end.
 FrameEnd runReplayFrame(Game& game, Canvas& canvas, const Keys& keys);
 
 // The replay's picture of the record it shows (game.player.shownRecord, just

@@ -1,6 +1,8 @@
 #include "recording/recording.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +103,9 @@ bool openPlayer(Player& player, const std::string& path) {
     player.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (player.fd < 0) return false;
     struct stat info {};
-    player.seekable = fstat(player.fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = fstat(player.fd, &info) == 0;
+    player.seekable = known && S_ISREG(info.st_mode);
+    player.stream = known && S_ISFIFO(info.st_mode);
     return true;
 }
 
@@ -160,9 +164,20 @@ bool readFrame(Player& player, SimState& sim) {
     return true;
 }
 
+bool recordWaiting(const Player& player) {
+    if (!player.stream || player.fd < 0 || player.atEnd || player.readError) return false;
+    pollfd ready{player.fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) < 0) return false;
+    // The writer is gone (or the FIFO broke): the read cannot wait.
+    if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    int buffered = 0;
+    if (::ioctl(player.fd, FIONREAD, &buffered) < 0) return false;
+    return buffered < static_cast<int>(sizeof(FrameRecord));
+}
+
 void fastForward(Player& player, const unsigned char* keys) {
     if (!keys[key::f] || player.fd < 0) return;
-    for (int skip = 0; skip < 3 && !player.atEnd && !player.readError; ++skip) {
+    for (int skip = 0; skip < 3 && !player.atEnd && !player.readError && !recordWaiting(player); ++skip) {
         char bytes[sizeof(FrameRecord)];
         const long got = readBytes(player, player.nextByte, bytes, sizeof bytes);
         if (got < 0) {

@@ -59,6 +59,7 @@ struct Player {
     std::uint64_t shownRecord = 0;  // the record the last readFrame or showRecord read
     bool atEnd = false;           // a read or skip ran out of data before it had all its bytes
     bool readError = false;       // a read failed (a directory, a failing disk)
+    bool stream = false;          // a FIFO or pipe: its writer may keep the next record back
 
     Player() = default;
     ~Player();
@@ -76,7 +77,13 @@ void closePlayer(Player& player);
 // it cannot open before its first frame, so only a caller that never opened
 // the player meets this.
 bool readFrame(Player& player, SimState& sim);
-// While f is held, passes over three records per frame.
+// True while a FIFO's writer holds it open with less than a whole record in
+// it: reading now would wait for the writer, and the frame loop must not.
+// Never for a regular file or a device, nor once the writer has gone (the
+// rest, and the end, can then be read at once).
+bool recordWaiting(const Player& player);
+// While f is held, passes over three records per frame (fewer when the
+// next one is still waited for).
 void fastForward(Player& player, const unsigned char* keys);
 
 // The records of the recording as its file is now: whole ones, and whether a

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -140,5 +146,57 @@ TEST_F(BadRecording, AnExecutableEnds) {
     const std::string slice = program.substr(0, 32768) + program.substr(program.size() / 2, 32768 + 37);
     expectReplayEndsByItself("executable (64 KiB + 37)", slice, 120);
 }
+
+// A FIFO whose writer writes some records and then holds it open in silence:
+// the replay waits for more with its window answering, and ends at once by
+// SIGTERM or Esc, or by itself when the writer closes the FIFO.
+struct SilentWriterCase {
+    const char* name;
+    void (*end)(e2e::Child&, const std::string& window, int& writer);
+};
+
+void PrintTo(const SilentWriterCase& c, std::ostream* os) { *os << c.name; }
+
+class SilentFifoWriter : public ::testing::TestWithParam<SilentWriterCase> {
+protected:
+    void SetUp() override { e2e::ensureDisplay(); }
+};
+
+TEST_P(SilentFifoWriter, ReplayWaitsAnsweringAndEnds) {
+    e2e::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("ride.rec").c_str(), 0600), 0);
+    // Read and write: the open neither waits for the game nor ends with it.
+    int writer = ::open(dir.file("ride.rec").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::vector<FrameRecord> records;
+    for (int k = 0; k < 3; ++k) records.push_back(saneRecord(k));
+    // And half of a fourth: a record the writer has not finished.
+    const std::string bytes = bytesOf(records) + std::string(32, '\0');
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+
+    e2e::Child game({e2e::program("skorva"), "ride.rec"}, dir.path());
+    const std::optional<std::string> window = e2e::waitForWindow(game.pid());
+    ASSERT_TRUE(window) << "no window";
+    e2e::sleepSeconds(1);
+    EXPECT_TRUE(game.running()) << "the replay ended while its writer still held the FIFO open";
+    GetParam().end(game, *window, writer);
+    const e2e::ExitResult exit = game.wait(10);
+    if (writer >= 0) ::close(writer);
+    EXPECT_TRUE(exit.exited) << GetParam().name << ": the waiting replay did not end";
+    EXPECT_EQ(exit.status, 0) << game.stdoutText() << game.stderrText();
+}
+
+void sendSigterm(e2e::Child& game, const std::string&, int&) { game.signal(SIGTERM); }
+void pressEscape(e2e::Child&, const std::string& window, int&) { e2e::tap(window, {"Escape"}); }
+void closeWriter(e2e::Child&, const std::string&, int& writer) {
+    ::close(writer);
+    writer = -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SilentFifoWriter,
+                         ::testing::Values(SilentWriterCase{"Sigterm", sendSigterm},
+                                           SilentWriterCase{"Escape", pressEscape},
+                                           SilentWriterCase{"WriterCloses", closeWriter}),
+                         [](const ::testing::TestParamInfo<SilentWriterCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ostream>
@@ -231,6 +233,37 @@ TEST(Player, AFifoIsReadFrontToBack) {
     writer.join();
     EXPECT_EQ(shown, (std::vector<double>{0, 1, 2, 2}));
     EXPECT_EQ(countRecords(player).shown(), 0u);
+}
+
+// The next record of a FIFO is waited for only while its writer holds it
+// open without having written it whole; a regular file is never waited for.
+TEST(Player, AFifoRecordIsWaitedForOnlyWhileItsWriterHoldsItBack) {
+    testfiles::TempDir dir;
+    const std::string path = dir.file("ride.rec");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Player player;
+    ASSERT_TRUE(openPlayer(player, path));
+    EXPECT_TRUE(recordWaiting(player)) << "empty, the writer there";
+    const std::string bytes = asBytes(numberedRecords(2));
+    ASSERT_EQ(::write(writer, bytes.data(), 100), 100);
+    EXPECT_FALSE(recordWaiting(player)) << "a whole record in it";
+    SimState sim;
+    ASSERT_TRUE(readFrame(player, sim));
+    EXPECT_TRUE(recordWaiting(player)) << "only part of the next one";
+    fastForward(player, std::vector<unsigned char>(256, 1).data());
+    EXPECT_EQ(player.nextByte, 64u) << "fast forward does not wait either";
+    ::close(writer);
+    EXPECT_FALSE(recordWaiting(player)) << "the writer gone: the rest and the end can be read";
+    EXPECT_TRUE(readFrame(player, sim));
+    EXPECT_FALSE(readFrame(player, sim));
+    EXPECT_FALSE(recordWaiting(player));
+
+    testfiles::writeFileBytes(dir.file("file.rec"), "");
+    Player file;
+    ASSERT_TRUE(openPlayer(file, dir.file("file.rec")));
+    EXPECT_FALSE(recordWaiting(file));
 }
 
 }  // namespace
