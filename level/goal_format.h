@@ -28,6 +28,13 @@ constexpr std::size_t goalHeadBytes = 16;  // tag, length, version, gate count
 constexpr std::size_t goalBlockBytes(std::size_t gates) { return goalHeadBytes + goalBoxBytes * (1 + gates) + 4; }
 constexpr std::size_t maxGoalBlockBytes = goalBlockBytes(maxGates);
 
+// Whether `extra` bytes after a level's triangles have the size of a goal
+// block: a ride log takes a level entry that long, and what the block holds
+// is judged only when the level is used.
+constexpr bool isGoalBlockLength(std::uint64_t extra) {
+    return extra >= goalBlockBytes(0) && extra <= maxGoalBlockBytes && (extra - goalBlockBytes(0)) % goalBoxBytes == 0;
+}
+
 // A box in file units, x0 < x1 and y0 < y1.
 struct GoalBox {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;

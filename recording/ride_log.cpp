@@ -354,11 +354,6 @@ bool readEntry(Reader& r, std::size_t entryAt, char type, std::uint32_t length) 
     return false;
 }
 
-// Whether `extra` bytes after a level's triangles can be a goal block.
-bool isGoalBlockLength(std::uint64_t extra) {
-    return extra >= goalBlockBytes(0) && extra <= maxGoalBlockBytes && (extra - goalBlockBytes(0)) % goalBoxBytes == 0;
-}
-
 // A level entry's count, checked as soon as its bytes are there: a count that
 // no level can have is damage even when the entry is cut short.
 bool checkLevelCount(Reader& r, std::size_t entryAt, std::uint32_t length) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "game/frame.h"
+#include "level/goal_format.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/test_canvas.h"
 #include "tests/support/test_game.h"
@@ -26,8 +27,11 @@ void checkLog(const RideLogRead& read, std::size_t size) {
                       "levels out of frame order");
         const std::int32_t count = level.triangleCount();
         fuzz::require(count >= 0 && count <= maxTriangles, "a level count no level has");
-        fuzz::require(level.levelFile.size() == levelCountBytes + levelTriangleBytes * static_cast<std::size_t>(count),
-                      "a level's bytes do not hold its count");
+        const std::size_t triangleBytes = levelCountBytes + levelTriangleBytes * static_cast<std::size_t>(count);
+        fuzz::require(level.levelFile.size() >= triangleBytes &&
+                          (level.levelFile.size() == triangleBytes ||
+                           isGoalBlockLength(level.levelFile.size() - triangleBytes)),
+                      "a level's bytes do not hold its count and at most a goal block");
     }
     for (std::size_t i = 0; i < log.keyChanges.size(); ++i) {
         fuzz::require(log.keyChanges[i].code < key::stateArraySize, "a key code out of range");
