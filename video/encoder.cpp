@@ -90,19 +90,33 @@ void tuneEncoder(AVCodecContext* codec, Container container, bool fastest) {
                 av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
                 av_opt_set(codec->priv_data, "x264-params", "cabac=1", 0);
                 av_opt_set(codec->priv_data, "crf", "23", 0);
+                codec->thread_count = threadsUpTo(8);
             } else {
-                // The lookahead's macroblock tree finds the black that stays
-                // black; the lines' colour is in the chroma planes, which get
-                // a finer quantiser (they are mostly black, so it costs
-                // little); adaptive quantisation would move bits from the
-                // lines into the flat black, so it is off.
-                av_opt_set(codec->priv_data, "preset", "veryfast", 0);
-                av_opt_set(codec->priv_data, "tune", "animation", 0);
-                av_opt_set(codec->priv_data, "crf", "21", 0);
-                av_opt_set(codec->priv_data, "x264-params", "chroma-qp-offset=-8:aq-mode=0", 0);
+                // Measured on rides: the camera follows the rider, so most of
+                // a frame is the frame before moved by tens of pixels (twice
+                // the game's at twice the size); the uneven multi-hexagon
+                // search over 32 pixels finds that move, which halves the
+                // size against the nearer searches. Motion in whole game
+                // pixels is whole pixels of the video, so no sub-pixel
+                // search (and no sub-pixel planes in memory); no lookahead
+                // or B-frames, which cost time, memory and, on this
+                // picture, size. CABAC, trellis quantisation and 8 x 8
+                // transforms spend a little time for much smaller files. The
+                // lines' colour is in the chroma planes, which get a finer
+                // quantiser (they are mostly black, so it costs little);
+                // adaptive quantisation would move bits from the lines into
+                // the flat black, so it is off.
+                av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
+                av_opt_set(codec->priv_data, "crf", "26", 0);
+                av_opt_set(codec->priv_data, "x264-params",
+                           "cabac=1:bframes=0:partitions=all:8x8dct=1:me=umh:merange=32:trellis=1:deblock=1:"
+                           "chroma-qp-offset=-8:aq-mode=0",
+                           0);
+                // Each frame thread holds about 18 MiB at twice the size;
+                // five keep the peak under 200 MiB, and more come hardly
+                // faster (each frame is still handed over one at a time).
+                codec->thread_count = threadsUpTo(5);
             }
-            // Each frame thread holds frames of twice the size in flight.
-            codec->thread_count = threadsUpTo(8);
             break;
         case Container::Webm:
             // VP9's realtime modes lose the lines' colour at any size near

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -76,6 +77,10 @@ DecodedVideo decodeVideo(const std::string& path, bool keepPixels) {
         return video;
     }
     video.codec = decoder->name;
+    if (const char* profile = avcodec_profile_name(stream->codecpar->codec_id, stream->codecpar->profile))
+        video.profile = profile;
+    if (const char* pixels = av_get_pix_fmt_name(static_cast<AVPixelFormat>(stream->codecpar->format)))
+        video.pixelFormat = pixels;
     video.width = stream->codecpar->width;
     video.height = stream->codecpar->height;
     video.rateNumerator = stream->avg_frame_rate.num;

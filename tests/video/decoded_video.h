@@ -12,6 +12,8 @@ namespace decodedvideo {
 struct DecodedVideo {
     std::string error;  // empty when the file could be read
     std::string codec;  // libavcodec's name of the stream's codec: "h264", "ffv1", ...
+    std::string profile;      // libavcodec's name of the stream's profile: "High", "Profile 0", ...; or empty
+    std::string pixelFormat;  // "yuv420p", ...
     int width = 0, height = 0;
     int rateNumerator = 0, rateDenominator = 0;  // the stream's average frame rate
     std::int64_t containerFrames = 0;            // what the container says, 0 when it does not

@@ -211,7 +211,8 @@ double linePsnr(const Frames& exact, const decodedvideo::DecodedVideo& lossy, in
 
 // By default an .mp4 or .webm is twice the size, each pixel a 2 x 2 block,
 // so one-pixel lines keep their colour through 4:2:0; --fast keeps the
-// game's size and loses it.
+// game's size and loses it. Either way the video is one that browsers and
+// phones play: 4:2:0, H.264 in High profile or below, VP9 in profile 0.
 TEST(VideoExport, LinesKeepTheirColourAtTwiceTheSizeAndLoseItWithFast) {
     testfiles::TempDir dir;
     const std::string ride = craftedride::writeCraftedRide(dir);
@@ -233,6 +234,11 @@ TEST(VideoExport, LinesKeepTheirColourAtTwiceTheSizeAndLoseItWithFast) {
             ASSERT_EQ(video.width, windowWidth * scale);
             ASSERT_EQ(video.height, windowHeight * scale);
             ASSERT_EQ(video.frames.size(), exact.size());
+            EXPECT_EQ(video.pixelFormat, "yuv420p");
+            const std::vector<std::string> playable =
+                std::string(extension) == ".mp4" ? std::vector<std::string>{"Constrained Baseline", "Baseline", "Main", "High"}
+                                                 : std::vector<std::string>{"Profile 0"};
+            EXPECT_NE(std::find(playable.begin(), playable.end(), video.profile), playable.end()) << video.profile;
             if (fast) {
                 EXPECT_LT(linePsnr(exact, video, scale), 20.0);
             } else {
