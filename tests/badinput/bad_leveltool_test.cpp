@@ -122,6 +122,24 @@ auto floorAndLinks() {
 
 std::string svg(const std::string& body) { return "<svg xmlns='http://www.w3.org/2000/svg'>\n" + body + "</svg>\n"; }
 
+// Random points in a square 4000 units wide: as an outline they cross
+// themselves about n * n / 10 times.
+std::string randomPoints(int count) {
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> coordinate(0, 4000);
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::to_string(coordinate(random)) + "," + std::to_string(coordinate(random)) + " ";
+    return list;
+}
+
+std::string randomEvenOddPolygon(int points) {
+    return svg("<polygon fill-rule='evenodd' points='" + randomPoints(points) + "'/>");
+}
+
+std::string randomStrokedLine(int points) {
+    return svg("<polyline fill='none' stroke='black' stroke-width='4' points='" + randomPoints(points) + "'/>");
+}
+
 std::vector<ToolCase> toolCases() {
     const std::string floorRect = "<rect x='-300' y='240' width='1200' height='60'/>";
     std::string bigSheet = "<style>";
@@ -137,6 +155,13 @@ std::vector<ToolCase> toolCases() {
     for (int i = 0; i < 100001; ++i) siblings += "<g/>";
     for (int i = 0; i < 10000; ++i) deep += "<g>";
     for (int i = 0; i < 10000; ++i) deep += "</g>";
+    std::string zigzag, hatch;  // teeth 30,000 units tall; 200 by 200 crossing hairlines
+    for (int i = 0; i < 13000; ++i) zigzag += std::to_string(2 * i) + (i % 2 ? ",30000 " : ",0 ");
+    zigzag = "<polyline fill='none' stroke='black' stroke-width='1' points='" + zigzag + "'/>";
+    for (int i = 0; i < 200; ++i)
+        hatch += "<line x1='0' y1='" + std::to_string(10 * i) + "' x2='2000' y2='" + std::to_string(10 * i) +
+                 "' stroke='black'/><line x1='" + std::to_string(10 * i) + "' y1='0' x2='" + std::to_string(10 * i) +
+                 "' y2='2000' stroke='black'/>";
     std::string saw = "<path d='M0 300";  // 6000 teeth 3 units deep along a floor
     for (int i = 0; i < 6000; ++i) saw += " L" + std::to_string(3 * i + 1.5) + " 3 L" + std::to_string(3 * i + 3) + " 0";
     saw += " L18000 300 Z'/>";
@@ -241,35 +266,46 @@ std::vector<ToolCase> toolCases() {
         // miter lies past its coordinate range, and it throws.
         {"SvgEndlessMiterOnALineTurningBack", files({{"m.svg", svg(endlessMiter)}}), {"build", "m.svg", "-o", "out.lev"}, 1,
          "m.svg: polyline #1 (line 2): its outlines reach beyond what Clipper can join"},
+        // Outlines crossing themselves millions of times, which their point
+        // count does not tell (the 20,000 points took minutes and gigabytes
+        // to join): their crossings are counted first, up to a cap.
+        {"SvgRandomEvenOddPolygonOf4000Points", files({{"eo.svg", randomEvenOddPolygon(4000)}}),
+         {"build", "eo.svg", "-o", "out.lev"}, 1, "eo.svg: polygon #1 (line 2): its outlines cross each other more than 100000 times"},
+        {"SvgRandomEvenOddPolygonOf8000Points", files({{"eo.svg", randomEvenOddPolygon(8000)}}),
+         {"build", "eo.svg", "-o", "out.lev"}, 1, "its outlines cross each other more than 100000 times, more than the level tool joins"},
+        {"SvgRandomEvenOddPolygonOf20000Points", files({{"eo.svg", randomEvenOddPolygon(20000)}}),
+         {"build", "eo.svg", "-o", "out.lev", "--simplify", "8"}, 1, "its outlines cross each other more than 100000 times"},
+        {"SvgRandomStrokeOf5000Points", files({{"st.svg", randomStrokedLine(5000)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
+         "st.svg: polyline #1 (line 2): its outlines cross or pass closer than the stroke's width to each other more than 100000 times"},
+        // Under the cap the union is made, and the drawing refused for what it needs.
+        {"SvgRandomStrokeUnderTheCrossingCap", files({{"st.svg", randomStrokedLine(600)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
+         "st.svg: the drawing needs"},
+        // Each element's own crossings are few, the ground of them all has many.
+        {"SvgHatchOfCrossingHairlines", files({{"h.svg", svg(hatch)}}), {"build", "h.svg", "-o", "out.lev"}, 1,
+         "h.svg: the drawing's outlines cross each other more than 100000 times"},
+        // A stroke's bands have twice the edges of its line, side by side.
+        {"SvgStrokedZigzagOfTallTeeth", files({{"z.svg", svg(zigzag)}}), {"build", "z.svg", "-o", "out.lev"}, 1,
+         "z.svg: polyline #1 (line 2): its outlines have 25998 edges with up to 25998 side by side"},
     };
-}
-
-// A self-crossing even-odd polygon of random points: its union takes far more
-// memory than its size tells.
-std::string randomEvenOddPolygon(int points) {
-    std::mt19937 random(4);
-    std::uniform_int_distribution<int> coordinate(0, 4000);
-    std::string list;
-    for (int i = 0; i < points; ++i) list += std::to_string(coordinate(random)) + "," + std::to_string(coordinate(random)) + " ";
-    return svg("<polygon fill-rule='evenodd' points='" + list + "'/>");
 }
 
 // Running out of memory anywhere in a build ends it with one line and
 // status 1, the old output untouched, at every limit (Clipper fails inside
 // and carries on half torn down unless allocation failures never reach it).
-// AddressSanitizer runs under no address-space limit, so this is the normal
-// build's test.
+// The stroke meets itself below the crossing cap, so its union is made, and
+// takes some 60 MiB; the tool alone runs in 8. AddressSanitizer runs under
+// no address-space limit, so this is the normal build's test.
 TEST(BadLevelToolMemory, RunningOutOfMemoryInTheUnionLeavesTheOutputAsItWas) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits here";
 #endif
     e2e::TempDir dir;
-    e2e::writeFileBytes(dir.file("eo.svg"), randomEvenOddPolygon(4000));
-    for (long mib : {60, 70, 90, 100, 120, 140}) {
+    e2e::writeFileBytes(dir.file("st.svg"), randomStrokedLine(900));
+    for (long mib : {20, 30, 40, 50, 60}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
         e2e::writeFileBytes(dir.file("out.lev"), "the old level");
         const e2e::RunResult r =
-            badinput::runLimited("skorva-level", {"build", "eo.svg", "-o", "out.lev"}, dir.path(), {secondsAllowed, mib});
+            badinput::runLimited("skorva-level", {"build", "st.svg", "-o", "out.lev"}, dir.path(), {secondsAllowed, mib});
         ASSERT_TRUE(r.exit.exited);
         EXPECT_EQ(r.exit.status, 1) << r.err;
         EXPECT_EQ(r.err, "skorva-level: not enough memory for this work; no output was written\n");
@@ -324,7 +360,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
 #if defined(__SANITIZE_ADDRESS__)
     const std::string limit = "";
 #else
-    const std::string limit = "ulimit -v " + std::to_string(200 * 1024) + "; ";
+    const std::string limit = "ulimit -v " + std::to_string(40 * 1024) + "; ";
 #endif
     e2e::Child watch({"/bin/sh", "-c", limit + "exec \"$0\" watch d.svg -o 0.lev", e2e::program("skorva-level")}, dir.path());
     auto waitFor = [&](const std::function<bool()>& done) {
@@ -340,7 +376,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
     save(svg("<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>"));
     EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("Clipper can join") != std::string::npos; })) << watch.stderrText();
 #if !defined(__SANITIZE_ADDRESS__)
-    save(randomEvenOddPolygon(8000));
+    save(randomStrokedLine(900));
     EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("not enough memory") != std::string::npos; }))
         << watch.stderrText();
 #endif

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 
+#include "tools/level/crossing_count.h"
 #include "tools/level/fill.h"
 #include "tools/level/geometry.h"
 #include "tools/level/level_file.h"
@@ -48,6 +49,15 @@ const size_t kGroundPointBudget = 100000;
 // builds in a tenth of a second. Beyond this product (a saw of 25,000 teeth,
 // half a second) a drawing is refused before any of that work.
 const double kSweepBudget = 25000.0 * 25000.0;
+// Clipper's union takes about two microseconds and a hundred bytes for
+// every crossing of its edges (and for every place where two segments of a
+// stroke come closer than its width), and its result grows with them: four
+// thousand random points of a polygon crossing itself 1.8 million times
+// took 3.7 s, a random stroke of 5,000 points meeting itself 3 million
+// times 6.5 s, while drawings made by hand cross a few hundred times.
+// Beyond this many a union is refused before it starts (at the cap the
+// union and what follows it take a few tenths of a second here).
+const std::size_t kMostCrossings = 100000;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / levelScale)); }
 
@@ -68,6 +78,47 @@ Paths toPaths(const std::vector<Ring>& rings) {
     return paths;
 }
 
+// The edges of the rings, as the crossing count takes them.
+void addSegments(const Paths& paths, std::vector<GridSegment>& segments) {
+    for (const Path& path : paths)
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint a = path[i], b = path[(i + 1) % path.size()];
+            segments.push_back({a.X, a.Y, b.X, b.Y});
+        }
+}
+
+// A union refused for what its edges do, said of the outlines that went
+// into it ("cross each other more than ... times").
+struct TooTangled {
+    std::string predicate;
+};
+
+// The budget of kSweepBudget, for the edges Clipper will sweep.
+void mustNotLieSideBySide(std::size_t edges, std::size_t widest) {
+    if (static_cast<double>(edges) * static_cast<double>(widest) > kSweepBudget)
+        throw TooTangled{"have " + std::to_string(edges) + " edges with up to " + std::to_string(widest) +
+                         " side by side"};
+}
+
+void mustNotMeetTooOften(const std::vector<GridSegment>& segments, double reach, const char* meeting) {
+    const CrossingTally tally = countCrossings(segments, kMostCrossings, kSweepBudget, reach);
+    if (tally.overCap) throw TooTangled{std::string(meeting) + " more than " + std::to_string(kMostCrossings) + " times"};
+    if (tally.overBudget) throw TooTangled{"lie too close side by side"};
+}
+
+std::vector<GridSegment> segmentsOf(const Paths& subject, const Paths& clip) {
+    std::vector<GridSegment> segments;
+    addSegments(subject, segments);
+    addSegments(clip, segments);
+    return segments;
+}
+
+void mustNotCrossTooOften(const Paths& subject, const Paths& clip = {}) {
+    const std::vector<GridSegment> segments = segmentsOf(subject, clip);
+    mustNotLieSideBySide(segments.size(), mostSideBySide(segments));
+    mustNotMeetTooOften(segments, 0, "cross each other");
+}
+
 // Clipper reports a failure of its own (it catches everything inside) by
 // returning false, and coordinates beyond its range by throwing; both end
 // the drawing's build with one line, never with half a result.
@@ -75,13 +126,22 @@ void mustSucceed(bool executed) {
     if (!executed) throw ClipperLib::clipperException("Clipper could not join the outlines");
 }
 
-Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
+// Paths whose crossings are known to be few: only their edges side by side
+// are bounded.
+Paths executed(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
+    const std::vector<GridSegment> segments = segmentsOf(subject, clip);
+    mustNotLieSideBySide(segments.size(), mostSideBySide(segments));
     ClipperLib::Clipper c;
     c.AddPaths(subject, ClipperLib::ptSubject, true);
     c.AddPaths(clip, ClipperLib::ptClip, true);
     Paths out;
     mustSucceed(c.Execute(type, out, rule, rule));
     return out;
+}
+
+Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
+    mustNotCrossTooOften(subject, clip);
+    return executed(subject, clip, type, rule);
 }
 
 bool unionOfRingsApart(const Paths& paths, bool evenOdd, Paths& out);
@@ -216,7 +276,9 @@ void addMiteredLine(const Path& path, bool closed, LineCap cap, double halfWidth
 
 // A band offset on the finer grid, its corners rounded to file units. Where
 // rounding folds a thin part of the band over onto itself, the folded part
-// turns the other way and the union (positive windings only) drops it.
+// turns the other way and the union (positive windings only) drops it. The
+// band is a union's result moved by half a unit at most, so its crossings
+// are not counted again.
 Paths toFileGrid(const Paths& fine) {
     Paths coarse;
     coarse.reserve(fine.size());
@@ -231,7 +293,7 @@ Paths toFileGrid(const Paths& fine) {
         while (p.size() > 1 && p.front() == p.back()) p.pop_back();
         if (p.size() >= 3) coarse.push_back(std::move(p));
     }
-    return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
+    return executed(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
 }
 
 // A closed ring loses a repeated end point; an open line keeps it, since a
@@ -264,6 +326,17 @@ Paths mappedOut(const Paths& band, const Affine& m, double toGrid) {
         out.push_back(std::move(mapped));
     }
     return out;
+}
+
+// The segments of a line (a single point: a segment of no length), whose
+// bands the stroke joins.
+void addLineSegments(const Path& path, bool closed, std::vector<GridSegment>& segments) {
+    const size_t n = path.size();
+    const size_t count = n == 1 ? 1 : closed && n > 2 ? n : n - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const IntPoint a = path[i], b = path[(i + 1) % n];
+        segments.push_back({a.X, a.Y, b.X, b.Y});
+    }
 }
 
 Paths strokeBand(const Paint& paint, std::string& error) {
@@ -301,9 +374,11 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
     Paths corners;
+    std::vector<GridSegment> segments;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
         Path path = scaledPath(paint.lines[i], toGrid, paint.closed[i]);
         if (path.empty()) continue;
+        addLineSegments(path, paint.closed[i], segments);
         const bool closed = paint.closed[i] && path.size() > 2;
         if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
             addBevelledLine(path, closed, paint.stroke.cap, halfWidth, offset, corners);
@@ -314,6 +389,9 @@ Paths strokeBand(const Paint& paint, std::string& error) {
         else if (path.size() > 1 || paint.stroke.cap != LineCap::Butt)
             offset.AddPath(path, joinOf(paint.stroke.join), endOf(paint.stroke.cap));
     }
+    // Each segment's band has two long sides.
+    mustNotLieSideBySide(2 * segments.size(), 2 * mostSideBySide(segments));
+    mustNotMeetTooOften(segments, halfWidth, "cross or pass closer than the stroke's width to each other");
     Paths band;
     offset.Execute(band, halfWidth);
     if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
@@ -349,7 +427,9 @@ Paths paintedArea(Regions& r, const Paint& paint, std::string& error, bool& show
     Paths area = filledArea(paint, shownApart);
     if (!paint.lines.empty()) {
         Paths band = strokeBand(paint, error);
-        area = clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+        // A band alone is a union's result already, which crosses nowhere.
+        area = area.empty() ? executed(band, {}, ClipperLib::ctUnion, ClipperLib::pftNonZero)
+                            : clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero);
         shownApart = false;
     }
     for (int index : paint.clips) {
@@ -555,6 +635,7 @@ std::vector<Shape> shapesOf(const Paths& rings) {
 
 // The union of the rings under the nonzero rule, as outlines with holes.
 std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
+    mustNotCrossTooOften(paths);
     ClipperLib::Clipper c;
     c.StrictlySimple(strictlySimple);
     c.AddPaths(paths, ClipperLib::ptSubject, true);
@@ -894,13 +975,24 @@ std::string clipperFailure(const ClipperLib::clipperException& e) {
     return std::string("its outlines reach beyond what Clipper can join (") + e.what() + ")";
 }
 
+const std::string& simplifyAdvice() {
+    static const std::string advice = " (the game's " + std::to_string(maxTriangles) +
+                                      " triangles hold far fewer); simplify it in the drawing program";
+    return advice;
+}
+
+// subject: "its outlines" for one element's, "the drawing's outlines" for
+// the ground of them all.
+std::string tangleRefusal(const std::string& subject, const TooTangled& e) {
+    return subject + " " + e.predicate + ", more than the level tool joins in reasonable time" + simplifyAdvice();
+}
+
 }  // namespace
 
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Ground ground;
     const Sweep sweep = sweepOf(drawing);
-    const std::string advice = " (the game's " + std::to_string(maxTriangles) +
-                               " triangles hold far fewer); simplify it in the drawing program";
+    const std::string& advice = simplifyAdvice();
     if (sweep.points > kGroundPointBudget) {
         ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
                                                " points, more than the " + std::to_string(kGroundPointBudget) +
@@ -926,6 +1018,8 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
             area = paintedArea(regions, paint, error, areaShownApart);
         } catch (const ClipperLib::clipperException& e) {
             error = clipperFailure(e);
+        } catch (const TooTangled& e) {
+            error = tangleRefusal("its outlines", e);
         }
         if (!error.empty()) {
             ground.errors.push_back({paint.origin, error});
@@ -945,7 +1039,13 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     }
     // A paint's area is already the result of a union: the ground of a
     // single paint needs no second one.
-    if (ground.errors.empty()) ground.shapes = paintsWithGround == 1 ? shapesOf(all) : unionOf(all);
+    if (ground.errors.empty()) {
+        try {
+            ground.shapes = paintsWithGround == 1 ? shapesOf(all) : unionOf(all);
+        } catch (const TooTangled& e) {
+            ground.errors.push_back({fileName, tangleRefusal("the drawing's outlines", e)});
+        }
+    }
     ground.ringsShownApart = paintsWithGround == 1 && shownApart;
     (void)fileName;
     return ground;
@@ -1060,6 +1160,10 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
     } catch (const ClipperLib::clipperException& e) {
         CompiledLevel level;
         level.errors.push_back({fileName, clipperFailure(e)});
+        return level;
+    } catch (const TooTangled& e) {
+        CompiledLevel level;
+        level.errors.push_back({fileName, tangleRefusal("the drawing's outlines", e)});
         return level;
     }
 }
