@@ -156,7 +156,7 @@ std::vector<ToolCase> toolCases() {
     for (int i = 0; i < 10000; ++i) deep += "<g>";
     for (int i = 0; i < 10000; ++i) deep += "</g>";
     std::string zigzag, hatch;  // teeth 30,000 units tall; 200 by 200 crossing hairlines
-    for (int i = 0; i < 13000; ++i) zigzag += std::to_string(2 * i) + (i % 2 ? ",30000 " : ",0 ");
+    for (int i = 0; i < 7000; ++i) zigzag += std::to_string(2 * i) + (i % 2 ? ",30000 " : ",0 ");
     zigzag = "<polyline fill='none' stroke='black' stroke-width='1' points='" + zigzag + "'/>";
     for (int i = 0; i < 200; ++i)
         hatch += "<line x1='0' y1='" + std::to_string(10 * i) + "' x2='2000' y2='" + std::to_string(10 * i) +
@@ -283,9 +283,10 @@ std::vector<ToolCase> toolCases() {
         // Each element's own crossings are few, the ground of them all has many.
         {"SvgHatchOfCrossingHairlines", files({{"h.svg", svg(hatch)}}), {"build", "h.svg", "-o", "out.lev"}, 1,
          "h.svg: the drawing's outlines cross each other more than 100000 times"},
-        // A stroke's bands have twice the edges of its line, side by side.
+        // Joining a stroke's bands side by side costs far more than a fill's
+        // edges (a zigzag of 12,400 teeth took 3.3 s).
         {"SvgStrokedZigzagOfTallTeeth", files({{"z.svg", svg(zigzag)}}), {"build", "z.svg", "-o", "out.lev"}, 1,
-         "z.svg: polyline #1 (line 2): its outlines have 25998 edges with up to 25998 side by side"},
+         "z.svg: polyline #1 (line 2): its outlines have 6999 stroked segments with up to 6999 side by side"},
     };
 }
 

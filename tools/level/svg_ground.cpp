@@ -58,6 +58,9 @@ const double kSweepBudget = 25000.0 * 25000.0;
 // Beyond this many a union is refused before it starts (at the cap the
 // union and what follows it take a few tenths of a second here).
 const std::size_t kMostCrossings = 100000;
+// What a pair of stroked segments side by side costs against a pair of a
+// fill's edges (see strokeBand).
+const double kBandSweepCost = 16;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / levelScale)); }
 
@@ -93,10 +96,11 @@ struct TooTangled {
     std::string predicate;
 };
 
-// The budget of kSweepBudget, for the edges Clipper will sweep.
-void mustNotLieSideBySide(std::size_t edges, std::size_t widest) {
-    if (static_cast<double>(edges) * static_cast<double>(widest) > kSweepBudget)
-        throw TooTangled{"have " + std::to_string(edges) + " edges with up to " + std::to_string(widest) +
+// The budget of kSweepBudget, for the edges Clipper will sweep; `cost` is
+// what each pair side by side costs against a fill's edges.
+void mustNotLieSideBySide(std::size_t edges, std::size_t widest, const char* what = "edges", double cost = 1) {
+    if (cost * static_cast<double>(edges) * static_cast<double>(widest) > kSweepBudget)
+        throw TooTangled{"have " + std::to_string(edges) + " " + what + " with up to " + std::to_string(widest) +
                          " side by side"};
 }
 
@@ -389,8 +393,12 @@ Paths strokeBand(const Paint& paint, std::string& error) {
         else if (path.size() > 1 || paint.stroke.cap != LineCap::Butt)
             offset.AddPath(path, joinOf(paint.stroke.join), endOf(paint.stroke.cap));
     }
-    // Each segment's band has two long sides.
-    mustNotLieSideBySide(2 * segments.size(), 2 * mostSideBySide(segments));
+    // Joining the bands costs far more for each pair of segments side by
+    // side than a fill's edges do: every band has two long sides, and the
+    // pieces, ends and joins of each make polygons the union merges one by
+    // one along all the bands beside them. A stroked zigzag of 8,800 tall
+    // teeth took 2 s, where a filled one of 24,000 takes a tenth of that.
+    mustNotLieSideBySide(segments.size(), mostSideBySide(segments), "stroked segments", kBandSweepCost);
     mustNotMeetTooOften(segments, halfWidth, "cross or pass closer than the stroke's width to each other");
     Paths band;
     offset.Execute(band, halfWidth);
