@@ -294,7 +294,7 @@ std::vector<ToolCase> toolCases() {
 // status 1, the old output untouched, at every limit (Clipper fails inside
 // and carries on half torn down unless allocation failures never reach it).
 // The stroke meets itself below the crossing cap, so its union is made, and
-// takes some 60 MiB; the tool alone runs in 8. AddressSanitizer runs under
+// takes over 50 MiB; the tool alone runs in 8. AddressSanitizer runs under
 // no address-space limit, so this is the normal build's test.
 TEST(BadLevelToolMemory, RunningOutOfMemoryInTheUnionLeavesTheOutputAsItWas) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -302,7 +302,7 @@ TEST(BadLevelToolMemory, RunningOutOfMemoryInTheUnionLeavesTheOutputAsItWas) {
 #endif
     e2e::TempDir dir;
     e2e::writeFileBytes(dir.file("st.svg"), randomStrokedLine(900));
-    for (long mib : {20, 30, 40, 50, 60}) {
+    for (long mib : {16, 24, 32, 40}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
         e2e::writeFileBytes(dir.file("out.lev"), "the old level");
         const e2e::RunResult r =
@@ -361,7 +361,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
 #if defined(__SANITIZE_ADDRESS__)
     const std::string limit = "";
 #else
-    const std::string limit = "ulimit -v " + std::to_string(40 * 1024) + "; ";
+    const std::string limit = "ulimit -v " + std::to_string(30 * 1024) + "; ";
 #endif
     e2e::Child watch({"/bin/sh", "-c", limit + "exec \"$0\" watch d.svg -o 0.lev", e2e::program("skorva-level")}, dir.path());
     auto waitFor = [&](const std::function<bool()>& done) {

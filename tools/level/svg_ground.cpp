@@ -117,35 +117,37 @@ std::vector<GridSegment> segmentsOf(const Paths& subject, const Paths& clip) {
     return segments;
 }
 
-void mustNotCrossTooOften(const Paths& subject, const Paths& clip = {}) {
+// crossingsToo: whether the edges may cross often; where they are known to
+// cross little only their edges side by side are bounded.
+void mustNotTangle(const Paths& subject, const Paths& clip, bool crossingsToo) {
     const std::vector<GridSegment> segments = segmentsOf(subject, clip);
     mustNotLieSideBySide(segments.size(), mostSideBySide(segments));
-    mustNotMeetTooOften(segments, 0, "cross each other");
+    if (crossingsToo) mustNotMeetTooOften(segments, 0, "cross each other");
 }
 
 // Clipper reports a failure of its own (it catches everything inside) by
 // returning false, and coordinates beyond its range by throwing; both end
-// the drawing's build with one line, never with half a result.
+// the drawing's build with one line, never with half a result. It returns
+// false too when it was given nothing to join (no ring of three corners, as
+// where a sliver is opened away or a drawing paints nothing): the result is
+// then empty, and Execute is not called.
 void mustSucceed(bool executed) {
     if (!executed) throw ClipperLib::clipperException("Clipper could not join the outlines");
 }
 
-// Paths whose crossings are known to be few: only their edges side by side
-// are bounded.
-Paths executed(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
-    const std::vector<GridSegment> segments = segmentsOf(subject, clip);
-    mustNotLieSideBySide(segments.size(), mostSideBySide(segments));
-    ClipperLib::Clipper c;
-    c.AddPaths(subject, ClipperLib::ptSubject, true);
-    c.AddPaths(clip, ClipperLib::ptClip, true);
-    Paths out;
-    mustSucceed(c.Execute(type, out, rule, rule));
-    return out;
-}
+// Paths whose crossings are known to be few go in as they are (see
+// mustNotTangle).
+enum class Crossings { Many, Few };
 
-Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
-    mustNotCrossTooOften(subject, clip);
-    return executed(subject, clip, type, rule);
+Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule,
+              Crossings crossings = Crossings::Many) {
+    mustNotTangle(subject, clip, crossings == Crossings::Many);
+    ClipperLib::Clipper c;
+    const bool subjectAdded = c.AddPaths(subject, ClipperLib::ptSubject, true);
+    const bool clipAdded = c.AddPaths(clip, ClipperLib::ptClip, true);
+    Paths out;
+    if (subjectAdded || clipAdded) mustSucceed(c.Execute(type, out, rule, rule));
+    return out;
 }
 
 bool unionOfRingsApart(const Paths& paths, bool evenOdd, Paths& out);
@@ -297,7 +299,7 @@ Paths toFileGrid(const Paths& fine) {
         while (p.size() > 1 && p.front() == p.back()) p.pop_back();
         if (p.size() >= 3) coarse.push_back(std::move(p));
     }
-    return executed(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
+    return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive, Crossings::Few);
 }
 
 // A closed ring loses a repeated end point; an open line keeps it, since a
@@ -436,8 +438,8 @@ Paths paintedArea(Regions& r, const Paint& paint, std::string& error, bool& show
     if (!paint.lines.empty()) {
         Paths band = strokeBand(paint, error);
         // A band alone is a union's result already, which crosses nowhere.
-        area = area.empty() ? executed(band, {}, ClipperLib::ctUnion, ClipperLib::pftNonZero)
-                            : clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+        area = clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero,
+                       area.empty() ? Crossings::Few : Crossings::Many);
         shownApart = false;
     }
     for (int index : paint.clips) {
@@ -643,12 +645,12 @@ std::vector<Shape> shapesOf(const Paths& rings) {
 
 // The union of the rings under the nonzero rule, as outlines with holes.
 std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
-    mustNotCrossTooOften(paths);
+    mustNotTangle(paths, {}, true);
     ClipperLib::Clipper c;
     c.StrictlySimple(strictlySimple);
-    c.AddPaths(paths, ClipperLib::ptSubject, true);
     Paths rings;
-    mustSucceed(c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero));
+    if (c.AddPaths(paths, ClipperLib::ptSubject, true))
+        mustSucceed(c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero));
     return shapesOf(rings);
 }
 
