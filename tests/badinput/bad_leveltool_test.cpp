@@ -155,7 +155,13 @@ std::vector<ToolCase> toolCases() {
     for (int i = 0; i < 100001; ++i) siblings += "<g/>";
     for (int i = 0; i < 10000; ++i) deep += "<g>";
     for (int i = 0; i < 10000; ++i) deep += "</g>";
-    std::string zigzag, hatch;  // teeth 30,000 units tall; 200 by 200 crossing hairlines
+    std::string zigzag, hatch, walk;  // teeth 30,000 units tall; 200 by 200 crossing hairlines
+    std::mt19937 steps(5);
+    std::uniform_real_distribution<double> step(-1, 1);
+    double x = 500, y = 500;
+    walk = "<polyline fill='none' stroke='black' stroke-width='200' points='";
+    for (int i = 0; i < 5000; ++i) walk += std::to_string(x += step(steps)) + "," + std::to_string(y += step(steps)) + " ";
+    walk += "'/>";
     for (int i = 0; i < 7000; ++i) zigzag += std::to_string(2 * i) + (i % 2 ? ",30000 " : ",0 ");
     zigzag = "<polyline fill='none' stroke='black' stroke-width='1' points='" + zigzag + "'/>";
     for (int i = 0; i < 200; ++i)
@@ -268,17 +274,25 @@ std::vector<ToolCase> toolCases() {
          "m.svg: polyline #1 (line 2): its outlines reach beyond what Clipper can join"},
         // Outlines crossing themselves millions of times, which their point
         // count does not tell (the 20,000 points took minutes and gigabytes
-        // to join): their crossings are counted first, up to a cap.
+        // to join): their crossings are counted first, up to a cap, the
+        // outlines of strokes as Clipper makes them.
         {"SvgRandomEvenOddPolygonOf4000Points", files({{"eo.svg", randomEvenOddPolygon(4000)}}),
-         {"build", "eo.svg", "-o", "out.lev"}, 1, "eo.svg: polygon #1 (line 2): its outlines cross each other more than 100000 times"},
+         {"build", "eo.svg", "-o", "out.lev"}, 1,
+         "eo.svg: the drawing's outlines cross each other more than 100000 times, more than the level tool joins"},
         {"SvgRandomEvenOddPolygonOf8000Points", files({{"eo.svg", randomEvenOddPolygon(8000)}}),
-         {"build", "eo.svg", "-o", "out.lev"}, 1, "its outlines cross each other more than 100000 times, more than the level tool joins"},
+         {"build", "eo.svg", "-o", "out.lev"}, 1, "the drawing's outlines cross each other more than 100000 times"},
         {"SvgRandomEvenOddPolygonOf20000Points", files({{"eo.svg", randomEvenOddPolygon(20000)}}),
-         {"build", "eo.svg", "-o", "out.lev", "--simplify", "8"}, 1, "its outlines cross each other more than 100000 times"},
+         {"build", "eo.svg", "-o", "out.lev", "--simplify", "8"}, 1, "the drawing's outlines cross each other more than 100000 times"},
         {"SvgRandomStrokeOf5000Points", files({{"st.svg", randomStrokedLine(5000)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
-         "st.svg: polyline #1 (line 2): its outlines cross or pass closer than the stroke's width to each other more than 100000 times"},
+         "st.svg: the drawing's outlines cross each other more than 100000 times"},
+        // A wide stroke along a random walk of short steps folds over itself
+        // at every step (5,000 steps took 29 s to join).
+        {"SvgWideStrokeAlongARandomWalk", files({{"w.svg", svg(walk)}}), {"build", "w.svg", "-o", "out.lev"}, 1,
+         "w.svg: the drawing's outlines cross each other more than 100000 times"},
         // Under the cap the union is made, and the drawing refused for what it needs.
-        {"SvgRandomStrokeUnderTheCrossingCap", files({{"st.svg", randomStrokedLine(600)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
+        {"SvgRandomEvenOddPolygonUnderTheCrossingCap", files({{"eo.svg", randomEvenOddPolygon(700)}}),
+         {"build", "eo.svg", "-o", "out.lev"}, 1, "eo.svg: the drawing needs"},
+        {"SvgRandomStrokeUnderTheCrossingCap", files({{"st.svg", randomStrokedLine(400)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
          "st.svg: the drawing needs"},
         // Each element's own crossings are few, the ground of them all has many.
         {"SvgHatchOfCrossingHairlines", files({{"h.svg", svg(hatch)}}), {"build", "h.svg", "-o", "out.lev"}, 1,
@@ -293,20 +307,22 @@ std::vector<ToolCase> toolCases() {
 // Running out of memory anywhere in a build ends it with one line and
 // status 1, the old output untouched, at every limit (Clipper fails inside
 // and carries on half torn down unless allocation failures never reach it).
-// The stroke meets itself below the crossing cap, so its union is made, and
-// takes over 50 MiB; the tool alone runs in 8. AddressSanitizer runs under
-// no address-space limit, so this is the normal build's test.
+// The polygon crosses itself below the crossing cap, so its union is made,
+// and then the unions of its simplified outlines, in some 50 MiB (the first
+// union in 16); the tool alone runs in 8. AddressSanitizer runs under no
+// address-space limit, so this is the normal build's test.
 TEST(BadLevelToolMemory, RunningOutOfMemoryInTheUnionLeavesTheOutputAsItWas) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits here";
 #endif
     e2e::TempDir dir;
-    e2e::writeFileBytes(dir.file("st.svg"), randomStrokedLine(900));
-    for (long mib : {16, 24, 32, 40}) {
+    e2e::writeFileBytes(dir.file("eo.svg"), randomEvenOddPolygon(800));
+    for (long mib : {12, 20, 28, 36}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
         e2e::writeFileBytes(dir.file("out.lev"), "the old level");
         const e2e::RunResult r =
-            badinput::runLimited("skorva-level", {"build", "st.svg", "-o", "out.lev"}, dir.path(), {secondsAllowed, mib});
+            badinput::runLimited("skorva-level", {"build", "eo.svg", "-o", "out.lev", "--simplify", "2"}, dir.path(),
+                                 {secondsAllowed, mib});
         ASSERT_TRUE(r.exit.exited);
         EXPECT_EQ(r.exit.status, 1) << r.err;
         EXPECT_EQ(r.err, "skorva-level: not enough memory for this work; no output was written\n");
@@ -361,7 +377,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
 #if defined(__SANITIZE_ADDRESS__)
     const std::string limit = "";
 #else
-    const std::string limit = "ulimit -v " + std::to_string(30 * 1024) + "; ";
+    const std::string limit = "ulimit -v " + std::to_string(12 * 1024) + "; ";
 #endif
     e2e::Child watch({"/bin/sh", "-c", limit + "exec \"$0\" watch d.svg -o 0.lev", e2e::program("skorva-level")}, dir.path());
     auto waitFor = [&](const std::function<bool()>& done) {
@@ -377,7 +393,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
     save(svg("<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>"));
     EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("Clipper can join") != std::string::npos; })) << watch.stderrText();
 #if !defined(__SANITIZE_ADDRESS__)
-    save(randomStrokedLine(900));
+    save(randomEvenOddPolygon(800));
     EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("not enough memory") != std::string::npos; }))
         << watch.stderrText();
 #endif

@@ -1,7 +1,7 @@
 // The crossing count that decides whether a union is worth starting: exact on
 // small cases, the same as comparing every pair on random ones (the strips of
-// the sweep must neither miss a pair nor count one twice), and stopping at
-// its cap and budget.
+// the sweep must neither miss a pair nor count one twice), leaving out the
+// crossings at a stroke's corners, and stopping at its cap and budget.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tools/level/crossing_count.h"
-#include "tools/level/geometry.h"
 
 namespace {
 
@@ -73,37 +72,37 @@ TEST(CrossingCount, AgreesWithComparingEveryPair) {
             const int x = at(random), y = at(random);
             segments.push_back({x, y, x + step(random), y + step(random)});
         }
-        std::size_t crossings = 0, near = 0;
-        const double reach = 6;
+        std::size_t crossings = 0;
         for (std::size_t i = 0; i < segments.size(); ++i)
-            for (std::size_t j = i + 1; j < segments.size(); ++j) {
-                const CrossingTally pair = countCrossings({segments[i], segments[j]}, noCap, noBudget);
-                crossings += pair.crossings;
-                const GridSegment &e = segments[i], &f = segments[j];
-                auto p = [](std::int64_t x, std::int64_t y) { return leveltool::Point{double(x), double(y)}; };
-                const double d = std::min({leveltool::distanceToSegment(p(e.ax, e.ay), p(f.ax, f.ay), p(f.bx, f.by)),
-                                           leveltool::distanceToSegment(p(e.bx, e.by), p(f.ax, f.ay), p(f.bx, f.by)),
-                                           leveltool::distanceToSegment(p(f.ax, f.ay), p(e.ax, e.ay), p(e.bx, e.by)),
-                                           leveltool::distanceToSegment(p(f.bx, f.by), p(e.ax, e.ay), p(e.bx, e.by))});
-                const bool shareAnEnd = (e.ax == f.ax && e.ay == f.ay) || (e.ax == f.bx && e.ay == f.by) ||
-                                        (e.bx == f.ax && e.by == f.ay) || (e.bx == f.bx && e.by == f.by);
-                near += !shareAnEnd && (pair.crossings > 0 || d <= 2 * reach);
-            }
+            for (std::size_t j = i + 1; j < segments.size(); ++j)
+                crossings += countCrossings({segments[i], segments[j]}, noCap, noBudget).crossings;
         SCOPED_TRACE("segments up to " + std::to_string(length) + " long");
         EXPECT_GT(crossings, 0u);
         EXPECT_EQ(countCrossings(segments, noCap, noBudget).crossings, crossings);
-        EXPECT_EQ(countCrossings(segments, noCap, noBudget, reach).crossings, near);
     }
 }
 
-// Bands of half width `reach` meet where the segments come within twice
-// that; segments going on from one another do not count.
-TEST(CrossingCount, BandsMeetWithinTheirWidth) {
-    const std::vector<GridSegment> parallel = {{0, 0, 100, 0}, {0, 10, 100, 10}};
-    EXPECT_EQ(countCrossings(parallel, noCap, noBudget, 5).crossings, 1u);
-    EXPECT_EQ(countCrossings(parallel, noCap, noBudget, 4.9).crossings, 0u);
-    const std::vector<GridSegment> corner = {{0, 0, 100, 0}, {100, 0, 100, 100}};
-    EXPECT_EQ(countCrossings(corner, noCap, noBudget, 50).crossings, 0u);
+// Edges of one line crossing within `nearby` places of each other do not
+// count, going round where the line is closed; edges of other lines, and of
+// no line, always do.
+TEST(CrossingCount, CrossingsNearbyAlongOneLineDoNotCount) {
+    auto pair = [](std::uint32_t line, std::int64_t place, std::uint32_t otherLine, std::int64_t otherPlace,
+                   std::int64_t period) {
+        return std::vector<GridSegment>{{0, 0, 10, 10, line, place, period}, {0, 10, 10, 0, otherLine, otherPlace, period}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<GridSegment> segments;
+        std::size_t crossings;
+    };
+    const std::vector<Case> cases = {
+        {"two places apart", pair(1, 4, 1, 6, 0), 0},
+        {"three places apart", pair(1, 4, 1, 7, 0), 1},
+        {"apart the long way, near going round", pair(1, 1, 1, 19, 20), 0},
+        {"near in place, on other lines", pair(1, 4, 2, 5, 0), 1},
+        {"on no line", pair(0, 4, 0, 4, 0), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(countCrossings(c.segments, noCap, noBudget, 2).crossings, c.crossings) << c.name;
 }
 
 TEST(CrossingCount, StopsPastItsCapOrBudget) {

@@ -373,6 +373,18 @@ TEST(SvgGround, NothingLeftToJoinIsAnEmptyResult) {
     }
 }
 
+// A stroke's outline crosses itself at every corner as Clipper builds it (on
+// the inner side the moved segments overlap), which is no tangle: a thick
+// stroke along a wave of 8,000 points a unit apart, its band covering some
+// forty of them at each, builds.
+TEST(SvgGround, AThickStrokeAlongASmoothCurveOfManyPointsBuilds) {
+    std::string points;
+    for (int i = 0; i < 8000; ++i) points += std::to_string(i) + "," + std::to_string(300 + 100 * std::sin(i / 200.0)) + " ";
+    const CompiledLevel level = build(inSvg("<polyline fill='none' stroke='black' stroke-width='20' points='" + points + "'/>"), 2);
+    EXPECT_TRUE(level.errors.empty()) << firstError(level);
+    EXPECT_FALSE(level.triangles.empty());
+}
+
 TEST(SvgGround, PointsSideBySideAreRefusedBeforeJoining) {
     const CompiledLevel sawed = build(saw(15000));
     ASSERT_EQ(sawed.errors.size(), 1u);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/level/geometry.h"
 
 namespace leveltool {
 
@@ -12,8 +11,9 @@ namespace {
 using Wide = __int128;
 
 // The turn from a through b to c, exactly: 1 left, -1 right, 0 straight on.
+// Clipper's coordinates reach 2^62, so the differences are taken wide too.
 int turn(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx, std::int64_t cy) {
-    const Wide v = Wide(bx - ax) * (cy - ay) - Wide(by - ay) * (cx - ax);
+    const Wide v = (Wide(bx) - ax) * (Wide(cy) - ay) - (Wide(by) - ay) * (Wide(cx) - ax);
     return (v > 0) - (v < 0);
 }
 
@@ -24,23 +24,14 @@ bool crossProperly(const GridSegment& e, const GridSegment& f) {
     return o3 * o4 < 0;
 }
 
-bool shareAnEnd(const GridSegment& e, const GridSegment& f) {
-    auto same = [](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) { return x0 == x1 && y0 == y1; };
-    return same(e.ax, e.ay, f.ax, f.ay) || same(e.ax, e.ay, f.bx, f.by) || same(e.bx, e.by, f.ax, f.ay) ||
-           same(e.bx, e.by, f.bx, f.by);
+bool placedNearby(const GridSegment& e, const GridSegment& f, std::int64_t nearby) {
+    if (e.line == 0 || e.line != f.line) return false;
+    std::int64_t apart = e.place > f.place ? e.place - f.place : f.place - e.place;
+    if (e.period > 0) apart = std::min(apart, e.period - apart);
+    return apart <= nearby;
 }
 
-// Do the segments come within `distance` of each other? Segments that do
-// not cross are nearest at an end of one of them.
-bool comeWithin(const GridSegment& e, const GridSegment& f, double distance) {
-    if (crossProperly(e, f)) return true;
-    auto point = [](std::int64_t x, std::int64_t y) { return Point{static_cast<double>(x), static_cast<double>(y)}; };
-    const Point a = point(e.ax, e.ay), b = point(e.bx, e.by), c = point(f.ax, f.ay), d = point(f.bx, f.by);
-    return std::min({distanceToSegment(a, c, d), distanceToSegment(b, c, d), distanceToSegment(c, a, b),
-                     distanceToSegment(d, a, b)}) <= distance;
-}
-
-// A segment's box, grown by the reach, as the sweep keeps it.
+// A segment's box, as the sweep keeps it.
 struct Span {
     double minX, maxX, minY, maxY;
     std::size_t index;
@@ -132,7 +123,7 @@ std::size_t mostSideBySide(const std::vector<GridSegment>& segments) {
 }
 
 CrossingTally countCrossings(const std::vector<GridSegment>& segments, std::size_t cap, double pairBudget,
-                             double reach) {
+                             std::int64_t nearby) {
     std::vector<Span> spans;
     spans.reserve(segments.size());
     double minX = INFINITY, maxX = -INFINITY;
@@ -140,8 +131,7 @@ CrossingTally countCrossings(const std::vector<GridSegment>& segments, std::size
         const GridSegment& s = segments[i];
         const double x0 = static_cast<double>(s.ax), x1 = static_cast<double>(s.bx);
         const double y0 = static_cast<double>(s.ay), y1 = static_cast<double>(s.by);
-        spans.push_back({std::min(x0, x1) - reach, std::max(x0, x1) + reach, std::min(y0, y1) - reach,
-                         std::max(y0, y1) + reach, i});
+        spans.push_back({std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1), i});
         minX = std::min(minX, spans.back().minX);
         maxX = std::max(maxX, spans.back().maxX);
     }
@@ -151,8 +141,7 @@ CrossingTally countCrossings(const std::vector<GridSegment>& segments, std::size
     auto meet = [&](const Span& kept, const Span& next) {
         const GridSegment& e = segments[kept.index];
         const GridSegment& f = segments[next.index];
-        const bool met = reach > 0 ? !shareAnEnd(e, f) && comeWithin(e, f, 2 * reach) : crossProperly(e, f);
-        if (met && ++tally.crossings > cap) tally.overCap = true;
+        if (crossProperly(e, f) && !placedNearby(e, f, nearby) && ++tally.crossings > cap) tally.overCap = true;
         return tally.overCap;
     };
     for (const Span& next : spans) {

@@ -12,9 +12,16 @@
 
 namespace leveltool {
 
-// A straight edge between two points of an integer grid.
+// A straight edge between two points of an integer grid. Edges of one line
+// (line > 0) numbered along it by `place` do not count where they cross
+// within `nearby` places of each other: the edges of a stroke's outline at
+// one joint cross as Clipper builds it, a few for every corner. `period` is
+// the number of places of a closed line, whose numbering goes round (0: open).
 struct GridSegment {
     std::int64_t ax, ay, bx, by;
+    std::uint32_t line = 0;
+    std::int64_t place = 0;
+    std::int64_t period = 0;
 };
 
 // The most segments one horizontal line crosses (a segment holds the line
@@ -35,12 +42,6 @@ struct CrossingTally {
 // inside (touching ends and overlaps are not counted): the crossings a union
 // of these edges must resolve.
 //
-// reach > 0 counts pairs of segments that come within 2 * reach of each
-// other instead (the bands of that half width around them meet), leaving out
-// pairs that share an end point: a stroke joins the bands of its segments,
-// which meet where the line crosses itself and where it passes closer to
-// itself than its width.
-//
 // A sweep down the y axis keeps the segments whose spans hold the sweep line
 // and compares each new segment with those of them near it in x, a cheap box
 // test first; so the pairs looked at are at most those side by side, fewer
@@ -48,6 +49,6 @@ struct CrossingTally {
 // spanning a few strips of x). Counting stops once the crossings pass `cap`
 // or the pairs looked at pass `pairBudget`.
 CrossingTally countCrossings(const std::vector<GridSegment>& segments, std::size_t cap, double pairBudget,
-                             double reach = 0);
+                             std::int64_t nearby = 0);
 
 }  // namespace leveltool

@@ -50,13 +50,12 @@ const size_t kGroundPointBudget = 100000;
 // half a second) a drawing is refused before any of that work.
 const double kSweepBudget = 25000.0 * 25000.0;
 // Clipper's union takes about two microseconds and a hundred bytes for
-// every crossing of its edges (and for every place where two segments of a
-// stroke come closer than its width), and its result grows with them: four
+// every crossing of its edges, and its result grows with them: four
 // thousand random points of a polygon crossing itself 1.8 million times
-// took 3.7 s, a random stroke of 5,000 points meeting itself 3 million
-// times 6.5 s, while drawings made by hand cross a few hundred times.
-// Beyond this many a union is refused before it starts (at the cap the
-// union and what follows it take a few tenths of a second here).
+// took 3.7 s, the bands of a random stroke of 5,000 points 6.5 s, while
+// drawings made by hand cross a few hundred times. Beyond this many in a
+// drawing, or in one union, it is refused before any joining (at the cap
+// the union and what follows it take a few tenths of a second here).
 const std::size_t kMostCrossings = 100000;
 // What a pair of stroked segments side by side costs against a pair of a
 // fill's edges (see strokeBand).
@@ -104,9 +103,10 @@ void mustNotLieSideBySide(std::size_t edges, std::size_t widest, const char* wha
                          " side by side"};
 }
 
-void mustNotMeetTooOften(const std::vector<GridSegment>& segments, double reach, const char* meeting) {
-    const CrossingTally tally = countCrossings(segments, kMostCrossings, kSweepBudget, reach);
-    if (tally.overCap) throw TooTangled{std::string(meeting) + " more than " + std::to_string(kMostCrossings) + " times"};
+// nearby: see countCrossings.
+void mustNotCrossTooOften(const std::vector<GridSegment>& segments, std::int64_t nearby = 0) {
+    const CrossingTally tally = countCrossings(segments, kMostCrossings, kSweepBudget, nearby);
+    if (tally.overCap) throw TooTangled{"cross each other more than " + std::to_string(kMostCrossings) + " times"};
     if (tally.overBudget) throw TooTangled{"lie too close side by side"};
 }
 
@@ -122,7 +122,7 @@ std::vector<GridSegment> segmentsOf(const Paths& subject, const Paths& clip) {
 void mustNotTangle(const Paths& subject, const Paths& clip, bool crossingsToo) {
     const std::vector<GridSegment> segments = segmentsOf(subject, clip);
     mustNotLieSideBySide(segments.size(), mostSideBySide(segments));
-    if (crossingsToo) mustNotMeetTooOften(segments, 0, "cross each other");
+    if (crossingsToo) mustNotCrossTooOften(segments);
 }
 
 // Clipper reports a failure of its own (it catches everything inside) by
@@ -400,8 +400,8 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     // pieces, ends and joins of each make polygons the union merges one by
     // one along all the bands beside them. A stroked zigzag of 8,800 tall
     // teeth took 2 s, where a filled one of 24,000 takes a tenth of that.
+    // (Their crossings were counted with the drawing's, see outlineEdges.)
     mustNotLieSideBySide(segments.size(), mostSideBySide(segments), "stroked segments", kBandSweepCost);
-    mustNotMeetTooOften(segments, halfWidth, "cross or pass closer than the stroke's width to each other");
     Paths band;
     offset.Execute(band, halfWidth);
     if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
@@ -981,6 +981,98 @@ Sweep sweepOf(const SvgDrawing& drawing) {
     return sweep;
 }
 
+// A point of the world on the bands' finer grid, kept within Clipper's
+// range (a point beyond it is refused later, by the union or the level's
+// range).
+struct FineGrid {
+    double perWorldUnit = kStrokeGrid / levelScale;
+    std::int64_t operator()(double world) const {
+        const double limit = 2e18;
+        return static_cast<std::int64_t>(std::llround(std::clamp(world * perWorldUnit, -limit, limit)));
+    }
+};
+
+// The outline of a stroked line as Clipper offsets it: each segment moved
+// out to both sides by the half width, the moved segments joined at every
+// corner, straight across on the outer side and through the corner itself on
+// the inner side, and the ends closed. Its edges are numbered along the line
+// (segment i at 2i + 1, the joins at corner j at 2j), so that the crossings
+// at one corner, which every turn makes, are told from those where the band
+// folds over itself.
+void addStrokeOutline(const Ring& line, bool closed, double halfWidth, std::uint32_t id, const FineGrid& grid,
+                      std::vector<GridSegment>& edges) {
+    Ring points;
+    for (const Point& p : line)
+        if (points.empty() || grid(p.x) != grid(points.back().x) || grid(p.y) != grid(points.back().y)) points.push_back(p);
+    while (closed && points.size() > 1 && grid(points.front().x) == grid(points.back().x) &&
+           grid(points.front().y) == grid(points.back().y))
+        points.pop_back();
+    const size_t n = points.size();
+    if (n < 2) return;
+    closed = closed && n > 2;
+    const size_t segments = closed ? n : n - 1;
+    const std::int64_t period = closed ? static_cast<std::int64_t>(2 * n) : 0;
+    std::vector<Point> normals(segments);  // to the left, half the width long
+    for (size_t i = 0; i < segments; ++i) {
+        const Point a = points[i], b = points[(i + 1) % n];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        normals[i] = {-(b.y - a.y) / length * halfWidth, (b.x - a.x) / length * halfWidth};
+    }
+    auto add = [&](Point a, Point b, size_t place) {
+        edges.push_back({grid(a.x), grid(a.y), grid(b.x), grid(b.y), id, static_cast<std::int64_t>(place), period});
+    };
+    auto moved = [](Point p, Point normal, double side) { return Point{p.x + side * normal.x, p.y + side * normal.y}; };
+    for (double side : {1.0, -1.0}) {
+        for (size_t i = 0; i < segments; ++i)
+            add(moved(points[i], normals[i], side), moved(points[(i + 1) % n], normals[i], side), 2 * i + 1);
+        for (size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) {
+            const Point before = normals[(j + segments - 1) % segments], after = normals[j];
+            const bool turnsLeft = before.x * after.y - before.y * after.x > 0;
+            const Point from = moved(points[j], before, side), to = moved(points[j], after, side);
+            if (turnsLeft == (side > 0)) {  // the inner side
+                add(from, points[j], 2 * j);
+                add(points[j], to, 2 * j);
+            } else {
+                add(from, to, 2 * j);
+            }
+        }
+    }
+    if (!closed) {
+        add(moved(points[0], normals[0], 1), moved(points[0], normals[0], -1), 0);
+        add(moved(points[n - 1], normals[n - 2], 1), moved(points[n - 1], normals[n - 2], -1), 2 * (n - 1));
+    }
+}
+
+// Every edge the drawing's unions will be given, in world coordinates on the
+// bands' finer grid: the rings of every fill and the outline of every stroke
+// (a stroke in its own user space is taken mapped out, as wide as the
+// transform's mean scale).
+std::vector<GridSegment> outlineEdges(const SvgDrawing& drawing) {
+    const FineGrid grid;
+    std::vector<GridSegment> edges;
+    std::uint32_t lines = 0;
+    auto addPaint = [&](const Paint& paint) {
+        for (const Ring& ring : paint.fill)
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+                edges.push_back({grid(a.x), grid(a.y), grid(b.x), grid(b.y)});
+            }
+        const Affine& m = paint.lineSpace;
+        const double unitScale = paint.linesLocal ? std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) : 1;
+        const double halfWidth = std::max(kNarrowestHalfBand * levelScale, paint.stroke.width / 2 * unitScale);
+        for (size_t i = 0; i < paint.lines.size(); ++i) {
+            Ring line = paint.lines[i];
+            if (paint.linesLocal)
+                for (Point& p : line) p = apply(m, p);
+            addStrokeOutline(line, paint.closed[i], halfWidth, ++lines, grid, edges);
+        }
+    };
+    for (const Paint& paint : drawing.paints) addPaint(paint);
+    for (const Clip& clip : drawing.clips)
+        for (const Paint& part : clip.parts) addPaint(part);
+    return edges;
+}
+
 std::string clipperFailure(const ClipperLib::clipperException& e) {
     return std::string("its outlines reach beyond what Clipper can join (") + e.what() + ")";
 }
@@ -1014,6 +1106,14 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
                                                " points with up to " + std::to_string(sweep.widest) +
                                                " edges side by side, more than the level tool joins in reasonable "
                                                "time" + advice});
+        return ground;
+    }
+    try {
+        // The joins at one corner of a stroke (and the moved segments on
+        // either side of it) cross there, as every turn makes them.
+        mustNotCrossTooOften(outlineEdges(drawing), 2);
+    } catch (const TooTangled& e) {
+        ground.errors.push_back({fileName, tangleRefusal("the drawing's outlines", e)});
         return ground;
     }
     Regions regions{drawing, {}};
