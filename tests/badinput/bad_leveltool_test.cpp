@@ -162,6 +162,14 @@ std::vector<ToolCase> toolCases() {
     walk = "<polyline fill='none' stroke='black' stroke-width='200' points='";
     for (int i = 0; i < 5000; ++i) walk += std::to_string(x += step(steps)) + "," + std::to_string(y += step(steps)) + " ";
     walk += "'/>";
+    std::string bigClip = "<defs><clipPath id='c'><polygon points='";  // 25,000 edges, used 2,001 times
+    for (int i = 0; i < 25000; ++i)
+        bigClip += std::to_string(40000 + 40000 * std::cos(2 * M_PI * i / 25000)) + "," +
+                   std::to_string(40000 + 40000 * std::sin(2 * M_PI * i / 25000)) + " ";
+    bigClip += "'/></clipPath></defs>";
+    for (int i = 0; i < 2001; ++i)
+        bigClip += "<rect x='" + std::to_string(30000 + i % 50 * 150) + "' y='" + std::to_string(30000 + i / 50 * 150) +
+                   "' width='50' height='50' clip-path='url(#c)'/>";
     for (int i = 0; i < 7000; ++i) zigzag += std::to_string(2 * i) + (i % 2 ? ",30000 " : ",0 ");
     zigzag = "<polyline fill='none' stroke='black' stroke-width='1' points='" + zigzag + "'/>";
     for (int i = 0; i < 200; ++i)
@@ -297,6 +305,10 @@ std::vector<ToolCase> toolCases() {
         // Each element's own crossings are few, the ground of them all has many.
         {"SvgHatchOfCrossingHairlines", files({{"h.svg", svg(hatch)}}), {"build", "h.svg", "-o", "out.lev"}, 1,
          "h.svg: the drawing's outlines cross each other more than 100000 times"},
+        // Every use of a clip path joins all its edges again (2,400 uses of
+        // one of 88,000 edges took 13.6 s).
+        {"SvgLargeClipUsedTwoThousandTimes", files({{"c.svg", svg(bigClip)}}), {"build", "c.svg", "-o", "out.lev"}, 1,
+         "c.svg: the drawing's clip paths have more than 20000000 edges in all its uses"},
         // Joining a stroke's bands side by side costs far more than a fill's
         // edges (a zigzag of 12,400 teeth took 3.3 s).
         {"SvgStrokedZigzagOfTallTeeth", files({{"z.svg", svg(zigzag)}}), {"build", "z.svg", "-o", "out.lev"}, 1,

@@ -60,6 +60,11 @@ const std::size_t kMostCrossings = 100000;
 // What a pair of stroked segments side by side costs against a pair of a
 // fill's edges (see strokeBand).
 const double kBandSweepCost = 16;
+// Every use of a clip path joins all of its edges again: a clip of 88,000
+// edges over 2,400 shapes took 13.6 s (one of 15,000 over 1,000 shapes half
+// a second). The edges clipped with in all, at 35 to 90 nanoseconds each,
+// are bounded by this.
+const double kMostClipEdges = 20e6;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / levelScale)); }
 
@@ -135,13 +140,15 @@ void mustSucceed(bool executed) {
     if (!executed) throw ClipperLib::clipperException("Clipper could not join the outlines");
 }
 
-// Paths whose crossings are known to be few go in as they are (see
-// mustNotTangle).
-enum class Crossings { Many, Few };
+// Paths whose crossings are known to be few go in with only their edges
+// side by side bounded (see mustNotTangle); Bounded: their crossings and
+// edges side by side were bounded with the drawing's, and a union that is
+// made again and again is not looked at each time.
+enum class Crossings { Many, Few, Bounded };
 
 Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule,
               Crossings crossings = Crossings::Many) {
-    mustNotTangle(subject, clip, crossings == Crossings::Many);
+    if (crossings != Crossings::Bounded) mustNotTangle(subject, clip, crossings == Crossings::Many);
     ClipperLib::Clipper c;
     const bool subjectAdded = c.AddPaths(subject, ClipperLib::ptSubject, true);
     const bool clipAdded = c.AddPaths(clip, ClipperLib::ptClip, true);
@@ -160,7 +167,9 @@ Paths filledArea(const Paint& paint, bool& shownApart) {
     Paths area;
     shownApart = unionOfRingsApart(rings, paint.evenOdd, area);
     if (shownApart) return area;
-    return clipped(rings, {}, ClipperLib::ctUnion, rule);
+    // The rings' crossings were counted with the drawing's (outlineEdges),
+    // their edges side by side with its points (sweepOf).
+    return clipped(rings, {}, ClipperLib::ctUnion, rule, Crossings::Bounded);
 }
 
 ClipperLib::EndType endOf(LineCap cap) {
@@ -444,10 +453,27 @@ Paths paintedArea(Regions& r, const Paint& paint, std::string& error, bool& show
     }
     for (int index : paint.clips) {
         if (area.empty()) break;
-        area = clipped(area, clipRegion(r, index), ClipperLib::ctIntersection, ClipperLib::pftNonZero);
+        area = clipped(area, clipRegion(r, index), ClipperLib::ctIntersection, ClipperLib::pftNonZero,
+                       Crossings::Bounded);
         shownApart = false;
     }
     return area;
+}
+
+// The edges of the clip regions that every clipped shape is joined with, in
+// all. The regions are made here, once each; one that cannot be made is
+// left to the shape that uses it, which then says why.
+double clipEdgesInAll(Regions& r) {
+    double edges = 0;
+    for (const Paint& paint : r.drawing.paints) {
+        try {
+            for (int index : paint.clips)
+                for (const Path& ring : clipRegion(r, index)) edges += static_cast<double>(ring.size());
+        } catch (const ClipperLib::clipperException&) {
+        } catch (const TooTangled&) {
+        }
+    }
+    return edges;
 }
 
 bool fitsLevel(const Path& path) {
@@ -1117,6 +1143,13 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
         return ground;
     }
     Regions regions{drawing, {}};
+    if (clipEdgesInAll(regions) > kMostClipEdges) {
+        ground.errors.push_back({fileName, "the drawing's clip paths have more than " +
+                                               std::to_string(static_cast<long>(kMostClipEdges)) +
+                                               " edges in all its uses (each use joins all of a clip's edges again), "
+                                               "more than the level tool joins in reasonable time" + advice});
+        return ground;
+    }
     Paths all;
     std::size_t paintsWithGround = 0;
     bool shownApart = false;
