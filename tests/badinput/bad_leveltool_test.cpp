@@ -122,6 +122,24 @@ auto floorAndLinks() {
 
 std::string svg(const std::string& body) { return "<svg xmlns='http://www.w3.org/2000/svg'>\n" + body + "</svg>\n"; }
 
+// Random points in a square 4000 units wide: as an outline they cross
+// themselves about n * n / 10 times.
+std::string randomPoints(int count) {
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> coordinate(0, 4000);
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::to_string(coordinate(random)) + "," + std::to_string(coordinate(random)) + " ";
+    return list;
+}
+
+std::string randomEvenOddPolygon(int points) {
+    return svg("<polygon fill-rule='evenodd' points='" + randomPoints(points) + "'/>");
+}
+
+std::string randomStrokedLine(int points) {
+    return svg("<polyline fill='none' stroke='black' stroke-width='4' points='" + randomPoints(points) + "'/>");
+}
+
 std::vector<ToolCase> toolCases() {
     const std::string floorRect = "<rect x='-300' y='240' width='1200' height='60'/>";
     std::string bigSheet = "<style>";
@@ -137,6 +155,27 @@ std::vector<ToolCase> toolCases() {
     for (int i = 0; i < 100001; ++i) siblings += "<g/>";
     for (int i = 0; i < 10000; ++i) deep += "<g>";
     for (int i = 0; i < 10000; ++i) deep += "</g>";
+    std::string zigzag, hatch, walk;  // teeth 30,000 units tall; 200 by 200 crossing hairlines
+    std::mt19937 steps(5);
+    std::uniform_real_distribution<double> step(-1, 1);
+    double x = 500, y = 500;
+    walk = "<polyline fill='none' stroke='black' stroke-width='200' points='";
+    for (int i = 0; i < 5000; ++i) walk += std::to_string(x += step(steps)) + "," + std::to_string(y += step(steps)) + " ";
+    walk += "'/>";
+    std::string bigClip = "<defs><clipPath id='c'><polygon points='";  // 25,000 edges, used 2,001 times
+    for (int i = 0; i < 25000; ++i)
+        bigClip += std::to_string(40000 + 40000 * std::cos(2 * M_PI * i / 25000)) + "," +
+                   std::to_string(40000 + 40000 * std::sin(2 * M_PI * i / 25000)) + " ";
+    bigClip += "'/></clipPath></defs>";
+    for (int i = 0; i < 2001; ++i)
+        bigClip += "<rect x='" + std::to_string(30000 + i % 50 * 150) + "' y='" + std::to_string(30000 + i / 50 * 150) +
+                   "' width='50' height='50' clip-path='url(#c)'/>";
+    for (int i = 0; i < 7000; ++i) zigzag += std::to_string(2 * i) + (i % 2 ? ",30000 " : ",0 ");
+    zigzag = "<polyline fill='none' stroke='black' stroke-width='1' points='" + zigzag + "'/>";
+    for (int i = 0; i < 200; ++i)
+        hatch += "<line x1='0' y1='" + std::to_string(10 * i) + "' x2='2000' y2='" + std::to_string(10 * i) +
+                 "' stroke='black'/><line x1='" + std::to_string(10 * i) + "' y1='0' x2='" + std::to_string(10 * i) +
+                 "' y2='2000' stroke='black'/>";
     std::string saw = "<path d='M0 300";  // 6000 teeth 3 units deep along a floor
     for (int i = 0; i < 6000; ++i) saw += " L" + std::to_string(3 * i + 1.5) + " 3 L" + std::to_string(3 * i + 3) + " 0";
     saw += " L18000 300 Z'/>";
@@ -241,35 +280,61 @@ std::vector<ToolCase> toolCases() {
         // miter lies past its coordinate range, and it throws.
         {"SvgEndlessMiterOnALineTurningBack", files({{"m.svg", svg(endlessMiter)}}), {"build", "m.svg", "-o", "out.lev"}, 1,
          "m.svg: polyline #1 (line 2): its outlines reach beyond what Clipper can join"},
+        // Outlines crossing themselves millions of times, which their point
+        // count does not tell (the 20,000 points took minutes and gigabytes
+        // to join): their crossings are counted first, up to a cap, the
+        // outlines of strokes as Clipper makes them.
+        {"SvgRandomEvenOddPolygonOf4000Points", files({{"eo.svg", randomEvenOddPolygon(4000)}}),
+         {"build", "eo.svg", "-o", "out.lev"}, 1,
+         "eo.svg: the drawing's outlines cross each other more than 100000 times, more than the level tool joins"},
+        {"SvgRandomEvenOddPolygonOf8000Points", files({{"eo.svg", randomEvenOddPolygon(8000)}}),
+         {"build", "eo.svg", "-o", "out.lev"}, 1, "the drawing's outlines cross each other more than 100000 times"},
+        {"SvgRandomEvenOddPolygonOf20000Points", files({{"eo.svg", randomEvenOddPolygon(20000)}}),
+         {"build", "eo.svg", "-o", "out.lev", "--simplify", "8"}, 1, "the drawing's outlines cross each other more than 100000 times"},
+        {"SvgRandomStrokeOf5000Points", files({{"st.svg", randomStrokedLine(5000)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
+         "st.svg: the drawing's outlines cross each other more than 100000 times"},
+        // A wide stroke along a random walk of short steps folds over itself
+        // at every step (5,000 steps took 29 s to join).
+        {"SvgWideStrokeAlongARandomWalk", files({{"w.svg", svg(walk)}}), {"build", "w.svg", "-o", "out.lev"}, 1,
+         "w.svg: the drawing's outlines cross each other more than 100000 times"},
+        // Under the cap the union is made, and the drawing refused for what it needs.
+        {"SvgRandomEvenOddPolygonUnderTheCrossingCap", files({{"eo.svg", randomEvenOddPolygon(700)}}),
+         {"build", "eo.svg", "-o", "out.lev"}, 1, "eo.svg: the drawing needs"},
+        {"SvgRandomStrokeUnderTheCrossingCap", files({{"st.svg", randomStrokedLine(400)}}), {"build", "st.svg", "-o", "out.lev"}, 1,
+         "st.svg: the drawing needs"},
+        // Each element's own crossings are few, the ground of them all has many.
+        {"SvgHatchOfCrossingHairlines", files({{"h.svg", svg(hatch)}}), {"build", "h.svg", "-o", "out.lev"}, 1,
+         "h.svg: the drawing's outlines cross each other more than 100000 times"},
+        // Every use of a clip path joins all its edges again (2,400 uses of
+        // one of 88,000 edges took 13.6 s).
+        {"SvgLargeClipUsedTwoThousandTimes", files({{"c.svg", svg(bigClip)}}), {"build", "c.svg", "-o", "out.lev"}, 1,
+         "c.svg: the drawing's clip paths have more than 20000000 edges in all its uses"},
+        // Joining a stroke's bands side by side costs far more than a fill's
+        // edges (a zigzag of 12,400 teeth took 3.3 s).
+        {"SvgStrokedZigzagOfTallTeeth", files({{"z.svg", svg(zigzag)}}), {"build", "z.svg", "-o", "out.lev"}, 1,
+         "z.svg: polyline #1 (line 2): its outlines have 6999 stroked segments with up to 6999 side by side"},
     };
-}
-
-// A self-crossing even-odd polygon of random points: its union takes far more
-// memory than its size tells.
-std::string randomEvenOddPolygon(int points) {
-    std::mt19937 random(4);
-    std::uniform_int_distribution<int> coordinate(0, 4000);
-    std::string list;
-    for (int i = 0; i < points; ++i) list += std::to_string(coordinate(random)) + "," + std::to_string(coordinate(random)) + " ";
-    return svg("<polygon fill-rule='evenodd' points='" + list + "'/>");
 }
 
 // Running out of memory anywhere in a build ends it with one line and
 // status 1, the old output untouched, at every limit (Clipper fails inside
 // and carries on half torn down unless allocation failures never reach it).
-// AddressSanitizer runs under no address-space limit, so this is the normal
-// build's test.
+// The polygon crosses itself below the crossing cap, so its union is made,
+// and then the unions of its simplified outlines, in some 50 MiB (the first
+// union in 16); the tool alone runs in 8. AddressSanitizer runs under no
+// address-space limit, so this is the normal build's test.
 TEST(BadLevelToolMemory, RunningOutOfMemoryInTheUnionLeavesTheOutputAsItWas) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits here";
 #endif
     e2e::TempDir dir;
-    e2e::writeFileBytes(dir.file("eo.svg"), randomEvenOddPolygon(4000));
-    for (long mib : {60, 70, 90, 100, 120, 140}) {
+    e2e::writeFileBytes(dir.file("eo.svg"), randomEvenOddPolygon(800));
+    for (long mib : {12, 20, 28, 36}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
         e2e::writeFileBytes(dir.file("out.lev"), "the old level");
         const e2e::RunResult r =
-            badinput::runLimited("skorva-level", {"build", "eo.svg", "-o", "out.lev"}, dir.path(), {secondsAllowed, mib});
+            badinput::runLimited("skorva-level", {"build", "eo.svg", "-o", "out.lev", "--simplify", "2"}, dir.path(),
+                                 {secondsAllowed, mib});
         ASSERT_TRUE(r.exit.exited);
         EXPECT_EQ(r.exit.status, 1) << r.err;
         EXPECT_EQ(r.err, "skorva-level: not enough memory for this work; no output was written\n");
@@ -324,7 +389,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
 #if defined(__SANITIZE_ADDRESS__)
     const std::string limit = "";
 #else
-    const std::string limit = "ulimit -v " + std::to_string(200 * 1024) + "; ";
+    const std::string limit = "ulimit -v " + std::to_string(12 * 1024) + "; ";
 #endif
     e2e::Child watch({"/bin/sh", "-c", limit + "exec \"$0\" watch d.svg -o 0.lev", e2e::program("skorva-level")}, dir.path());
     auto waitFor = [&](const std::function<bool()>& done) {
@@ -340,7 +405,7 @@ TEST(BadLevelToolWatch, ASaveThatFailsInsideClipperOrOutOfMemoryCostsOneBuild) {
     save(svg("<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>"));
     EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("Clipper can join") != std::string::npos; })) << watch.stderrText();
 #if !defined(__SANITIZE_ADDRESS__)
-    save(randomEvenOddPolygon(8000));
+    save(randomEvenOddPolygon(800));
     EXPECT_TRUE(waitFor([&] { return watch.stderrText().find("not enough memory") != std::string::npos; }))
         << watch.stderrText();
 #endif

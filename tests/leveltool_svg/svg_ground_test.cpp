@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "tools/level/level_file.h"
 #include "tools/level/svg_ground.h"
@@ -345,6 +346,45 @@ std::string saw(int teeth) {
 // Joining outlines costs their points times the edges side by side: a saw
 // of 30,000 points is refused before that work, while as many points in a
 // column of separate squares are joined (and then found over the cap).
+// Clipper answers "nothing joined" when it is given no ring of three
+// corners, which is no failure: a drawing that paints nothing builds an
+// empty level, and a hairline star whose slivers are opened away to nothing
+// (at 1000 units across, as the corpus builds it) builds the rest.
+TEST(SvgGround, NothingLeftToJoinIsAnEmptyResult) {
+    const CompiledLevel nothing = build(inSvg("<text>no ground</text><rect width='0' height='9'/>"));
+    EXPECT_TRUE(nothing.errors.empty()) << firstError(nothing);
+    EXPECT_TRUE(nothing.triangles.empty());
+
+    std::string d = "M";  // the star {86/9}
+    for (int k = 0; k < 86; ++k) {
+        char corner[64];
+        std::snprintf(corner, sizeof corner, " %.10f,%.10f", 50 + 40 * std::sin(2 * M_PI * 9 * k / 86),
+                      50 + 40 * std::cos(2 * M_PI * 9 * k / 86));
+        d += corner;
+    }
+    const std::string star = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><path d='" + d +
+                             " Z' fill='none' stroke='black' stroke-width='0.1' transform='matrix(1 0 0 -1 0 100)'/></svg>";
+    leveltool::SvgBuildOptions options;
+    options.scale = 10;
+    for (double simplify : {0.0, 2.0, 4.0}) {
+        options.simplify = simplify;
+        const CompiledLevel level = leveltool::compileSvg(star, "star.svg", options);
+        EXPECT_EQ(firstError(level).find("Clipper"), std::string::npos) << simplify << ": " << firstError(level);
+    }
+}
+
+// A stroke's outline crosses itself at every corner as Clipper builds it (on
+// the inner side the moved segments overlap), which is no tangle: a thick
+// stroke along a wave of 8,000 points a unit apart, its band covering some
+// forty of them at each, builds.
+TEST(SvgGround, AThickStrokeAlongASmoothCurveOfManyPointsBuilds) {
+    std::string points;
+    for (int i = 0; i < 8000; ++i) points += std::to_string(i) + "," + std::to_string(300 + 100 * std::sin(i / 200.0)) + " ";
+    const CompiledLevel level = build(inSvg("<polyline fill='none' stroke='black' stroke-width='20' points='" + points + "'/>"), 2);
+    EXPECT_TRUE(level.errors.empty()) << firstError(level);
+    EXPECT_FALSE(level.triangles.empty());
+}
+
 TEST(SvgGround, PointsSideBySideAreRefusedBeforeJoining) {
     const CompiledLevel sawed = build(saw(15000));
     ASSERT_EQ(sawed.errors.size(), 1u);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 
+#include "tools/level/crossing_count.h"
 #include "tools/level/fill.h"
 #include "tools/level/geometry.h"
 #include "tools/level/level_file.h"
@@ -48,6 +49,22 @@ const size_t kGroundPointBudget = 100000;
 // builds in a tenth of a second. Beyond this product (a saw of 25,000 teeth,
 // half a second) a drawing is refused before any of that work.
 const double kSweepBudget = 25000.0 * 25000.0;
+// Clipper's union takes about two microseconds and a hundred bytes for
+// every crossing of its edges, and its result grows with them: four
+// thousand random points of a polygon crossing itself 1.8 million times
+// took 3.7 s, the bands of a random stroke of 5,000 points 6.5 s, while
+// drawings made by hand cross a few hundred times. Beyond this many in a
+// drawing, or in one union, it is refused before any joining (at the cap
+// the union and what follows it take a few tenths of a second here).
+const std::size_t kMostCrossings = 100000;
+// What a pair of stroked segments side by side costs against a pair of a
+// fill's edges (see strokeBand).
+const double kBandSweepCost = 16;
+// Every use of a clip path joins all of its edges again: a clip of 88,000
+// edges over 2,400 shapes took 13.6 s (one of 15,000 over 1,000 shapes half
+// a second). The edges clipped with in all, at 35 to 90 nanoseconds each,
+// are bounded by this.
+const double kMostClipEdges = 20e6;
 
 cInt toFileUnits(double world) { return static_cast<cInt>(std::llround(world / levelScale)); }
 
@@ -68,19 +85,75 @@ Paths toPaths(const std::vector<Ring>& rings) {
     return paths;
 }
 
+// The edges of the rings, as the crossing count takes them.
+void addSegments(const Paths& paths, std::vector<GridSegment>& segments) {
+    for (const Path& path : paths)
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint a = path[i], b = path[(i + 1) % path.size()];
+            segments.push_back({a.X, a.Y, b.X, b.Y});
+        }
+}
+
+// A union refused for what its edges do, said of the outlines that went
+// into it ("cross each other more than ... times").
+struct TooTangled {
+    std::string predicate;
+};
+
+// The budget of kSweepBudget, for the edges Clipper will sweep; `cost` is
+// what each pair side by side costs against a fill's edges.
+void mustNotLieSideBySide(std::size_t edges, std::size_t widest, const char* what = "edges", double cost = 1) {
+    if (cost * static_cast<double>(edges) * static_cast<double>(widest) > kSweepBudget)
+        throw TooTangled{"have " + std::to_string(edges) + " " + what + " with up to " + std::to_string(widest) +
+                         " side by side"};
+}
+
+// nearby: see countCrossings.
+void mustNotCrossTooOften(const std::vector<GridSegment>& segments, std::int64_t nearby = 0) {
+    const CrossingTally tally = countCrossings(segments, kMostCrossings, kSweepBudget, nearby);
+    if (tally.overCap) throw TooTangled{"cross each other more than " + std::to_string(kMostCrossings) + " times"};
+    if (tally.overBudget) throw TooTangled{"lie too close side by side"};
+}
+
+std::vector<GridSegment> segmentsOf(const Paths& subject, const Paths& clip) {
+    std::vector<GridSegment> segments;
+    addSegments(subject, segments);
+    addSegments(clip, segments);
+    return segments;
+}
+
+// crossingsToo: whether the edges may cross often; where they are known to
+// cross little only their edges side by side are bounded.
+void mustNotTangle(const Paths& subject, const Paths& clip, bool crossingsToo) {
+    const std::vector<GridSegment> segments = segmentsOf(subject, clip);
+    mustNotLieSideBySide(segments.size(), mostSideBySide(segments));
+    if (crossingsToo) mustNotCrossTooOften(segments);
+}
+
 // Clipper reports a failure of its own (it catches everything inside) by
 // returning false, and coordinates beyond its range by throwing; both end
-// the drawing's build with one line, never with half a result.
+// the drawing's build with one line, never with half a result. It returns
+// false too when it was given nothing to join (no ring of three corners, as
+// where a sliver is opened away or a drawing paints nothing): the result is
+// then empty, and Execute is not called.
 void mustSucceed(bool executed) {
     if (!executed) throw ClipperLib::clipperException("Clipper could not join the outlines");
 }
 
-Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule) {
+// Paths whose crossings are known to be few go in with only their edges
+// side by side bounded (see mustNotTangle); Bounded: their crossings and
+// edges side by side were bounded with the drawing's, and a union that is
+// made again and again is not looked at each time.
+enum class Crossings { Many, Few, Bounded };
+
+Paths clipped(const Paths& subject, const Paths& clip, ClipperLib::ClipType type, ClipperLib::PolyFillType rule,
+              Crossings crossings = Crossings::Many) {
+    if (crossings != Crossings::Bounded) mustNotTangle(subject, clip, crossings == Crossings::Many);
     ClipperLib::Clipper c;
-    c.AddPaths(subject, ClipperLib::ptSubject, true);
-    c.AddPaths(clip, ClipperLib::ptClip, true);
+    const bool subjectAdded = c.AddPaths(subject, ClipperLib::ptSubject, true);
+    const bool clipAdded = c.AddPaths(clip, ClipperLib::ptClip, true);
     Paths out;
-    mustSucceed(c.Execute(type, out, rule, rule));
+    if (subjectAdded || clipAdded) mustSucceed(c.Execute(type, out, rule, rule));
     return out;
 }
 
@@ -94,7 +167,9 @@ Paths filledArea(const Paint& paint, bool& shownApart) {
     Paths area;
     shownApart = unionOfRingsApart(rings, paint.evenOdd, area);
     if (shownApart) return area;
-    return clipped(rings, {}, ClipperLib::ctUnion, rule);
+    // The rings' crossings were counted with the drawing's (outlineEdges),
+    // their edges side by side with its points (sweepOf).
+    return clipped(rings, {}, ClipperLib::ctUnion, rule, Crossings::Bounded);
 }
 
 ClipperLib::EndType endOf(LineCap cap) {
@@ -216,7 +291,9 @@ void addMiteredLine(const Path& path, bool closed, LineCap cap, double halfWidth
 
 // A band offset on the finer grid, its corners rounded to file units. Where
 // rounding folds a thin part of the band over onto itself, the folded part
-// turns the other way and the union (positive windings only) drops it.
+// turns the other way and the union (positive windings only) drops it. The
+// band is a union's result moved by half a unit at most, so its crossings
+// are not counted again.
 Paths toFileGrid(const Paths& fine) {
     Paths coarse;
     coarse.reserve(fine.size());
@@ -231,7 +308,7 @@ Paths toFileGrid(const Paths& fine) {
         while (p.size() > 1 && p.front() == p.back()) p.pop_back();
         if (p.size() >= 3) coarse.push_back(std::move(p));
     }
-    return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive);
+    return clipped(coarse, {}, ClipperLib::ctUnion, ClipperLib::pftPositive, Crossings::Few);
 }
 
 // A closed ring loses a repeated end point; an open line keeps it, since a
@@ -264,6 +341,17 @@ Paths mappedOut(const Paths& band, const Affine& m, double toGrid) {
         out.push_back(std::move(mapped));
     }
     return out;
+}
+
+// The segments of a line (a single point: a segment of no length), whose
+// bands the stroke joins.
+void addLineSegments(const Path& path, bool closed, std::vector<GridSegment>& segments) {
+    const size_t n = path.size();
+    const size_t count = n == 1 ? 1 : closed && n > 2 ? n : n - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const IntPoint a = path[i], b = path[(i + 1) % n];
+        segments.push_back({a.X, a.Y, b.X, b.Y});
+    }
 }
 
 Paths strokeBand(const Paint& paint, std::string& error) {
@@ -301,9 +389,11 @@ Paths strokeBand(const Paint& paint, std::string& error) {
     tolerance = std::max(tolerance, halfWidth * (1 - std::cos(kPi / turnsAllowed)));
     ClipperLib::ClipperOffset offset(std::max(paint.stroke.miterLimit, 2.0), tolerance);
     Paths corners;
+    std::vector<GridSegment> segments;
     for (size_t i = 0; i < paint.lines.size(); ++i) {
         Path path = scaledPath(paint.lines[i], toGrid, paint.closed[i]);
         if (path.empty()) continue;
+        addLineSegments(path, paint.closed[i], segments);
         const bool closed = paint.closed[i] && path.size() > 2;
         if (paint.stroke.join == LineJoin::Bevel && path.size() > 1)
             addBevelledLine(path, closed, paint.stroke.cap, halfWidth, offset, corners);
@@ -314,6 +404,13 @@ Paths strokeBand(const Paint& paint, std::string& error) {
         else if (path.size() > 1 || paint.stroke.cap != LineCap::Butt)
             offset.AddPath(path, joinOf(paint.stroke.join), endOf(paint.stroke.cap));
     }
+    // Joining the bands costs far more for each pair of segments side by
+    // side than a fill's edges do: every band has two long sides, and the
+    // pieces, ends and joins of each make polygons the union merges one by
+    // one along all the bands beside them. A stroked zigzag of 8,800 tall
+    // teeth took 2 s, where a filled one of 24,000 takes a tenth of that.
+    // (Their crossings were counted with the drawing's, see outlineEdges.)
+    mustNotLieSideBySide(segments.size(), mostSideBySide(segments), "stroked segments", kBandSweepCost);
     Paths band;
     offset.Execute(band, halfWidth);
     if (!corners.empty()) band = clipped(band, corners, ClipperLib::ctUnion, ClipperLib::pftNonZero);
@@ -349,15 +446,34 @@ Paths paintedArea(Regions& r, const Paint& paint, std::string& error, bool& show
     Paths area = filledArea(paint, shownApart);
     if (!paint.lines.empty()) {
         Paths band = strokeBand(paint, error);
-        area = clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+        // A band alone is a union's result already, which crosses nowhere.
+        area = clipped(area, band, ClipperLib::ctUnion, ClipperLib::pftNonZero,
+                       area.empty() ? Crossings::Few : Crossings::Many);
         shownApart = false;
     }
     for (int index : paint.clips) {
         if (area.empty()) break;
-        area = clipped(area, clipRegion(r, index), ClipperLib::ctIntersection, ClipperLib::pftNonZero);
+        area = clipped(area, clipRegion(r, index), ClipperLib::ctIntersection, ClipperLib::pftNonZero,
+                       Crossings::Bounded);
         shownApart = false;
     }
     return area;
+}
+
+// The edges of the clip regions that every clipped shape is joined with, in
+// all. The regions are made here, once each; one that cannot be made is
+// left to the shape that uses it, which then says why.
+double clipEdgesInAll(Regions& r) {
+    double edges = 0;
+    for (const Paint& paint : r.drawing.paints) {
+        try {
+            for (int index : paint.clips)
+                for (const Path& ring : clipRegion(r, index)) edges += static_cast<double>(ring.size());
+        } catch (const ClipperLib::clipperException&) {
+        } catch (const TooTangled&) {
+        }
+    }
+    return edges;
 }
 
 bool fitsLevel(const Path& path) {
@@ -555,11 +671,12 @@ std::vector<Shape> shapesOf(const Paths& rings) {
 
 // The union of the rings under the nonzero rule, as outlines with holes.
 std::vector<Shape> unionOf(const Paths& paths, bool strictlySimple = false) {
+    mustNotTangle(paths, {}, true);
     ClipperLib::Clipper c;
     c.StrictlySimple(strictlySimple);
-    c.AddPaths(paths, ClipperLib::ptSubject, true);
     Paths rings;
-    mustSucceed(c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero));
+    if (c.AddPaths(paths, ClipperLib::ptSubject, true))
+        mustSucceed(c.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero));
     return shapesOf(rings);
 }
 
@@ -890,8 +1007,112 @@ Sweep sweepOf(const SvgDrawing& drawing) {
     return sweep;
 }
 
+// A point of the world on the bands' finer grid, kept within Clipper's
+// range (a point beyond it is refused later, by the union or the level's
+// range).
+struct FineGrid {
+    double perWorldUnit = kStrokeGrid / levelScale;
+    std::int64_t operator()(double world) const {
+        const double limit = 2e18;
+        return static_cast<std::int64_t>(std::llround(std::clamp(world * perWorldUnit, -limit, limit)));
+    }
+};
+
+// The outline of a stroked line as Clipper offsets it: each segment moved
+// out to both sides by the half width, the moved segments joined at every
+// corner, straight across on the outer side and through the corner itself on
+// the inner side, and the ends closed. Its edges are numbered along the line
+// (segment i at 2i + 1, the joins at corner j at 2j), so that the crossings
+// at one corner, which every turn makes, are told from those where the band
+// folds over itself.
+void addStrokeOutline(const Ring& line, bool closed, double halfWidth, std::uint32_t id, const FineGrid& grid,
+                      std::vector<GridSegment>& edges) {
+    Ring points;
+    for (const Point& p : line)
+        if (points.empty() || grid(p.x) != grid(points.back().x) || grid(p.y) != grid(points.back().y)) points.push_back(p);
+    while (closed && points.size() > 1 && grid(points.front().x) == grid(points.back().x) &&
+           grid(points.front().y) == grid(points.back().y))
+        points.pop_back();
+    const size_t n = points.size();
+    if (n < 2) return;
+    closed = closed && n > 2;
+    const size_t segments = closed ? n : n - 1;
+    const std::int64_t period = closed ? static_cast<std::int64_t>(2 * n) : 0;
+    std::vector<Point> normals(segments);  // to the left, half the width long
+    for (size_t i = 0; i < segments; ++i) {
+        const Point a = points[i], b = points[(i + 1) % n];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        normals[i] = {-(b.y - a.y) / length * halfWidth, (b.x - a.x) / length * halfWidth};
+    }
+    auto add = [&](Point a, Point b, size_t place) {
+        edges.push_back({grid(a.x), grid(a.y), grid(b.x), grid(b.y), id, static_cast<std::int64_t>(place), period});
+    };
+    auto moved = [](Point p, Point normal, double side) { return Point{p.x + side * normal.x, p.y + side * normal.y}; };
+    for (double side : {1.0, -1.0}) {
+        for (size_t i = 0; i < segments; ++i)
+            add(moved(points[i], normals[i], side), moved(points[(i + 1) % n], normals[i], side), 2 * i + 1);
+        for (size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) {
+            const Point before = normals[(j + segments - 1) % segments], after = normals[j];
+            const bool turnsLeft = before.x * after.y - before.y * after.x > 0;
+            const Point from = moved(points[j], before, side), to = moved(points[j], after, side);
+            if (turnsLeft == (side > 0)) {  // the inner side
+                add(from, points[j], 2 * j);
+                add(points[j], to, 2 * j);
+            } else {
+                add(from, to, 2 * j);
+            }
+        }
+    }
+    if (!closed) {
+        add(moved(points[0], normals[0], 1), moved(points[0], normals[0], -1), 0);
+        add(moved(points[n - 1], normals[n - 2], 1), moved(points[n - 1], normals[n - 2], -1), 2 * (n - 1));
+    }
+}
+
+// Every edge the drawing's unions will be given, in world coordinates on the
+// bands' finer grid: the rings of every fill and the outline of every stroke
+// (a stroke in its own user space is taken mapped out, as wide as the
+// transform's mean scale).
+std::vector<GridSegment> outlineEdges(const SvgDrawing& drawing) {
+    const FineGrid grid;
+    std::vector<GridSegment> edges;
+    std::uint32_t lines = 0;
+    auto addPaint = [&](const Paint& paint) {
+        for (const Ring& ring : paint.fill)
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+                edges.push_back({grid(a.x), grid(a.y), grid(b.x), grid(b.y)});
+            }
+        const Affine& m = paint.lineSpace;
+        const double unitScale = paint.linesLocal ? std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) : 1;
+        const double halfWidth = std::max(kNarrowestHalfBand * levelScale, paint.stroke.width / 2 * unitScale);
+        for (size_t i = 0; i < paint.lines.size(); ++i) {
+            Ring line = paint.lines[i];
+            if (paint.linesLocal)
+                for (Point& p : line) p = apply(m, p);
+            addStrokeOutline(line, paint.closed[i], halfWidth, ++lines, grid, edges);
+        }
+    };
+    for (const Paint& paint : drawing.paints) addPaint(paint);
+    for (const Clip& clip : drawing.clips)
+        for (const Paint& part : clip.parts) addPaint(part);
+    return edges;
+}
+
 std::string clipperFailure(const ClipperLib::clipperException& e) {
     return std::string("its outlines reach beyond what Clipper can join (") + e.what() + ")";
+}
+
+const std::string& simplifyAdvice() {
+    static const std::string advice = " (the game's " + std::to_string(maxTriangles) +
+                                      " triangles hold far fewer); simplify it in the drawing program";
+    return advice;
+}
+
+// subject: "its outlines" for one element's, "the drawing's outlines" for
+// the ground of them all.
+std::string tangleRefusal(const std::string& subject, const TooTangled& e) {
+    return subject + " " + e.predicate + ", more than the level tool joins in reasonable time" + simplifyAdvice();
 }
 
 }  // namespace
@@ -899,8 +1120,7 @@ std::string clipperFailure(const ClipperLib::clipperException& e) {
 Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     Ground ground;
     const Sweep sweep = sweepOf(drawing);
-    const std::string advice = " (the game's " + std::to_string(maxTriangles) +
-                               " triangles hold far fewer); simplify it in the drawing program";
+    const std::string& advice = simplifyAdvice();
     if (sweep.points > kGroundPointBudget) {
         ground.errors.push_back({fileName, "the drawing's outlines have " + std::to_string(sweep.points) +
                                                " points, more than the " + std::to_string(kGroundPointBudget) +
@@ -914,7 +1134,22 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
                                                "time" + advice});
         return ground;
     }
+    try {
+        // The joins at one corner of a stroke (and the moved segments on
+        // either side of it) cross there, as every turn makes them.
+        mustNotCrossTooOften(outlineEdges(drawing), 2);
+    } catch (const TooTangled& e) {
+        ground.errors.push_back({fileName, tangleRefusal("the drawing's outlines", e)});
+        return ground;
+    }
     Regions regions{drawing, {}};
+    if (clipEdgesInAll(regions) > kMostClipEdges) {
+        ground.errors.push_back({fileName, "the drawing's clip paths have more than " +
+                                               std::to_string(static_cast<long>(kMostClipEdges)) +
+                                               " edges in all its uses (each use joins all of a clip's edges again), "
+                                               "more than the level tool joins in reasonable time" + advice});
+        return ground;
+    }
     Paths all;
     std::size_t paintsWithGround = 0;
     bool shownApart = false;
@@ -926,6 +1161,8 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
             area = paintedArea(regions, paint, error, areaShownApart);
         } catch (const ClipperLib::clipperException& e) {
             error = clipperFailure(e);
+        } catch (const TooTangled& e) {
+            error = tangleRefusal("its outlines", e);
         }
         if (!error.empty()) {
             ground.errors.push_back({paint.origin, error});
@@ -945,7 +1182,13 @@ Ground groundOf(const SvgDrawing& drawing, const std::string& fileName) {
     }
     // A paint's area is already the result of a union: the ground of a
     // single paint needs no second one.
-    if (ground.errors.empty()) ground.shapes = paintsWithGround == 1 ? shapesOf(all) : unionOf(all);
+    if (ground.errors.empty()) {
+        try {
+            ground.shapes = paintsWithGround == 1 ? shapesOf(all) : unionOf(all);
+        } catch (const TooTangled& e) {
+            ground.errors.push_back({fileName, tangleRefusal("the drawing's outlines", e)});
+        }
+    }
     ground.ringsShownApart = paintsWithGround == 1 && shownApart;
     (void)fileName;
     return ground;
@@ -1060,6 +1303,10 @@ CompiledLevel compileSvg(const std::string& svgText, const std::string& fileName
     } catch (const ClipperLib::clipperException& e) {
         CompiledLevel level;
         level.errors.push_back({fileName, clipperFailure(e)});
+        return level;
+    } catch (const TooTangled& e) {
+        CompiledLevel level;
+        level.errors.push_back({fileName, tangleRefusal("the drawing's outlines", e)});
         return level;
     }
 }

@@ -37,7 +37,9 @@ std::size_t trianglesNeeded(const std::vector<Shape>& shapes);
 
 // Douglas-Peucker on every outline until the ground needs at most `budget`
 // triangles or the deviation would pass maxDeviation (file units). Returns
-// the largest deviation made, in file units.
+// the largest deviation made, in file units. The union of the simplified
+// outlines is refused (an exception compileSvg turns into one line) when
+// they cross too often.
 double simplifyGround(std::vector<Shape>& shapes, std::size_t budget, double maxDeviation);
 
 // Reads, unions, (simplifies) and fills a drawing. A note says how far a
