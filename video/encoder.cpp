@@ -98,9 +98,9 @@ void tuneEncoder(AVCodecContext* codec, Container container, bool fastest) {
                 // search over 32 pixels finds that move, which halves the
                 // size against the nearer searches. Motion in whole game
                 // pixels is whole pixels of the video, so no sub-pixel
-                // search (and no sub-pixel planes in memory); no lookahead
-                // or B-frames, which cost time, memory and, on this
-                // picture, size. CABAC, trellis quantisation and 8 x 8
+                // search (and no sub-pixel planes in memory); no B-frames,
+                // which made rides' files larger, and no lookahead, which
+                // cost time and memory. CABAC, trellis quantisation and 8 x 8
                 // transforms spend a little time for much smaller files. The
                 // lines' colour is in the chroma planes, which get a finer
                 // quantiser (they are mostly black, so it costs little);
@@ -119,12 +119,16 @@ void tuneEncoder(AVCodecContext* codec, Container container, bool fastest) {
             }
             break;
         case Container::Webm:
-            // VP9's realtime modes lose the lines' colour at any size near
-            // the fastest settings'; its good-quality mode keeps it, slowly.
-            av_opt_set(codec->priv_data, "deadline", fastest ? "realtime" : "good", 0);
-            av_opt_set_int(codec->priv_data, "cpu-used", fastest ? 8 : 5, 0);
+            // Measured on rides at twice the size: the realtime mode's
+            // speeds 4 and up keep the lines' colour only in files larger
+            // than the fastest settings' at the game's size; speed 3 keeps
+            // it at under half that size, twice as fast as the good-quality
+            // mode. Eight tile columns, the most a picture 2048 pixels wide
+            // has, share each frame among the threads.
+            av_opt_set(codec->priv_data, "deadline", "realtime", 0);
+            av_opt_set_int(codec->priv_data, "cpu-used", fastest ? 8 : 3, 0);
             av_opt_set_int(codec->priv_data, "row-mt", 1, 0);
-            av_opt_set_int(codec->priv_data, "tile-columns", 2, 0);
+            av_opt_set_int(codec->priv_data, "tile-columns", fastest ? 2 : 3, 0);
             av_opt_set_int(codec->priv_data, "lag-in-frames", 0, 0);
             av_opt_set_int(codec->priv_data, "crf", fastest ? 32 : 28, 0);
             codec->bit_rate = 0;
