@@ -183,6 +183,12 @@ TEST(SvgCurves, CirclesEllipsesAndRoundedRects) {
         return Point{200 + 1000 * std::cos(2 * kPi * t), 100 + 1000 * std::sin(2 * kPi * t)};
     });
 
+    // Scaled past the range where the matrix's squares are numbers.
+    Ring huge = onlyOuter("<g transform='scale(1e300)'><circle r='1e-297'/></g>");
+    EXPECT_GT(huge.size(), 30u);
+    EXPECT_LT(huge.size(), 2000u);
+    expectWithinOneUnit(huge, [](double t) { return Point{1000 * std::cos(2 * kPi * t), 1000 * std::sin(2 * kPi * t)}; });
+
     Ring ellipse = onlyOuter("<ellipse cx='0' cy='0' rx='300' ry='100' transform='rotate(30)'/>");
     double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
     expectWithinOneUnit(ellipse, [=](double t) {

@@ -105,7 +105,12 @@ Affine inverse(const Affine& m) {
 }
 
 double stretch(const Affine& m) {
-    // Largest singular value of the linear part.
+    // Largest singular value of the linear part. Past 1e75 or so its squares
+    // overflow: such a matrix is taken at the scale of its largest entry
+    // (a circle of radius 1e-297 scaled by 1e300 is one of radius 1000).
+    const double largest = std::fmax(std::fmax(std::fabs(m.a), std::fabs(m.b)), std::fmax(std::fabs(m.c), std::fabs(m.d)));
+    if (largest > 1e75 && std::isfinite(largest))
+        return largest * stretch(Affine{m.a / largest, m.b / largest, m.c / largest, m.d / largest, 0, 0});
     double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
     double det = m.a * m.d - m.b * m.c;
     double disc = std::sqrt(std::fmax(0.0, sum * sum - 4.0 * det * det));
