@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/window.h"
+#include "platform/regular_file.h"
 #include "game/window_loop.h"
 #include "game/best_times.h"
 #include "game/course_pack.h"
@@ -153,6 +154,14 @@ bool isDirectory(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// "a FIFO", "a device", ... for a path that is there but is no regular
+// file; nullptr otherwise.
+const char* otherKindOfFile(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    return platform::fileKindName(info.st_mode);
+}
+
 // Any file replays, as records; one that cannot be a recording is replayed
 // all the same, after a warning.
 void warnWhenNoRecording(const char* path) {
@@ -199,8 +208,8 @@ bool openReplay(Game& g, const char* path) {
 bool loadFirstLevel(Game& g, const std::string& baseDir, const char* levelPath, const ShippedFiles& shipped,
                     std::vector<std::string>& taken) {
     const std::string path = levelPath ? std::string(levelPath) : fileToRead(baseDir + "0.lev", "0.lev", shipped, taken);
-    if (levelPath && isDirectory(levelPath)) {
-        std::cerr << "skorva: \"" << path << "\" is a directory, not a level.\n";
+    if (const char* kind = levelPath ? otherKindOfFile(levelPath) : nullptr) {
+        std::cerr << "skorva: \"" << path << "\" is " << kind << ", not a level.\n";
         return false;
     }
     const LevelLoadResult result = loadLevel(g.level, path);

@@ -147,6 +147,25 @@ std::vector<ToolCase> toolCases() {
     bigSheet += "</style>";
     for (int i = 0; i < 5000; ++i) bigSheet += "<rect class='c" + std::to_string(i) + " ground' width='1' height='1'/>";
     bigSheet += floorRect;
+    // Rules an index cannot tell apart: every one is tried on every element.
+    std::string sameRules = "<style>", fatRule = "<style>.c{", longClassCloned = "<style>.q{fill:none}</style>";
+    for (int i = 0; i < 200000; ++i) sameRules += "rect{fill:none}";
+    sameRules += "</style>";
+    for (int i = 0; i < 20000; ++i) sameRules += "<rect width='1' height='1'/>";
+    for (int i = 0; i < 500000; ++i) fatRule += "p" + std::to_string(i) + ":1;";
+    fatRule += "fill:none}</style>";
+    for (int i = 0; i < 2000; ++i) fatRule += "<rect class='c' width='10' height='10'/>";
+    fatRule += floorRect;
+    longClassCloned += "<defs><rect id='r' width='1' height='1' class='";
+    for (int i = 0; i < 300000; ++i) longClassCloned += "c" + std::to_string(i) + " ";
+    longClassCloned += "'/></defs><g id='g'>";
+    for (int i = 0; i < 1000; ++i) longClassCloned += "<use href='#r'/>";
+    longClassCloned += "</g>";
+    for (int i = 0; i < 900; ++i) longClassCloned += "<use href='#g'/>";
+    std::string stackedSquares;  // all but on one another: every edge overlaps thousands in x and y
+    for (int i = 0; i < 7000; ++i)
+        stackedSquares += "<path d='M" + std::to_string(1000 + i / 10) + "." + std::to_string(i % 10) +
+                          " 1000 L2000 1000 L2000 2000 L1000 2000 Z'/>";
     const std::string endlessMiter =
         "<polyline fill='none' stroke='black' stroke-width='10' stroke-miterlimit='1e308' points='0,0 100,0 50,0'/>";
     std::string manyAttributes, badClones = "<defs><g id='a'><use href='#missing'/></g></defs>", siblings, deep;
@@ -271,6 +290,16 @@ std::vector<ToolCase> toolCases() {
         // index, not rule by rule for every element (which took over a minute).
         {"SvgHundredThousandRulesOverFiveThousandElements", files({{"s.svg", svg(bigSheet)}}),
          {"build", "s.svg", "-o", "out.lev"}, 0, "out.lev: 2 triangles written"},
+        // Rules an index cannot tell apart (200,000 on rect over 20,000
+        // rects took minutes) are bounded, rules times elements; a rule's
+        // declarations nobody reads (half a million) and a class attribute of
+        // 300,000 names on an element cloned 900,000 times cost nothing later.
+        {"SvgTwoHundredThousandRulesOnRect", files({{"s.svg", svg(sameRules)}}), {"build", "s.svg", "-o", "out.lev"}, 1,
+         "s.svg: its style sheet's rules would be tried on its elements more than 20000000 times"},
+        {"SvgRuleOfHalfAMillionDeclarations", files({{"s.svg", svg(fatRule)}}), {"build", "s.svg", "-o", "out.lev"}, 0,
+         "out.lev: 2 triangles written"},
+        {"SvgHugeClassAttributeClonedOften", files({{"s.svg", svg(longClassCloned)}}), {"build", "s.svg", "-o", "out.lev"}, 1,
+         "too many points"},
         // A NUL byte makes no drawing a text source, named .svg or not.
         {"SvgWithANulByte", files({{"nul.svg", svg("<rect width='10' height='10'/>" + std::string(1, '\0'))}}),
          {"build", "nul.svg", "-o", "out.lev"}, 1, "nul.svg:1: XML error"},
@@ -305,6 +334,10 @@ std::vector<ToolCase> toolCases() {
         // Each element's own crossings are few, the ground of them all has many.
         {"SvgHatchOfCrossingHairlines", files({{"h.svg", svg(hatch)}}), {"build", "h.svg", "-o", "out.lev"}, 1,
          "h.svg: the drawing's outlines cross each other more than 100000 times"},
+        // Counting crossings compares every pair of edges beside each other
+        // (7,000 squares stacked almost on one another took 6 s to count).
+        {"SvgSevenThousandStackedSquares", files({{"q.svg", svg(stackedSquares)}}), {"build", "q.svg", "-o", "out.lev"}, 1,
+         "q.svg: the drawing's outlines lie too close side by side"},
         // Every use of a clip path joins all its edges again (2,400 uses of
         // one of 88,000 edges took 13.6 s).
         {"SvgLargeClipUsedTwoThousandTimes", files({{"c.svg", svg(bigClip)}}), {"build", "c.svg", "-o", "out.lev"}, 1,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -78,6 +79,14 @@ std::vector<StartCase> startCases() {
          {"cannot open level \"nowhere.lev\""}, {}, 0, 1},
         {"LevelOptionOnADirectory", {"--level", "."}, rideFiles, {}, 1, {"\".\" is a directory, not a level"}, {}, 0,
          1},
+        {"LevelOptionOnAFifo", {"--level", "f.lev"},
+         [](const e2e::TempDir& d) {
+             rideFiles(d);
+             ASSERT_EQ(mkfifo(d.file("f.lev").c_str(), 0644), 0);
+         },
+         {}, 1, {"\"f.lev\" is a FIFO, not a level"}, {}, 0, 1},
+        {"LevelOptionOnADevice", {"--level", "/dev/zero"}, rideFiles, {}, 1, {"\"/dev/zero\" is a device, not a level"},
+         {}, 0, 1},
         {"ReplayWithAnExtraArgumentSaysItIsIgnored", {"r.rec", "extra.lev"}, [](const e2e::TempDir& d) {
              rideFiles(d);
              aShortRide(d, "r.rec");

@@ -64,7 +64,7 @@ void indexDocument(Walk& w, const XMLElement* root) {
         w.ordinal[e] = ++count[kind];
         if (const char* id = e->Attribute("id")) w.byId.emplace(id, e);
         if (kind == "style") {
-            std::vector<StyleRule> rules = parseStyleSheet(textOf(e), static_cast<int>(w.sheet.size()));
+            std::vector<StyleRule> rules = parseStyleSheet(textOf(e), static_cast<int>(w.sheet.size()), isReadProperty);
             w.sheet.insert(w.sheet.end(), rules.begin(), rules.end());
         }
         std::vector<const XMLElement*> children;

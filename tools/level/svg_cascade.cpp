@@ -31,20 +31,56 @@ const char* const kProperties[] = {"fill",           "fill-rule",         "fill-
                                    "clip-path",      "clip-rule",         "overflow",        "mask",
                                    "mask-type",      "marker-start",      "marker-mid",      "marker-end"};
 
+// The properties of an element whose class or style attribute is longer
+// than this are worked out once, however often the element is cloned.
+const std::size_t kLongAttribute = 256;
+
+bool hasLongAttribute(const XMLElement* e, const char* name) {
+    const char* value = e->Attribute(name);
+    return value && strnlen(value, kLongAttribute + 1) > kLongAttribute;
+}
+
 }  // namespace
+
+bool isReadProperty(const std::string& name) {
+    return name == "marker" ||
+           std::any_of(std::begin(kProperties), std::end(kProperties), [&name](const char* p) { return name == p; });
+}
+
+Declarations declaredProperties(Walk& w, const XMLElement* e, const std::string& kind) {
+    if (!hasLongAttribute(e, "class") && !hasLongAttribute(e, "style")) return cascadeOf(w, e, kind);
+    const auto key = std::make_pair(e, kind);
+    auto known = w.longDeclarations.find(key);
+    if (known == w.longDeclarations.end()) known = w.longDeclarations.emplace(key, cascadeOf(w, e, kind)).first;
+    return known->second;
+}
 
 // Presentation attributes, then the sheet's rules by specificity and order,
 // then the style attribute, each overriding the one before.
-Declarations declaredProperties(const Walk& w, const XMLElement* e, const std::string& kind) {
+Declarations cascadeOf(Walk& w, const XMLElement* e, const std::string& kind) {
     Declarations out;
     for (const char* name : kProperties)
         if (const char* v = e->Attribute(name)) out[name] = v;
-    if (!w.sheet.empty()) {
+    if (!w.sheet.empty() && w.sheetTriesLeft >= 0) {
         const char* cls = e->Attribute("class");
-        const char* id = e->Attribute("id");
+        const char* idAttr = e->Attribute("id");
+        const std::string id = idAttr ? idAttr : "";
+        const std::vector<std::string> classes = classNames(cls ? cls : "");
+        const std::vector<std::size_t> candidates = w.sheetIndex.candidates(kind, classes, id);
+        // A try costs a search for each class its selector asks for.
+        for (std::size_t i : candidates) w.sheetTriesLeft -= 1 + static_cast<long>(w.sheet[i].selector.classes.size());
+        if (w.sheetTriesLeft < 0) {
+            w.result.errors.push_back(SourceError{
+                w.fileName, "its style sheet's rules would be tried on its elements more than " +
+                                std::to_string(kSheetTryBudget) +
+                                " times (many rules selecting the same element name, class or *), far more than "
+                                "a drawing needs"});
+            w.stopped = true;
+            return out;
+        }
         std::vector<const StyleRule*> matching;
-        for (std::size_t i : w.sheetIndex.candidates(kind, cls ? cls : "", id ? id : ""))
-            if (selects(w.sheet[i].selector, kind, cls ? cls : "", id ? id : "")) matching.push_back(&w.sheet[i]);
+        for (std::size_t i : candidates)
+            if (selects(w.sheet[i].selector, kind, classes, id)) matching.push_back(&w.sheet[i]);
         std::stable_sort(matching.begin(), matching.end(), [](const StyleRule* a, const StyleRule* b) {
             return std::tie(a->selector.specificity, a->order) < std::tie(b->selector.specificity, b->order);
         });
@@ -52,7 +88,7 @@ Declarations declaredProperties(const Walk& w, const XMLElement* e, const std::s
             for (const auto& d : rule->declarations) out[d.first] = d.second;
     }
     if (const char* style = e->Attribute("style"))
-        for (const auto& d : parseDeclarations(style)) out[d.first] = d.second;
+        for (const auto& d : parseDeclarations(style, isReadProperty)) out[d.first] = d.second;
     return out;
 }
 

@@ -57,6 +57,11 @@ const double kSweepBudget = 25000.0 * 25000.0;
 // drawing, or in one union, it is refused before any joining (at the cap
 // the union and what follows it take a few tenths of a second here).
 const std::size_t kMostCrossings = 100000;
+// Counting them compares each edge with those beside it, some 30 ns a pair
+// where edges overlap in both x and y (thousands of squares stacked almost
+// on one another took 10 s to count, their union under one more): the pairs
+// looked at in one count are bounded by this, a few seconds at most.
+const double kMostPairsCounted = 1e8;
 // What a pair of stroked segments side by side costs against a pair of a
 // fill's edges (see strokeBand).
 const double kBandSweepCost = 16;
@@ -110,7 +115,7 @@ void mustNotLieSideBySide(std::size_t edges, std::size_t widest, const char* wha
 
 // nearby: see countCrossings.
 void mustNotCrossTooOften(const std::vector<GridSegment>& segments, std::int64_t nearby = 0) {
-    const CrossingTally tally = countCrossings(segments, kMostCrossings, kSweepBudget, nearby);
+    const CrossingTally tally = countCrossings(segments, kMostCrossings, kMostPairsCounted, nearby);
     if (tally.overCap) throw TooTangled{"cross each other more than " + std::to_string(kMostCrossings) + " times"};
     if (tally.overBudget) throw TooTangled{"lie too close side by side"};
 }

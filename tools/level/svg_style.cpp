@@ -76,7 +76,7 @@ bool parseSelector(const std::string& text, Selector& out) {
 
 }  // namespace
 
-Declarations parseDeclarations(const std::string& text) {
+Declarations parseDeclarations(const std::string& text, PropertyFilter keep) {
     Declarations out;
     std::istringstream parts(withoutComments(text));
     std::string part;
@@ -87,12 +87,12 @@ Declarations parseDeclarations(const std::string& text) {
         std::string value = trimmed(part.substr(colon + 1));
         const size_t bang = value.find('!');
         if (bang != std::string::npos) value = trimmed(value.substr(0, bang));
-        if (!name.empty()) out[name] = value;
+        if (!name.empty() && (!keep || keep(name))) out[name] = value;
     }
     return out;
 }
 
-std::vector<StyleRule> parseStyleSheet(const std::string& cssText, int firstOrder) {
+std::vector<StyleRule> parseStyleSheet(const std::string& cssText, int firstOrder, PropertyFilter keep) {
     const std::string css = withoutComments(cssText);
     std::vector<StyleRule> rules;
     int order = firstOrder;
@@ -108,11 +108,20 @@ std::vector<StyleRule> parseStyleSheet(const std::string& cssText, int firstOrde
             if (css[close] == '}') --depth;
             ++close;
         }
-        // "@import url(x);" and similar statements end in ';' before any block.
-        while (!prelude.empty() && prelude[0] == '@' && prelude.find(';') != std::string::npos)
-            prelude = trimmed(prelude.substr(prelude.find(';') + 1));
-        if (!prelude.empty() && prelude[0] != '@') {
-            const Declarations body = parseDeclarations(css.substr(open + 1, close - open - 2));
+        // "@import url(x);" and similar statements end in ';' before any block
+        // (passed over in place: a run of a million of them is one pass).
+        size_t statement = 0;
+        while (statement < prelude.size() && prelude[statement] == '@') {
+            const size_t semicolon = prelude.find(';', statement);
+            if (semicolon == std::string::npos) break;
+            statement = semicolon + 1;
+            while (statement < prelude.size() && isSpace(prelude[statement])) ++statement;
+        }
+        prelude.erase(0, statement);
+        const Declarations body = !prelude.empty() && prelude[0] != '@'
+                                      ? parseDeclarations(css.substr(open + 1, close - open - 2), keep)
+                                      : Declarations{};
+        if (!body.empty()) {  // a rule that declares nothing changes nothing
             std::istringstream selectors(prelude);
             std::string one;
             while (std::getline(selectors, one, ',')) {
@@ -129,16 +138,22 @@ std::vector<StyleRule> parseStyleSheet(const std::string& cssText, int firstOrde
     return rules;
 }
 
-bool selects(const Selector& s, const std::string& element, const std::string& classAttr, const std::string& id) {
+std::vector<std::string> classNames(const std::string& classAttr) {
+    std::vector<std::string> names;
+    std::istringstream words(classAttr);
+    std::string name;
+    while (words >> name) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+bool selects(const Selector& s, const std::string& element, const std::vector<std::string>& classes,
+             const std::string& id) {
     if (!s.element.empty() && s.element != "*" && s.element != element) return false;
     if (!s.id.empty() && s.id != id) return false;
-    for (const std::string& wanted : s.classes) {
-        bool found = false;
-        std::istringstream names(classAttr);
-        std::string name;
-        while (!found && names >> name) found = name == wanted;
-        if (!found) return false;
-    }
+    for (const std::string& wanted : s.classes)
+        if (!std::binary_search(classes.begin(), classes.end(), wanted)) return false;
     return true;
 }
 
@@ -157,7 +172,7 @@ void StyleSheetIndex::build(const std::vector<StyleRule>& sheet) {
     }
 }
 
-std::vector<std::size_t> StyleSheetIndex::candidates(const std::string& element, const std::string& classAttr,
+std::vector<std::size_t> StyleSheetIndex::candidates(const std::string& element, const std::vector<std::string>& classes,
                                                      const std::string& id) const {
     std::vector<std::size_t> found = anyElement_;
     auto add = [&found](const std::map<std::string, std::vector<std::size_t>>& filed, const std::string& key) {
@@ -166,10 +181,7 @@ std::vector<std::size_t> StyleSheetIndex::candidates(const std::string& element,
     };
     if (!id.empty()) add(byId_, id);
     add(byElement_, element);
-    // Split as selects() splits the attribute.
-    std::istringstream names(classAttr);
-    std::string name;
-    while (names >> name) add(byClass_, name);
+    for (const std::string& name : classes) add(byClass_, name);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;

@@ -28,6 +28,12 @@ const size_t kMaxSubpaths = maxTriangles;
 const int kMaxNesting = 256;
 // Clones of clones multiply: this many element visits end the walk.
 const long kVisitBudget = 1000000;
+// A sheet's rules that an index cannot tell apart (200,000 rules on `rect`,
+// or on `*`) are each tried on every element they may select, each try a
+// tenth of a microsecond or more: rules times elements (clones counted)
+// past this end the walk, as 200,000 such rules over 20,000 elements took
+// minutes.
+const long kSheetTryBudget = 20000000;
 const size_t kMaxErrors = 50;
 
 // What a shape inherits from its ancestors (or from the use that clones it).
@@ -73,13 +79,16 @@ struct Walk {
     SvgDrawing result;
     PointBudget budget{kPointBudget};
     long visitsLeft = kVisitBudget;
+    long sheetTriesLeft = kSheetTryBudget;
     std::map<std::string, const XMLElement*> byId;
     std::map<const XMLElement*, int> ordinal;  // place among the elements of its kind, from 1
     std::vector<const XMLElement*> expanding;  // use elements being expanded, to catch cycles
     std::vector<const XMLElement*> masking;    // masks being read, to catch masks that mask themselves
     std::vector<const XMLElement*> marking;    // markers being drawn, likewise
     std::map<const XMLElement*, Style> ancestorStyles;
-    std::vector<StyleRule> sheet;
+    std::vector<StyleRule> sheet;  // only the properties the reader reads
+    // Of elements with a long class or style attribute, by element and kind.
+    std::map<std::pair<const XMLElement*, std::string>, Declarations> longDeclarations;
     StyleSheetIndex sheetIndex;  // of sheet
     std::set<const XMLElement*> reported;  // one message per element, however often it is cloned
     size_t suppressed = 0;
@@ -106,8 +115,11 @@ void visitChildren(Walk& w, const XMLElement* parent, const Context& c);
 void visitElement(Walk& w, const XMLElement* e, const Context& parent);
 
 // svg_cascade.cpp
-Declarations declaredProperties(const Walk& w, const XMLElement* e, const std::string& kind);
+Declarations cascadeOf(Walk& w, const XMLElement* e, const std::string& kind);
+// cascadeOf, kept for elements that are slow to work out.
+Declarations declaredProperties(Walk& w, const XMLElement* e, const std::string& kind);
 const std::string* property(const Declarations& d, const char* name);
+bool isReadProperty(const std::string& name);  // a property the walk looks at
 bool numberIsZero(const std::string& text);
 bool paints(const Walk& w, const std::string& value);
 Style inheritedStyle(const Walk& w, const Style& parent, const Declarations& d, double diagonal);
