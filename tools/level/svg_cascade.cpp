@@ -78,14 +78,18 @@ Declarations cascadeOf(Walk& w, const XMLElement* e, const std::string& kind) {
             w.stopped = true;
             return out;
         }
-        std::vector<const StyleRule*> matching;
-        for (std::size_t i : candidates)
-            if (selects(w.sheet[i].selector, kind, classes, id)) matching.push_back(&w.sheet[i]);
-        std::stable_sort(matching.begin(), matching.end(), [](const StyleRule* a, const StyleRule* b) {
-            return std::tie(a->selector.specificity, a->order) < std::tie(b->selector.specificity, b->order);
-        });
-        for (const StyleRule* rule : matching)
-            for (const auto& d : rule->declarations) out[d.first] = d.second;
+        // Each property from the most specific rule, the last of equals:
+        // the candidates come in sheet order.
+        std::map<std::string, const StyleRule*> winner;
+        for (std::size_t i : candidates) {
+            const StyleRule& rule = w.sheet[i];
+            if (!selects(rule.selector, kind, classes, id)) continue;
+            for (const auto& d : rule.declarations) {
+                const StyleRule*& won = winner[d.first];
+                if (!won || rule.selector.specificity >= won->selector.specificity) won = &rule;
+            }
+        }
+        for (const auto& [name, rule] : winner) out[name] = rule->declarations.at(name);
     }
     if (const char* style = e->Attribute("style"))
         for (const auto& d : parseDeclarations(style, isReadProperty)) out[d.first] = d.second;

@@ -174,16 +174,20 @@ void StyleSheetIndex::build(const std::vector<StyleRule>& sheet) {
 
 std::vector<std::size_t> StyleSheetIndex::candidates(const std::string& element, const std::vector<std::string>& classes,
                                                      const std::string& id) const {
+    // Each list is in sheet order and every rule is filed once: one list
+    // alone is already in order.
     std::vector<std::size_t> found = anyElement_;
-    auto add = [&found](const std::map<std::string, std::vector<std::size_t>>& filed, const std::string& key) {
+    int lists = found.empty() ? 0 : 1;
+    auto add = [&](const std::map<std::string, std::vector<std::size_t>>& filed, const std::string& key) {
         const auto rules = filed.find(key);
-        if (rules != filed.end()) found.insert(found.end(), rules->second.begin(), rules->second.end());
+        if (rules == filed.end()) return;
+        found.insert(found.end(), rules->second.begin(), rules->second.end());
+        ++lists;
     };
     if (!id.empty()) add(byId_, id);
     add(byElement_, element);
     for (const std::string& name : classes) add(byClass_, name);
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (lists > 1) std::sort(found.begin(), found.end());
     return found;
 }
 
