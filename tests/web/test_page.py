@@ -3,8 +3,9 @@
 checked on the desktop, a held key is one press, desktop rides replay to the
 desktop's pixels (from the page's file input and from a share link), a level
 given through the page is ridden from the next reload, a course of the pack
-chosen on the page is ridden and the best on it raced, and rides survive a
-reload of the page.
+chosen on the page is ridden and the best on it raced, rides survive a
+reload of the page, and the desktop's default videos play in the browser
+with the lines' colours.
 
 test_page.py --site BUILD-WEB/site --bin BUILD/bin [TEST-NAME-PART...]
 Ends with the line "web: N passed, N failed"."""
@@ -12,6 +13,8 @@ Ends with the line "web: N passed, N failed"."""
 import argparse
 import base64
 import hashlib
+import json
+import math
 import os
 import re
 import shutil
@@ -421,6 +424,67 @@ class DesktopRideTest(PageCase):
             server.close()
 
 
+def line_psnr(exact, width, height, shown, scale):
+    """PSNR of shown (scale times the size) against exact over the pixels exact
+    draws on (not black), each against its scale x scale block."""
+    squared = samples = 0
+    for y in range(height):
+        for x in range(width):
+            p = exact[(y * width + x) * 3:(y * width + x) * 3 + 3]
+            if p == b"\0\0\0":
+                continue
+            for dy in range(scale):
+                for dx in range(scale):
+                    i = ((y * scale + dy) * width * scale + x * scale + dx) * 3
+                    squared += sum((a - b) ** 2 for a, b in zip(p, shown[i:i + 3]))
+                    samples += 3
+    return 10 * math.log10(255 * 255 * samples / max(squared, 1e-9))
+
+
+class VideoInBrowserTest(PageCase):
+    """The default .mp4 and .webm of skorva-ride video, played by chromium,
+    are twice the game's size and show its lines in their colours."""
+
+    def test_the_default_videos_play_with_the_lines_colours(self):
+        self.page.load()
+        recording, _ = self.page.ride_and_end(self.folder, ["ArrowUp", "Space"])
+        frame = os.path.getsize(recording) // 64 - 10  # amid the ride: the vehicle and the course
+        picture = self.path("frame.png")
+        result = run(tool("skorva-ride"), "video", recording, "-o", picture, "--frame", frame, "--quiet")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        width, height, exact = png_rgb(picture)
+        with open(self.path("index.html"), "w") as out:
+            out.write("<!doctype html><title>videos</title><body></body>\n")
+        server = Server(self.folder)
+        try:
+            self.browser.navigate(server.url + "index.html")
+            for extension in (".mp4", ".webm"):
+                video = self.path("ride" + extension)
+                result = run(tool("skorva-ride"), "video", recording, "-o", video, "--from", frame, "--to", frame + 5,
+                             "--quiet")
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                # The first frame, once loaded, on a canvas (headless chromium
+                # paints no frame after a seek).
+                shown = self.browser.evaluate("""new Promise(done => {
+                    const v = document.createElement('video');
+                    v.muted = true;
+                    v.onerror = () => done('error ' + (v.error && v.error.code));
+                    v.onloadeddata = () => {
+                        const c = document.createElement('canvas');
+                        c.id = 'shown'; c.width = v.videoWidth; c.height = v.videoHeight;
+                        document.body.replaceChildren(c);
+                        c.getContext('2d').drawImage(v, 0, 0);
+                        done([v.videoWidth, v.videoHeight]);
+                    };
+                    v.src = %s;
+                })""" % json.dumps(os.path.basename(video)), await_promise=True)
+                self.assertEqual(shown, [2 * width, 2 * height], extension)
+                psnr = line_psnr(exact, width, height, self.browser.canvas_rgb("#shown"), 2)
+                self.assertGreater(psnr, 33, extension)
+        finally:
+            server.close()
+
+
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -435,7 +499,8 @@ def main():
     loader = unittest.TestLoader()
     if OPTIONS.tests:
         loader.testNamePatterns = ["*%s*" % t for t in OPTIONS.tests]
-    suite = unittest.TestSuite([loader.loadTestsFromTestCase(PageTest), loader.loadTestsFromTestCase(DesktopRideTest)])
+    suite = unittest.TestSuite([loader.loadTestsFromTestCase(PageTest), loader.loadTestsFromTestCase(DesktopRideTest),
+                                loader.loadTestsFromTestCase(VideoInBrowserTest)])
     try:
         result = unittest.TextTestRunner(verbosity=2).run(suite)
     except BrowserError as error:
