@@ -15,12 +15,12 @@ namespace {
 
 // Why the ghost's ride log cannot tell its course, or "" when it can.
 std::string courseProblem(const RideLogRead& read, const std::string& logPath, const std::string& courseLevel) {
-    const std::string log = "its ride log \"" + logPath + "\"";
-    if (!read.opened) return "has no ride log \"" + logPath + "\" to tell its course by";
-    if (read.problem) return log + " is damaged at " + describeRideLogProblem(*read.problem);
-    if (read.log.levels.empty()) return log + " holds no level";
+    const std::string quoted = "\"" + logPath + "\"";
+    if (!read.opened) return "has no ride log " + quoted + " to tell its course by";
+    if (read.problem) return "has a ride log " + quoted + " that is damaged at " + describeRideLogProblem(*read.problem);
+    if (read.log.levels.empty()) return "has a ride log " + quoted + " that holds no level";
     if (read.log.levels.front().levelFile != courseLevel)
-        return "was ridden on another course (the first level of " + log + " is not the one in use)";
+        return "was ridden on another course (the first level of its ride log " + quoted + " is not the one in use)";
     return "";
 }
 

@@ -207,7 +207,7 @@ TEST(GhostRefusal, AGhostThatCannotRaceOnTheCourseInUseIsRefusedWithItsReason) {
              testfiles::writeRecording(g, records);
              testfiles::writeFileBytes(rideLogPathFor(g), std::string("SKRVRIDE\x09\0\0\0", 12));
          },
-         "is damaged at byte 8: format version 9"},
+         "that is damaged at byte 8: format version 9"},
         {"a ride log without a level",
          [&](const std::string& g) {
              RideLog log = readRideLog(rideLogBytes(courseBytes, 30)).log;
@@ -216,7 +216,7 @@ TEST(GhostRefusal, AGhostThatCannotRaceOnTheCourseInUseIsRefusedWithItsReason) {
              testfiles::writeRecording(g, records);
              testfiles::writeFileBytes(rideLogPathFor(g), encodeRideLog(log));
          },
-         "holds no level"},
+         "that holds no level"},
         {"no records", [&](const std::string& g) { writeRide(g, {}, course); }, "holds no records"},
         {"a directory", [](const std::string& g) { ::mkdir(g.c_str(), 0755); }, "is a directory, not a recording"},
         {"no file", [](const std::string&) {}, "cannot be opened (No such file or directory)"},
